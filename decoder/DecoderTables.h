@@ -1,0 +1,50 @@
+// Constant data of the decoder, shared by its source files (not part of the public outline).
+#pragma once
+
+#include "MpegAudioDecoder.h"
+
+// Sampling rates in Hz by [m_nId][m_nSamplingIndex]; index 3 is reserved (0).
+extern const int s_nSamplingRate[2][4];
+// Bitrates in kbit/s by [m_nId][m_nLayer - 1][m_nBitrateIndex]; index 0 (free format) and 15 give
+// 0.
+extern const int s_nBitrate[2][3][16];
+// First jointly coded sub-band of Layers I and II by mode extension.
+extern const int s_nJsBound[4];
+// Masks for 0..8 remaining bits.
+extern const int s_nBitMask[9];
+
+// Scale-factor band boundaries by sf = 3 * m_nId + m_nSamplingIndex: 23 long then 14 short.
+extern const int s_sfbBounds[6][37];
+// MPEG-1 slen1 and slen2 by scalefac_compress.
+extern const int s_slen[2][16];
+// LSF number of scale-factor bands by [block number][block-type number][slen group].
+extern const int s_nrOfSfb[6][3][4];
+// Pre-emphasis per long band.
+extern const int s_pretab[22];
+
+// Huffman trees (generated from the code-word lists) and their node counts.
+extern const unsigned char s_huffTree1[], s_huffTree2[], s_huffTree3[], s_huffTree5[],
+    s_huffTree6[], s_huffTree7[], s_huffTree8[], s_huffTree9[], s_huffTree10[], s_huffTree11[],
+    s_huffTree12[], s_huffTree13[], s_huffTree15[], s_huffTree16[], s_huffTree24[], s_huffTreeA[],
+    s_huffTreeB[];
+extern const unsigned char s_huffTreeDummy[1];
+// Number of two-byte nodes in each tree above.
+extern const int s_nHuffTree1Nodes, s_nHuffTree2Nodes, s_nHuffTree3Nodes, s_nHuffTree5Nodes,
+    s_nHuffTree6Nodes, s_nHuffTree7Nodes, s_nHuffTree8Nodes, s_nHuffTree9Nodes, s_nHuffTree10Nodes,
+    s_nHuffTree11Nodes, s_nHuffTree12Nodes, s_nHuffTree13Nodes, s_nHuffTree15Nodes,
+    s_nHuffTree16Nodes, s_nHuffTree24Nodes, s_nHuffTreeANodes, s_nHuffTreeBNodes;
+
+// Layer II bit-allocation tables 0..4 and their sub-band limits 27, 30, 8, 12, 30.
+extern const AllocEntry s_allocTable0[27][L2_ALLOC_ROW];
+extern const AllocEntry s_allocTable1[30][L2_ALLOC_ROW];
+extern const AllocEntry s_allocTable2[8][L2_ALLOC_ROW];
+extern const AllocEntry s_allocTable3[12][L2_ALLOC_ROW];
+extern const AllocEntry s_allocTable4[30][L2_ALLOC_ROW];
+extern const AllocTable s_allocTables[5];
+extern const int s_nAllocSbLimit[5];
+
+// Printed values of the standard's tables.
+extern const double s_dSynthWindowD[512];       // synthesis window D[0..511]
+extern const double s_dL12ScalefactorTable[63]; // Layer I/II scale factors, indices 0..62
+extern const double s_dL2CTable[17];            // requantisation factors C by class
+extern const double s_dL2DTable[17];            // requantisation offsets D by class

@@ -1,0 +1,135 @@
+// The decoder's input: opening and closing a stream and the bit reader that feeds every layer.
+// The input buffer is filled and consumed from its top down: the first byte of the file lands at
+// the highest index and the read position decreases as bytes are taken.
+#include "DecoderTables.h"
+
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+namespace {
+
+void SilentBeep(int, int) {}
+
+BeepFunction s_pBeep = SilentBeep;
+
+} // namespace
+
+void SetDecoderBeep(BeepFunction pBeep)
+{
+    s_pBeep = pBeep ? pBeep : SilentBeep;
+}
+
+CMpegAudioDecoder::~CMpegAudioDecoder()
+{
+    if (m_pFile)
+        std::fclose(m_pFile);
+    delete[] m_pInBuf;
+}
+
+bool CMpegAudioDecoder::Open(const std::string& strPath)
+{
+    m_nSamples = 0;
+    m_nStreamEnd = 0;
+    m_nAllocTableNo = -1;
+    m_pAllocTable = nullptr;
+
+    // A stream still open from an earlier Open without Close is closed quietly.
+    if (m_pFile) {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+    // The path is taken as bytes; it must fit the path buffer and hold no NUL byte, which would
+    // silently name a different file.
+    bool bPathUsable = strPath.size() < static_cast<size_t>(MAX_PATH_BYTES) &&
+                       strPath.find('\0') == std::string::npos;
+    if (bPathUsable)
+        m_pFile = std::fopen(strPath.c_str(), "rb");
+    // A folder opens as a stream on Linux but can never be read; it is refused like any other
+    // path that names no readable file.
+    if (m_pFile) {
+        struct stat info;
+        if (fstat(fileno(m_pFile), &info) != 0 || S_ISDIR(info.st_mode)) {
+            std::fclose(m_pFile);
+            m_pFile = nullptr;
+        }
+    }
+
+    delete[] m_pInBuf;
+    m_pInBuf = new (std::nothrow) unsigned char[INBUF_SIZE]();
+    m_nInBufSize = INBUF_SIZE;
+    m_nFrameBits = 0;
+    m_nInPos = 0;
+    m_nBitsLeft = 0;
+    m_nInEndPos = 0;
+    m_bInputEnd = 0;
+    return m_pFile != nullptr && m_pInBuf != nullptr;
+}
+
+void CMpegAudioDecoder::Close()
+{
+    if (m_pFile) {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+    delete[] m_pInBuf;
+    m_pInBuf = nullptr;
+    s_pBeep(1000, 40);
+    s_pBeep(2000, 40);
+    s_pBeep(1000, 40);
+    s_pBeep(2000, 40);
+}
+
+int CMpegAudioDecoder::GetBits(int n)
+{
+    if (n > 32 || n < 0)
+        return 0;
+    m_nFrameBits += n;
+    uint32_t nResult = 0;
+    while (n > 0) {
+        if (m_nBitsLeft == 0) {
+            --m_nInPos;
+            m_nBitsLeft = 8;
+            if (m_nInPos < 4 || m_nInPos < m_nInEndPos) {
+                if (m_nInEndPos != 0 || m_bInputEnd || m_pInBuf == nullptr) {
+                    m_bInputEnd = 1;
+                } else {
+                    // Keep the bytes not yet read (indices 0..m_nInPos) at the top, in order.
+                    int nShift = m_nInBufSize - m_nInPos - 1;
+                    for (int i = m_nInPos; i >= 0; --i)
+                        m_pInBuf[i + nShift] = m_pInBuf[i];
+                    FillInputBuffer();
+                    m_nInPos = m_nInBufSize - 1;
+                }
+            }
+        }
+        // Once the input has ended the reader delivers zero bits and stays inside the buffer.
+        if (m_nInPos < 0)
+            m_nInPos = 0;
+        int nByte = m_bInputEnd ? 0 : m_pInBuf[m_nInPos];
+        int nTake = n < m_nBitsLeft ? n : m_nBitsLeft;
+        uint32_t nBits =
+            static_cast<uint32_t>((nByte & s_nBitMask[m_nBitsLeft]) >> (m_nBitsLeft - nTake));
+        nResult |= nBits << (n - nTake);
+        m_nBitsLeft -= nTake;
+        n -= nTake;
+    }
+    return static_cast<int>(nResult);
+}
+
+void CMpegAudioDecoder::FillInputBuffer()
+{
+    for (int i = m_nInBufSize - m_nInPos - 2; i >= 0; --i) {
+        if (m_nInEndPos != 0)
+            break;
+        int c = m_pFile ? std::getc(m_pFile) : EOF;
+        if (c == EOF) {
+            // Nothing more comes from the file: record where it ran out and clear what is left
+            // below, so the one byte read at the end position is zero rather than stale.
+            m_nInEndPos = i;
+            std::memset(m_pInBuf, 0, static_cast<size_t>(i) + 1);
+            break;
+        }
+        m_pInBuf[i] = static_cast<unsigned char>(c);
+    }
+}

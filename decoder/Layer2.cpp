@@ -1,0 +1,184 @@
+// Layer II audio data: allocations from the chosen allocation table, scale-factor selection
+// information, up to three scale factors per sub-band and channel, and twelve rounds of three
+// samples per sub-band and channel (grouped or separate code words). Each round hands three
+// blocks to the polyphase synthesis.
+#include "MpegAudioDecoder.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int SUBBANDS = 32;
+constexpr int PARTS = 3;          // samples per sub-band and round; also scale-factor parts
+constexpr int LAYER2_ROUNDS = 12; // rounds 0-3, 4-7, 8-11 use scale-factor parts 0, 1, 2
+constexpr int SCF_NONE = 63;      // scale-factor index of a sub-band without allocation
+
+// Bits needed to hold a code of the given number of quantisation levels (1..16).
+int CodeWidth(int nLevels)
+{
+    int n = 1;
+    while (n < 16 && (1 << n) < nLevels) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+void CMpegAudioDecoder::DecodeLayer2()
+{
+    const int nChannels = m_nChannels;
+    const int nSbLimit = m_nSbLimit;
+    const int nBound = std::min(m_nJsBound, nSbLimit);
+    const AllocTable pTable = m_pAllocTable;
+
+    // Allocations: each field is as wide as its table row says; from the bound on one field
+    // serves both channels; sub-bands above the table's limit carry nothing.
+    for (int sb = 0; sb < nBound; ++sb) {
+        for (int ch = 0; ch < nChannels; ++ch) {
+            m_nL12Alloc[ch][sb] = GetBits(pTable[sb][0].bits);
+        }
+    }
+    for (int sb = nBound; sb < nSbLimit; ++sb) {
+        const int a = GetBits(pTable[sb][0].bits);
+        m_nL12Alloc[0][sb] = a;
+        m_nL12Alloc[1][sb] = a;
+    }
+    for (int sb = nSbLimit; sb < SUBBANDS; ++sb) {
+        m_nL12Alloc[0][sb] = 0;
+        m_nL12Alloc[1][sb] = 0;
+    }
+
+    // Scale-factor selection: how the frame's three scale-factor parts share indices.
+    for (int sb = 0; sb < SUBBANDS; ++sb) {
+        for (int ch = 0; ch < nChannels; ++ch) {
+            m_nL2Scfsi[ch][sb] = sb < nSbLimit && m_nL12Alloc[ch][sb] != 0 ? GetBits(2) : 0;
+        }
+    }
+
+    // Scale factors: scfsi 0 sends three, 1 shares parts 0 and 1, 2 sends one for all three,
+    // 3 shares parts 1 and 2.
+    for (int sb = 0; sb < SUBBANDS; ++sb) {
+        for (int ch = 0; ch < nChannels; ++ch) {
+            int* pScf[PARTS] = {&m_nL12ScfIndex[ch][0][sb], &m_nL12ScfIndex[ch][1][sb],
+                                &m_nL12ScfIndex[ch][2][sb]};
+            if (sb >= nSbLimit || m_nL12Alloc[ch][sb] == 0) {
+                *pScf[0] = *pScf[1] = *pScf[2] = SCF_NONE;
+                continue;
+            }
+            switch (m_nL2Scfsi[ch][sb]) {
+            case 0:
+                *pScf[0] = GetBits(6);
+                *pScf[1] = GetBits(6);
+                *pScf[2] = GetBits(6);
+                break;
+            case 1:
+                *pScf[0] = *pScf[1] = GetBits(6);
+                *pScf[2] = GetBits(6);
+                break;
+            case 2:
+                *pScf[0] = *pScf[1] = *pScf[2] = GetBits(6);
+                break;
+            default:
+                *pScf[0] = GetBits(6);
+                *pScf[1] = *pScf[2] = GetBits(6);
+                break;
+            }
+        }
+    }
+
+    // A damaged frame gives three blocks from silence: the filter memory rings out and the
+    // rest of the frame is dropped.
+    if (m_nErrorProtection == 1) {
+        ComputeCrcLayer2();
+        if (m_nCrcCalc != m_nCrc) {
+            for (int ch = 0; ch < nChannels; ++ch) {
+                for (int nPart = 0; nPart < PARTS; ++nPart) {
+                    for (int sb = 0; sb < SUBBANDS; ++sb) {
+                        m_dL12Sample[ch][nPart][sb] = 0.0;
+                    }
+                }
+            }
+            for (int nPart = 0; nPart < PARTS; ++nPart) {
+                SynthesizeLayer12Block(nPart);
+            }
+            return;
+        }
+    }
+
+    for (int nRound = 0; nRound < LAYER2_ROUNDS; ++nRound) {
+        // Codes: three separate words, or one word holding three base-L digits (part 0 the
+        // least significant); jointly coded sub-bands carry one set for both channels. Words of
+        // L^3 or more are simply reduced modulo L.
+        for (int sb = 0; sb < nSbLimit; ++sb) {
+            const int nCodedChannels = sb < nBound ? nChannels : 1;
+            for (int ch = 0; ch < nCodedChannels; ++ch) {
+                int* pCode[PARTS] = {&m_nL12Code[ch][0][sb], &m_nL12Code[ch][1][sb],
+                                     &m_nL12Code[ch][2][sb]};
+                const int a = m_nL12Alloc[ch][sb];
+                if (a == 0) {
+                    *pCode[0] = *pCode[1] = *pCode[2] = 0;
+                    continue;
+                }
+                const AllocEntry& e = pTable[sb][a];
+                if (e.grouping == 3) {
+                    *pCode[0] = GetBits(e.bits);
+                    *pCode[1] = GetBits(e.bits);
+                    *pCode[2] = GetBits(e.bits);
+                } else {
+                    const int w = GetBits(e.bits);
+                    const int L = e.levels;
+                    *pCode[0] = w % L;
+                    *pCode[1] = (w / L) % L;
+                    *pCode[2] = (w / (L * L)) % L;
+                }
+            }
+            if (sb >= nBound && nChannels == 2) {
+                for (int nPart = 0; nPart < PARTS; ++nPart) {
+                    m_nL12Code[1][nPart][sb] = m_nL12Code[0][nPart][sb];
+                }
+            }
+        }
+        for (int sb = nSbLimit; sb < SUBBANDS; ++sb) {
+            for (int nPart = 0; nPart < PARTS; ++nPart) {
+                m_nL12Code[0][nPart][sb] = 0;
+                m_nL12Code[1][nPart][sb] = 0;
+            }
+        }
+
+        // Requantise: the n-bit code with its top bit inverted is a two's complement fraction
+        // f in [-1, 1); the sample is C * (f + D) for the entry's class, times the scale factor
+        // of this third of the frame.
+        const int nScfPart = nRound / 4;
+        for (int ch = 0; ch < nChannels; ++ch) {
+            for (int sb = 0; sb < SUBBANDS; ++sb) {
+                const int a = sb < nSbLimit ? m_nL12Alloc[ch][sb] : 0;
+                if (a == 0) {
+                    for (int nPart = 0; nPart < PARTS; ++nPart) {
+                        m_dL12Sample[ch][nPart][sb] = 0.0;
+                    }
+                    continue;
+                }
+                const AllocEntry& e = pTable[sb][a];
+                const int n = CodeWidth(e.levels);
+                const int nHalf = 1 << (n - 1);
+                const double dStep = 1.0 / nHalf;
+                const double dC = m_dL2C[e.nClass];
+                const double dD = m_dL2D[e.nClass];
+                const double dScale = m_dL12Scalefactor[m_nL12ScfIndex[ch][nScfPart][sb]];
+                for (int nPart = 0; nPart < PARTS; ++nPart) {
+                    const int c = m_nL12Code[ch][nPart][sb];
+                    double f = (c & (nHalf - 1)) * dStep;
+                    if ((c & nHalf) == 0) {
+                        f -= 1.0;
+                    }
+                    m_dL12Sample[ch][nPart][sb] = dC * (f + dD) * dScale;
+                }
+            }
+        }
+
+        for (int nPart = 0; nPart < PARTS; ++nPart) {
+            SynthesizeLayer12Block(nPart);
+        }
+    }
+}

@@ -1,0 +1,86 @@
+// The Layer III frame: side information, the move of the frame's main data into the
+// reservoir, and per granule the scale factors, spectrum, stereo processing, hybrid filterbank
+// and synthesis.
+#include "DecoderTables.h"
+
+#include <cstring>
+
+void CMpegAudioDecoder::DecodeLayer3()
+{
+    if (ReadSideInfo() == 0)
+        return;
+
+    // Store this frame's main data in the ring.
+    int n = GetMainDataSize();
+    for (int i = 0; i < n; ++i) {
+        m_mainData[m_nMainWritePos & (MAIN_DATA_SIZE - 1)] = static_cast<unsigned char>(GetBits(8));
+        ++m_nMainWritePos;
+    }
+    KeepMainWritePosInRange();
+
+    // Finish the byte where the previous frame's main data ended.
+    int nEnd = m_nMainBitsRead / 8;
+    if (m_nMainBitsRead % 8 != 0) {
+        GetMainBits(8 - m_nMainBitsRead % 8);
+        if (m_nLayer3Error != 0)
+            return;
+        ++nEnd;
+    }
+    int nDiscard = m_nFrameStart - m_sideInfo.main_data_begin - nEnd;
+    if (nEnd > MAIN_DATA_SIZE) {
+        m_nFrameStart -= MAIN_DATA_SIZE;
+        m_nMainBitsRead -= MAIN_DATA_SIZE * 8;
+        m_nMainReadPos -= MAIN_DATA_SIZE;
+    }
+    m_nFrameStart += GetMainDataSize();
+    if (nDiscard < 0) {
+        m_nLayer3Error = 3;
+        return;
+    }
+    for (int i = 0; i < nDiscard; ++i) {
+        GetMainBits(8);
+        if (m_nLayer3Error != 0)
+            return;
+    }
+
+    m_nSpectrumGranules = m_nGranules;
+    m_nSpectrumChannels = m_nChannels;
+
+    double xr[2][576];
+    double lr[2][576];
+    double hy[576];
+    for (int gr = 0; gr < m_nGranules; ++gr) {
+        for (int ch = 0; ch < m_nChannels; ++ch) {
+            int nPart2Start = m_nMainBitsRead;
+            if (m_nId == 1) {
+                ReadScalefactors(gr, ch);
+            } else {
+                ReadLsfScalefactors(gr, ch);
+                if (m_nLayer3Error != 0)
+                    return;
+                DistributeLsfScalefactors(gr, ch);
+            }
+            if (m_nLayer3Error != 0)
+                return;
+            DecodeSpectrum(nPart2Start, xr[ch], gr, ch);
+            if (m_nLayer3Error != 0)
+                return;
+        }
+        ProcessStereo(xr, lr, gr);
+        for (int ch = 0; ch < m_nChannels; ++ch) {
+            ReorderAntialias(lr[ch], hy, gr, ch);
+            std::memcpy(m_dSpectrum[gr][ch], hy, sizeof(hy));
+            if (m_nChannels == 1)
+                std::memcpy(m_dSpectrum[gr][1], hy, sizeof(hy));
+            HybridFilterbank(hy, gr, ch);
+        }
+        for (int slot = 0; slot < 18; ++slot) {
+            Synthesize(s_dHybridOut[0][slot], 0);
+            if (m_nChannels == 2)
+                Synthesize(s_dHybridOut[1][slot], 1);
+            else
+                std::memcpy(m_dSynthOut[1], m_dSynthOut[0], sizeof(m_dSynthOut[0]));
+            StorePcm();
+        }
+    }
+}

@@ -1,0 +1,77 @@
+// The Layer III main-data store (bit reservoir): a 4096-byte ring addressed by running indexes,
+// the main-data size of a frame and the bit reader over the store.
+#include "DecoderTables.h"
+
+#include <cstring>
+
+int CMpegAudioDecoder::GetMainDataSize()
+{
+    int nRate = GetSamplingRate();
+    if (nRate == 0) {
+        m_nLayer3Error = 2;
+        return 0;
+    }
+    int nBitrate = s_nBitrate[m_nId & 1][2][m_nBitrateIndex & 15];
+    int n = static_cast<int>(nBitrate * 144000.0 / nRate);
+    if (m_nId == 1) {
+        n -= m_nChannels == 1 ? 17 : 32;
+    } else {
+        n /= 2;
+        n -= m_nChannels == 1 ? 9 : 17;
+    }
+    if (m_nPadding)
+        n += 1;
+    n -= 4;
+    if (m_nErrorProtection)
+        n -= 2;
+    return n;
+}
+
+int CMpegAudioDecoder::GetMainBits(int n)
+{
+    if (m_nLayer3Error != 0)
+        return 0;
+    m_nMainBitsRead += n;
+    if (n <= 0)
+        return 0;
+    int nResult = 0;
+    while (n > 0) {
+        if (m_nMainBitsLeft == 0) {
+            ++m_nMainReadPos;
+            m_nMainBitsLeft = 8;
+            if (m_nMainReadPos > m_nMainWritePos) {
+                m_nLayer3Error = 1;
+                return 0;
+            }
+        }
+        int nTake = n < m_nMainBitsLeft ? n : m_nMainBitsLeft;
+        int nByte = m_mainData[m_nMainReadPos & (MAIN_DATA_SIZE - 1)];
+        int nBits = (nByte & s_nBitMask[m_nMainBitsLeft]) >> (m_nMainBitsLeft - nTake);
+        nResult |= nBits << (n - nTake);
+        m_nMainBitsLeft -= nTake;
+        n -= nTake;
+    }
+    return nResult;
+}
+
+void CMpegAudioDecoder::ResetMainData()
+{
+    std::memset(m_mainData, 0, sizeof(m_mainData));
+    m_nMainBitsRead = 0;
+    m_nMainBitsLeft = 8;
+    m_nMainReadPos = 0;
+    m_nMainWritePos = 0;
+    m_nFrameStart = 0;
+    m_nLayer3Error = 0;
+}
+
+// Only the writer's running index grows without bound (the reader's numbering is moved back by
+// whole rings as frames go by and stays below a few rings). Once the writer passes 2^30 it is
+// moved back by 2^29, a whole number of rings: its store index is unchanged, and it stays so far
+// above the reader that the exhaustion comparison gives the same answer as before.
+void CMpegAudioDecoder::KeepMainWritePosInRange()
+{
+    constexpr int LIMIT = 1 << 30;
+    if (m_nMainWritePos >= LIMIT)
+        m_nMainWritePos -= LIMIT / 2;
+}

@@ -1,0 +1,201 @@
+// Layer III stereo processing of one granule: mid/side decoding and intensity stereo (the MPEG-1
+// form with a left/right ratio, and the form of the lower sampling frequencies with two factors).
+#include "DecoderTables.h"
+#include "MpegAudioDecoder.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr int GRANULE_LINES = 576;
+
+// An intensity position of 7 marks a line that is not intensity coded.
+constexpr int NO_INTENSITY = 7;
+
+// Mid/side scale: 1/1.41421356, slightly off the exact 1/sqrt(2); the decoded output keeps it.
+constexpr double MS_SCALE = 0.707106782373095;
+
+// Per-line intensity state of one granule: the position and the factors that go with it.
+struct IntensityLines
+{
+    int16_t nPos[GRANULE_LINES];
+    double dRatio[GRANULE_LINES]; // MPEG-1: tan of the position angle
+    double dK0[GRANULE_LINES];    // lower sampling frequencies: left factor
+    double dK1[GRANULE_LINES];    // lower sampling frequencies: right factor
+};
+
+} // namespace
+
+// Intensity factors of the lower sampling frequencies for position p at line i: an odd position
+// attenuates the left channel, an even one the right, by the step io = 2^(-1/4) (ioSel 1) or
+// 2^(-1/2) (ioSel 0) per two positions.
+void CMpegAudioDecoder::LsfIntensityFactors(int p, int ioSel, int i, double k0[576], double k1[576])
+{
+    const double* pRow = m_dLsfIntensity[ioSel & 1];
+    if (p == 0) {
+        k0[i] = 1.0;
+        k1[i] = 1.0;
+    } else if (p & 1) {
+        k0[i] = pRow[p + 1];
+        k1[i] = 1.0;
+    } else {
+        k0[i] = 1.0;
+        k1[i] = pRow[p];
+    }
+}
+
+// Turns the two coded channels of granule gr (xr) into left and right (lr). Joint-stereo frames
+// may carry mid/side lines and, above the highest line the right channel still codes, intensity
+// lines whose right-channel scale factors hold the intensity positions; the left channel then
+// carries the sum signal. A single-channel stream passes through with lr[1] zero.
+void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576], int gr)
+{
+    const bool bMs = m_nMode == 1 && (m_nModeExt & 2) != 0;
+    const bool bIntensity = m_nMode == 1 && (m_nModeExt & 1) != 0;
+    const bool bLsf = m_nId == 0;
+    // The intensity scale is the lowest bit of the intensity-coded right channel's
+    // scalefac_compress (its scale factors use only the upper bits).
+    const int nIoSel = (m_sideInfo.ch[1].gr[gr].scalefac_compress & 1) == 0 ? 1 : 0;
+
+    IntensityLines is;
+    for (int i = 0; i < GRANULE_LINES; ++i)
+        is.nPos[i] = NO_INTENSITY;
+
+    // Gives line i intensity position p, with its factors unless p means no intensity.
+    auto setPosition = [&](int i, int p) {
+        is.nPos[i] = static_cast<int16_t>(p);
+        if (p == NO_INTENSITY)
+            return;
+        if (bLsf)
+            LsfIntensityFactors(p, nIoSel, i, is.dK0, is.dK1);
+        else
+            is.dRatio[i] = m_dIntensityTan[p & 31];
+    };
+    // Gives line i the position and factors of line nFrom.
+    auto copyPosition = [&](int i, int nFrom) {
+        is.nPos[i] = is.nPos[nFrom];
+        if (is.nPos[i] == NO_INTENSITY)
+            return;
+        if (bLsf) {
+            is.dK0[i] = is.dK0[nFrom];
+            is.dK1[i] = is.dK1[nFrom];
+        } else {
+            is.dRatio[i] = is.dRatio[nFrom];
+        }
+    };
+
+    if (m_nChannels == 2 && bIntensity) {
+        const GranuleInfo& g = m_sideInfo.ch[0].gr[gr];
+        const Layer3Scalefactors& sf = m_scalefac[1];
+        const int* pLong = s_sfbBounds[3 * m_nId + m_nSamplingIndex];
+        const int* pShort = pLong + 23;
+        const double* pRight = xr[1];
+
+        if (g.window_switching_flag == 1 && g.block_type == 2) {
+            // Short windows: each window starts its intensity bands above its own highest coded
+            // right-channel band. A mixed block searches only its short bands (3 up).
+            const bool bMixed = g.mixed_block_flag == 1;
+            const int nLowest = bMixed ? 3 : 0;
+            int nMaxStart = 0;
+            for (int j = 0; j < 3; ++j) {
+                int nStart = nLowest;
+                for (int b = 12; b >= nLowest && nStart == nLowest; --b) {
+                    int nWidth = pShort[b + 1] - pShort[b];
+                    int nBase = 3 * pShort[b] + j * nWidth;
+                    for (int m = nWidth - 1; m >= 0; --m) {
+                        if (pRight[nBase + m] != 0.0) {
+                            nStart = b + 1;
+                            break;
+                        }
+                    }
+                }
+                if (nStart > nMaxStart)
+                    nMaxStart = nStart;
+
+                for (int b = nStart; b <= 11; ++b) {
+                    int nWidth = pShort[b + 1] - pShort[b];
+                    int nBase = 3 * pShort[b] + j * nWidth;
+                    for (int m = 0; m < nWidth; ++m)
+                        setPosition(nBase + m, sf.s[j][b]);
+                }
+                // The top band has no scale factor of its own: it continues band 11.
+                int nWidth11 = pShort[12] - pShort[11];
+                int nFrom = 3 * pShort[11] + j * nWidth11;
+                int nWidth12 = pShort[13] - pShort[12];
+                int nBase12 = 3 * pShort[12] + j * nWidth12;
+                for (int m = 0; m < nWidth12; ++m)
+                    copyPosition(nBase12 + m, nFrom);
+            }
+
+            // When no short band is coded in the right channel, the long part of a mixed block
+            // may carry intensity too, above its highest coded right-channel line.
+            if (bMixed && nMaxStart <= 3) {
+                int nTop = -1;
+                for (int i = 53; i >= 0; --i) {
+                    if (pRight[i] != 0.0) {
+                        nTop = i;
+                        break;
+                    }
+                }
+                int b = 0;
+                while (pLong[b] <= nTop)
+                    ++b;
+                for (; pLong[b + 1] <= 36; ++b) {
+                    for (int i = pLong[b]; i < pLong[b + 1]; ++i)
+                        setPosition(i, sf.l[b]);
+                }
+            }
+        } else {
+            // Long blocks: intensity bands lie above the highest coded right-channel line; band 0
+            // never is one. The top band has no scale factor of its own and continues band 20.
+            int nTop = 0;
+            for (int i = GRANULE_LINES - 1; i >= 0; --i) {
+                if (pRight[i] != 0.0) {
+                    nTop = i;
+                    break;
+                }
+            }
+            int b = 0;
+            while (pLong[b] <= nTop)
+                ++b;
+            for (int band = b; band <= 20; ++band) {
+                for (int i = pLong[band]; i < pLong[band + 1]; ++i)
+                    setPosition(i, sf.l[band]);
+            }
+            if (b <= 21) {
+                for (int i = pLong[21]; i < GRANULE_LINES; ++i)
+                    copyPosition(i, pLong[20]);
+            }
+        }
+    }
+
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int i = 0; i < GRANULE_LINES; ++i)
+            lr[ch][i] = 0.0;
+    }
+
+    if (m_nChannels != 2) {
+        for (int i = 0; i < GRANULE_LINES; ++i)
+            lr[0][i] = xr[0][i];
+        return;
+    }
+
+    for (int i = 0; i < GRANULE_LINES; ++i) {
+        if (is.nPos[i] == NO_INTENSITY) {
+            if (bMs) {
+                lr[0][i] = (xr[0][i] + xr[1][i]) * MS_SCALE;
+                lr[1][i] = (xr[0][i] - xr[1][i]) * MS_SCALE;
+            } else {
+                lr[0][i] = xr[0][i];
+                lr[1][i] = xr[1][i];
+            }
+        } else if (bLsf) {
+            lr[0][i] = xr[0][i] * is.dK0[i];
+            lr[1][i] = xr[0][i] * is.dK1[i];
+        } else {
+            double f = 1.0 / (1.0 + is.dRatio[i]);
+            lr[0][i] = f * is.dRatio[i] * xr[0][i];
+            lr[1][i] = f * xr[0][i];
+        }
+    }
+}

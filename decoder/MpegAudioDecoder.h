@@ -1,0 +1,269 @@
+// CMpegAudioDecoder: decodes MPEG audio (MPEG-1 and the MPEG-2 lower sampling frequencies,
+// Layers I, II and III) one frame at a time, in double precision, to 16-bit stereo PCM, and keeps
+// the Layer III spectral lines of the last frame for the colour-music picture.
+//
+// One decoder decodes at a time: the hybrid filterbank keeps program-wide state
+// (s_dHybridOut, s_nOverlapHalf). All calls come from one thread.
+//
+// Members are public in the style of the program's plain classes: the view reads the header
+// fields, the PCM and the spectral lines directly, and the tests drive each step on its own.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Sounds one tone: frequency in Hz, duration in ms; returns when the tone has ended.
+using BeepFunction = void (*)(int nFrequency, int nDuration);
+
+// Installs the tone function that Close uses; null restores the silent default.
+void SetDecoderBeep(BeepFunction pBeep);
+
+// Layer III side information of one granule and channel, fields in bitstream names.
+struct GranuleInfo
+{
+    int part2_3_length;
+    int big_values;
+    int global_gain;
+    int scalefac_compress;
+    int window_switching_flag;
+    int block_type;
+    int mixed_block_flag;
+    int table_select[3];
+    int subblock_gain[3];
+    int region0_count;
+    int region1_count;
+    int preflag;
+    int scalefac_scale;
+    int count1table_select;
+};
+
+struct Layer3ChannelInfo
+{
+    int scfsi[4];
+    GranuleInfo gr[2];
+};
+
+struct Layer3SideInfo
+{
+    int main_data_begin;
+    int private_bits;
+    Layer3ChannelInfo ch[2];
+};
+
+// Scale factors of one channel: long bands l[0..21] (l[22] unused), short s[window][band].
+struct Layer3Scalefactors
+{
+    int l[23];
+    int s[3][13];
+};
+
+// A Huffman code table. The tree is an array of nNodes two-byte nodes, node 0 the root: a node
+// whose first byte is 0 is a leaf holding the value in its second byte; any other node holds
+// the forward steps taken on a 0 bit and on a 1 bit (steps of 250 or more chain onwards).
+struct HuffTable
+{
+    int nQuad;    // 1 for the count1 tables (32, 33)
+    int nXSize;   // values of the first coordinate
+    int nYSize;   // values of the second coordinate
+    int nLinbits; // escape length, 0 = no escape
+    int nNodes;   // 0 = the table codes nothing
+    const unsigned char* pTree;
+};
+
+// One entry of a Layer II bit-allocation table row (entry 0 holds nbal in `bits`).
+struct AllocEntry
+{
+    int levels;
+    int bits;
+    int grouping;
+    int nClass;
+};
+
+constexpr int L2_ALLOC_ROW = 16;
+using AllocTable = const AllocEntry (*)[L2_ALLOC_ROW];
+
+class CMpegAudioDecoder
+{
+public:
+    static constexpr int INBUF_SIZE = 1792;
+    static constexpr int MAX_PATH_BYTES = 10000; // Open refuses paths of this length or longer
+    static constexpr int MAIN_DATA_SIZE = 4096;
+
+    CMpegAudioDecoder();
+    virtual ~CMpegAudioDecoder();
+    CMpegAudioDecoder(const CMpegAudioDecoder&) = delete;
+    CMpegAudioDecoder& operator=(const CMpegAudioDecoder&) = delete;
+
+    // ---- Stream and frame (input and header) ----
+
+    // Starts a stream: resets the frame state, opens the path (bytes, UTF-8) and allocates a
+    // fresh input buffer. Reads nothing yet. False when the path is too long, the file cannot
+    // be opened or the buffer cannot be had.
+    bool Open(const std::string& strPath);
+    // Closes the file, frees the input buffer and sounds 1000, 2000, 1000, 2000 Hz for 40 ms.
+    void Close();
+    // Decodes the next frame: 0 not usable, 1 decoded, 2 joint stereo with reserved layer,
+    // 3 input ended during the sync search.
+    int DecodeFrame();
+    // The next n bits (0..32), first bit most significant; other n return 0 and read nothing.
+    int GetBits(int n);
+    void FillInputBuffer();
+    int SelectAllocTable();
+    int GetBitrate() const;
+    // Sampling rate of the current header in Hz (0 for the reserved index).
+    int GetSamplingRate() const;
+
+    // ---- Layer III (frame driver, side information, reservoir, scale factors) ----
+    void DecodeLayer3();
+    int ReadSideInfo();
+    int GetMainDataSize();
+    int GetMainBits(int n);
+    void ReadLsfScalefactors(int gr, int ch);
+    void ResetMainData();
+    void KeepMainWritePosInRange();
+    // Reads the MPEG-1 scale factors of (gr, ch) into m_scalefac[ch].
+    void ReadScalefactors(int gr, int ch);
+    // Spreads m_lsfScalefac into m_scalefac[ch] by the block shape of (gr, ch).
+    void DistributeLsfScalefactors(int gr, int ch);
+
+    // ---- Layer III Huffman decoding and requantisation ----
+    void HuffmanDecode(const HuffTable& h, int& x, int& y, int& v, int& w);
+    void DecodeSpectrum(int part2Start, double xr[576], int gr, int ch);
+    // Second stage of DecodeSpectrum: m_nQuant of (gr, ch) into xr.
+    void RequantiseSpectrum(double xr[576], int gr, int ch);
+    double Pow43(int a) const;
+    void ProcessStereo(const double xr[2][576], double lr[2][576], int gr);
+    void LsfIntensityFactors(int p, int ioSel, int i, double k0[576], double k1[576]);
+
+    // ---- Layer III reordering, alias reduction, hybrid filterbank ----
+    void ReorderAntialias(const double xr[576], double hy[576], int gr, int ch);
+    void ImdctLong(double in[18], const double prev[18], double next[18], const double win[36],
+                   double* out);
+    void ImdctShort(const double in[18], const double prev[18], double next[18],
+                    const double win[36], double* out);
+    // Selects the overlap halves of ch and transforms all 32 sub-bands of hy into
+    // s_dHybridOut[ch].
+    void HybridFilterbank(const double hy[576], int gr, int ch);
+
+    // ---- Polyphase synthesis and PCM store ----
+    // pColA and pColB point at row 0 of a column of a synthesis table (rows are 16 apart).
+    void Dct32(double* pColA, double* pColB, const double* S);
+    void Synthesize(const double* S, int ch);
+    void StorePcm();
+
+    // ---- Layers I and II ----
+    void DecodeLayer1();
+    void DecodeLayer2();
+    void UpdateCrc(int nValue, int nBits, int& nCrc) const;
+    void ComputeCrcLayer1();
+    void ComputeCrcLayer2();
+    // Synthesizes part nPart of m_dL12Sample for the decoded channels (a single channel is
+    // copied to the right) and appends the 32 pairs to m_pcmBuffer.
+    void SynthesizeLayer12Block(int nPart);
+
+    // =====================================================================================
+    // Members, in the order of the object's outline.
+
+    int m_nSamples;                // stereo pairs in m_pcmBuffer for the current frame
+    int16_t m_pcmBuffer[2 * 1152]; // interleaved left, right
+
+    // Layer III lines kept for the view: [granule][channel][18 * sb + k].
+    double m_dSpectrum[2][2][576];
+    int m_nSpectrumGranules;
+    int m_nSpectrumChannels;
+
+    // Layer III working state and filter state.
+    int m_nQuant[576];
+    double m_dOverlap[2][2][576];     // [half][channel][18 * sb + i]
+    double m_dSynthBuf[2][2][17][16]; // [channel][table][row][column]
+    int m_nSynthPos;
+    double m_dSynthOut[2][32];
+
+    // Constant tables built by the constructor.
+    double m_dPow43Interp[978];
+    double m_dGainPow[256];
+    double m_dSubblockGainPow[8];
+    double m_dScalefacPowShort[32];
+    double m_dScalefacPowLong[72];
+    double m_dIntensityTan[32];
+    double m_dLsfIntensity[2][33];
+    double m_dAliasC[8];
+    double m_dAliasCs[8];
+    double m_dAliasCa[8];
+    double m_dImdctWin[4][36];
+    double m_dImdctWinOdd[4][36];
+    double m_dCos18[9];
+    double m_dImdctTwiddle36[9];
+    double m_dImdctTwiddle12[3];
+    double m_dShortCos[2];
+    double m_dDctCoef[31];
+    double m_dSynthWinD[512];
+    double m_dSynthWin[17][32];
+    double m_dL12Scalefactor[64];
+    double m_dL2C[17];
+    double m_dL2D[17];
+    HuffTable m_huffTables[34];
+
+    // Frame state.
+    int m_nStreamEnd;
+    int m_nL12Code[2][3][32];
+    int m_nL12Alloc[2][32];
+    double m_dL12Sample[2][3][32];
+    int m_nL12ScfIndex[2][3][32];
+    int m_nL2Scfsi[2][32];
+    int m_nCrcCalc;
+    int m_nCrc;
+    int m_nGranules;
+
+    // Input.
+    FILE* m_pFile;
+    unsigned char* m_pInBuf; // owned; INBUF_SIZE bytes, filled from the top down
+    int m_nInBufSize;
+    int m_nFrameBits;
+    int m_nInPos;
+    int m_nBitsLeft;
+    int m_nInEndPos;
+    int m_bInputEnd;
+
+    // Header of the current frame, each field as read.
+    int m_nId;
+    int m_nLayer;
+    int m_nErrorProtection;
+    int m_nBitrateIndex;
+    int m_nSamplingIndex;
+    int m_nPadding;
+    int m_nPrivate;
+    int m_nMode;
+    int m_nModeExt;
+    int m_nCopyright;
+    int m_nOriginal;
+    int m_nEmphasis;
+
+    // Layer II table choice.
+    AllocTable m_pAllocTable;
+    int m_nAllocTableNo;
+
+    // Derived from the header.
+    int m_nChannels;
+    int m_nJsBound;
+    int m_nSbLimit;
+
+    // Layer III main-data store (bit reservoir), running indexes; store index = index mod 4096.
+    unsigned char m_mainData[MAIN_DATA_SIZE];
+    int m_nMainBitsRead;
+    int m_nMainBitsLeft;
+    int m_nMainReadPos;
+    int m_nMainWritePos;
+    int m_nFrameStart;
+    int m_nLayer3Error;
+    Layer3SideInfo m_sideInfo;
+    Layer3Scalefactors m_scalefac[2];
+    int m_sfbGroupLong[5];
+    int m_sfbGroupShort[3];
+    int m_lsfScalefac[45];
+
+    // Program-wide filterbank state: one decoder decodes at a time.
+    static double s_dHybridOut[2][18][32]; // [channel][time slot][sub-band]
+    static int s_nOverlapHalf[2];
+};

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Virelmo and runs every test through CTest.
+# --sanitize builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
+set -euo pipefail
+cd "$(dirname "$0")"
+build_dir=build
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = "--sanitize" ]; then
+    build_dir=build-sanitize
+    options=(-DCMAKE_BUILD_TYPE=Debug -DVIRELMO_SANITIZE=ON -DVIRELMO_BUILD_BENCH=OFF)
+fi
+tools/install-deps.sh
+cmake -S . -B "$build_dir" "${options[@]}" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)"
+cd "$build_dir"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1
+ctest --output-on-failure -j "$(nproc)"

@@ -1,0 +1,268 @@
+// The frame driver: sync search, header fields, frame lengths, result codes and the stream end.
+#include "BitWriter.h"
+#include "MpegAudioDecoder.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Decoded
+{
+    std::unique_ptr<CMpegAudioDecoder> decoder;
+    std::unique_ptr<CTempFile> file;
+};
+
+Decoded OpenBytes(const std::vector<uint8_t>& bytes)
+{
+    Decoded d{std::make_unique<CMpegAudioDecoder>(), std::make_unique<CTempFile>(bytes)};
+    EXPECT_TRUE(d.decoder->Open(d.file->Path()));
+    return d;
+}
+
+} // namespace
+
+TEST(FrameHeader, FieldsAndDerivedValues)
+{
+    struct Case
+    {
+        FrameHeaderFields h;
+        int channels, sbLimit, jsBound, granules, bitrate;
+    };
+    const Case cases[] = {
+        // MPEG-1 Layer III stereo 128 kbit/s at 44.1 kHz.
+        {{}, 2, 32, 32, 2, 128},
+        // MPEG-2 Layer III mono 64 kbit/s at 24 kHz with every flag bit set.
+        {{0, 3, 0, 8, 1, 1, 1, 3, 2, 1, 1, 3}, 1, 32, 32, 1, 64},
+        // Layer I joint stereo, mode extension 2: bound 12.
+        {{1, 1, 1, 12, 0, 0, 0, 1, 2, 0, 0, 0}, 2, 32, 12, 2, 384},
+        // Layer II 44.1 kHz 128 kbit/s stereo: table 0, 27 sub-bands.
+        {{1, 2, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 27, 27, 2, 128},
+        // Layer II joint stereo bound 4 within 27 sub-bands.
+        {{1, 2, 1, 8, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 27, 4, 2, 128},
+        // Layer II 48 kHz 32 kbit/s mono: per-channel 32 -> table 2, 8 sub-bands.
+        {{1, 2, 1, 1, 1, 0, 0, 3, 0, 0, 0, 0}, 1, 8, 8, 2, 32},
+        // Layer II lower sampling frequencies: table 4, 30 sub-bands.
+        {{0, 2, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 30, 30, 1, 64},
+    };
+    for (const Case& c : cases) {
+        CBitWriter w;
+        PutSilentFrame(w, c.h);
+        auto d = OpenBytes(w.Bytes());
+        CMpegAudioDecoder& dec = *d.decoder;
+        EXPECT_EQ(dec.DecodeFrame(), 1);
+        EXPECT_EQ(dec.m_nId, c.h.id);
+        EXPECT_EQ(dec.m_nLayer, c.h.layer);
+        EXPECT_EQ(dec.m_nErrorProtection, c.h.protection == 0 ? 1 : 0);
+        EXPECT_EQ(dec.m_nBitrateIndex, c.h.bitrateIndex);
+        EXPECT_EQ(dec.m_nSamplingIndex, c.h.samplingIndex);
+        EXPECT_EQ(dec.m_nPadding, c.h.padding);
+        EXPECT_EQ(dec.m_nPrivate, c.h.privateBit);
+        EXPECT_EQ(dec.m_nMode, c.h.mode);
+        EXPECT_EQ(dec.m_nModeExt, c.h.modeExt);
+        EXPECT_EQ(dec.m_nCopyright, c.h.copyright);
+        EXPECT_EQ(dec.m_nOriginal, c.h.original);
+        EXPECT_EQ(dec.m_nEmphasis, c.h.emphasis);
+        EXPECT_EQ(dec.m_nChannels, c.channels);
+        EXPECT_EQ(dec.m_nSbLimit, c.sbLimit);
+        EXPECT_EQ(dec.m_nJsBound, c.jsBound);
+        EXPECT_EQ(dec.m_nGranules, c.granules);
+        EXPECT_EQ(dec.GetBitrate(), c.bitrate);
+        // The whole frame was consumed: the reader stands at its end.
+        EXPECT_EQ(dec.m_nFrameBits, 8 * FrameLengthBytes(c.h));
+    }
+}
+
+TEST(FrameHeader, FrameLengths)
+{
+    struct Case
+    {
+        FrameHeaderFields h;
+        int bytes;
+    };
+    const Case cases[] = {
+        {{0, 3, 1, 8, 1, 0, 0, 0, 0, 0, 0, 0}, 192},  // MPEG-2 24 kHz 64 kbit/s
+        {{1, 3, 1, 9, 1, 0, 0, 0, 0, 0, 0, 0}, 384},  // MPEG-1 48 kHz 128 kbit/s
+        {{1, 1, 1, 12, 0, 0, 0, 0, 0, 0, 0, 0}, 416}, // Layer I 44.1 kHz 384 kbit/s: 104 slots
+        {{1, 3, 1, 9, 0, 1, 0, 0, 0, 0, 0, 0}, 418},  // 44.1 kHz 128 kbit/s with padding
+        {{1, 1, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0}, 36},   // Layer I 32 kbit/s: 8 slots + 1 padding
+        {{0, 3, 1, 1, 2, 0, 0, 0, 0, 0, 0, 0}, 36},   // MPEG-2 16 kHz 8 kbit/s
+    };
+    for (const Case& c : cases) {
+        CBitWriter w;
+        PutSilentFrame(w, c.h);
+        PutSilentFrame(w, c.h);
+        ASSERT_EQ(w.Bytes().size(), 2u * c.bytes);
+        auto d = OpenBytes(w.Bytes());
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->m_nFrameBits, 8 * c.bytes);
+        // The second frame is found right behind the first.
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->m_nFrameBits, 8 * c.bytes);
+    }
+}
+
+TEST(SyncSearch, SkipsJunkAtBytePositionsOnly)
+{
+    FrameHeaderFields h;
+    struct Case
+    {
+        std::vector<uint8_t> junk;
+        bool found; // the silent frame after the junk is found
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0x00, 0x12, 0x34, 0x56}, true, "plain junk"},
+        // A 0xFFF right after a byte ending in 1 is not a sync word; the search goes on and finds
+        // the real frame (its own 12 ones follow a 0 bit).
+        {{0x00, 0x01, 0xFF, 0xF0, 0x00}, true, "ones after a 1-bit"},
+        // Sync-like bits at a position that is not a byte boundary are never taken.
+        {{0x00, 0x0F, 0xFF, 0x00}, true, "unaligned ones"},
+    };
+    for (const Case& c : cases) {
+        CBitWriter w;
+        w.Append(c.junk);
+        PutSilentFrame(w, h);
+        auto d = OpenBytes(w.Bytes());
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1) << c.what;
+        EXPECT_EQ(d.decoder->m_nLayer, 3) << c.what;
+        EXPECT_EQ(d.decoder->m_nBitrateIndex, 9) << c.what;
+        EXPECT_EQ(d.decoder->DecodeFrame(), 3) << c.what;
+    }
+}
+
+TEST(SyncSearch, FindsSyncAfterAByteEndingInZero)
+{
+    // 0x02 ends in a 0 bit, so the 0xFFF that starts the next byte is a sync word even though it
+    // is not where the first attempt looked.
+    CBitWriter w;
+    w.Put(0x5502, 16);
+    PutSilentFrame(w, FrameHeaderFields{});
+    auto d = OpenBytes(w.Bytes());
+    EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+}
+
+TEST(FrameResult, ReservedFieldsAndFreeFormat)
+{
+    struct Case
+    {
+        FrameHeaderFields h;
+        int result;
+        int frameBitsAfter; // bits read since the sync word
+        const char* what;
+    };
+    FrameHeaderFields joint;
+    joint.layer = 4;
+    joint.mode = 1;
+    FrameHeaderFields reservedStereo;
+    reservedStereo.layer = 4;
+    FrameHeaderFields reservedCrc;
+    reservedCrc.layer = 4;
+    reservedCrc.protection = 0;
+    FrameHeaderFields reservedRate;
+    reservedRate.layer = 1;
+    reservedRate.samplingIndex = 3;
+    FrameHeaderFields freeFormat;
+    freeFormat.layer = 1;
+    freeFormat.bitrateIndex = 0;
+    FrameHeaderFields badIndex;
+    badIndex.layer = 1;
+    badIndex.bitrateIndex = 15;
+    const Case cases[] = {
+        {joint, 2, 32, "reserved layer, joint stereo: nothing after the header"},
+        {reservedStereo, 0, 32, "reserved layer, stereo"},
+        {reservedCrc, 0, 48, "reserved layer reads the CRC word"},
+        // A Layer I frame with all allocations 0 reads 32 x 2 four-bit fields and no more.
+        {reservedRate, 0, 32 + 256, "reserved sampling index: decoded, then refused"},
+        {freeFormat, 1, 32 + 256, "free format: no skip"},
+        {badIndex, 1, 32 + 256, "bitrate index 15: no skip"},
+    };
+    for (const Case& c : cases) {
+        CBitWriter w;
+        PutHeader(w, c.h);
+        w.PadToBytes(600);
+        auto d = OpenBytes(w.Bytes());
+        EXPECT_EQ(d.decoder->DecodeFrame(), c.result) << c.what;
+        EXPECT_EQ(d.decoder->m_nFrameBits, c.frameBitsAfter) << c.what;
+    }
+}
+
+TEST(FrameResult, EndOfInput)
+{
+    {
+        auto d = OpenBytes({});
+        EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+        EXPECT_NE(d.decoder->m_nStreamEnd, 0);
+        EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+    }
+    {
+        auto d = OpenBytes({0xFF});
+        EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+        EXPECT_NE(d.decoder->m_nStreamEnd, 0);
+    }
+    {
+        // A frame cut short is completed from zeros: result 1 with the end flagged.
+        CBitWriter w;
+        PutSilentFrame(w, FrameHeaderFields{});
+        auto bytes = w.Bytes();
+        bytes.resize(200);
+        auto d = OpenBytes(bytes);
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_NE(d.decoder->m_nStreamEnd, 0);
+    }
+    {
+        // Two whole frames: both decode, then the search ends.
+        CBitWriter w;
+        PutSilentFrame(w, FrameHeaderFields{});
+        PutSilentFrame(w, FrameHeaderFields{});
+        auto d = OpenBytes(w.Bytes());
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->m_nStreamEnd, 0);
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+        EXPECT_NE(d.decoder->m_nStreamEnd, 0);
+    }
+}
+
+TEST(SelectAllocTable, ChoosesByRateAndBitratePerChannel)
+{
+    struct Case
+    {
+        int id, samplingIndex, bitrateIndex, mode;
+        int table, sbLimit;
+    };
+    // Layer II bitrates by index (MPEG-1): 0 32 48 56 64 80 96 112 128 160 192 224 256 320 384;
+    // mode 3 is one channel, 0 two.
+    const Case cases[] = {
+        {1, 1, 3, 3, 0, 27},  // 48 kHz, 56 kbit/s mono
+        {1, 1, 2, 3, 2, 8},   // 48 kHz, 48 mono
+        {1, 1, 5, 0, 2, 8},   // 48 kHz, 80 stereo: 40 per channel
+        {1, 1, 8, 0, 0, 27},  // 48 kHz, 128 stereo: 64 per channel
+        {1, 1, 1, 3, 2, 8},   // 48 kHz, 32 mono
+        {1, 0, 8, 0, 0, 27},  // 44.1 kHz 128 stereo: 64 per channel
+        {1, 0, 5, 3, 0, 27},  // 44.1 kHz 80 mono
+        {1, 0, 6, 3, 1, 30},  // 44.1 kHz 96 mono
+        {1, 0, 14, 0, 1, 30}, // 44.1 kHz 384 stereo: 192 per channel
+        {1, 0, 2, 3, 2, 8},   // 44.1 kHz 48 mono
+        {1, 2, 2, 3, 3, 12},  // 32 kHz 48 mono
+        {1, 0, 0, 0, 2, 8},   // 44.1 kHz free format
+        {1, 2, 0, 0, 3, 12},  // 32 kHz free format
+        {0, 0, 8, 0, 4, 30},  // lower sampling frequencies
+        {1, 3, 8, 0, 0, 27},  // reserved rate: treated as 44.1 kHz
+    };
+    for (const Case& c : cases) {
+        auto d = std::make_unique<CMpegAudioDecoder>();
+        d->m_nId = c.id;
+        d->m_nLayer = 2;
+        d->m_nSamplingIndex = c.samplingIndex;
+        d->m_nBitrateIndex = c.bitrateIndex;
+        d->m_nMode = c.mode;
+        d->m_nChannels = c.mode == 3 ? 1 : 2;
+        EXPECT_EQ(d->SelectAllocTable(), c.sbLimit)
+            << c.id << " " << c.samplingIndex << " " << c.bitrateIndex;
+        EXPECT_EQ(d->m_nAllocTableNo, c.table);
+        EXPECT_NE(d->m_pAllocTable, nullptr);
+    }
+}

@@ -1,0 +1,162 @@
+// The decoder's input: opening streams and the bit reader across buffer refills and the end.
+#include "BitWriter.h"
+#include "MpegAudioDecoder.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> PatternBytes(size_t n)
+{
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 37 + 11 + (i >> 8));
+    return bytes;
+}
+
+// The n bits of bytes starting at bit position pos, first bit most significant.
+uint32_t ReferenceBits(const std::vector<uint8_t>& bytes, size_t pos, int n)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i, ++pos)
+        v = (v << 1) | ((bytes[pos / 8] >> (7 - pos % 8)) & 1u);
+    return v;
+}
+
+std::unique_ptr<CMpegAudioDecoder> OpenDecoder(const std::string& path)
+{
+    auto d = std::make_unique<CMpegAudioDecoder>();
+    EXPECT_TRUE(d->Open(path));
+    return d;
+}
+
+std::vector<std::pair<int, int>> g_beeps;
+void RecordBeep(int nFrequency, int nDuration)
+{
+    g_beeps.emplace_back(nFrequency, nDuration);
+}
+
+} // namespace
+
+TEST(BitReader, ReadsEveryBitInOrderAcrossRefills)
+{
+    // 5000 bytes need two refills of the 1792-byte buffer; widths vary to cross byte edges.
+    auto bytes = PatternBytes(5000);
+    CTempFile file(bytes);
+    auto d = OpenDecoder(file.Path());
+    const int widths[] = {1, 7, 12, 32, 3, 16, 9, 0, 24, 5, 31, 8};
+    size_t pos = 0;
+    for (int step = 0; pos + 32 <= bytes.size() * 8; ++step) {
+        int n = widths[step % 12];
+        ASSERT_EQ(static_cast<uint32_t>(d->GetBits(n)), ReferenceBits(bytes, pos, n))
+            << "at bit " << pos << " reading " << n;
+        pos += n;
+        ASSERT_EQ(d->m_bInputEnd, 0);
+    }
+}
+
+TEST(BitReader, OutOfRangeCountsReadNothing)
+{
+    auto bytes = PatternBytes(64);
+    CTempFile file(bytes);
+    auto d = OpenDecoder(file.Path());
+    for (int n : {0, 33, -1, 1000}) {
+        EXPECT_EQ(d->GetBits(n), 0) << n;
+    }
+    EXPECT_EQ(d->m_nFrameBits, 0);
+    EXPECT_EQ(static_cast<uint32_t>(d->GetBits(16)), ReferenceBits(bytes, 0, 16));
+    EXPECT_EQ(d->m_nFrameBits, 16);
+}
+
+TEST(BitReader, EndOfInputIsRaisedAfterTheLastByteAndStays)
+{
+    for (size_t size : {1u, 100u, 1792u, 1793u, 3000u, 3580u}) {
+        auto bytes = PatternBytes(size);
+        CTempFile file(bytes);
+        auto d = OpenDecoder(file.Path());
+        size_t nGood = 0;
+        while (nGood < size + 8 && !d->m_bInputEnd) {
+            int v = d->GetBits(8);
+            if (!d->m_bInputEnd && nGood < size) {
+                ASSERT_EQ(v, bytes[nGood]) << "size " << size << " byte " << nGood;
+            }
+            ++nGood;
+        }
+        EXPECT_TRUE(d->m_bInputEnd) << size;
+        // Up to three bytes before the end can be lost when the end falls in the buffer's
+        // lowest bytes; never more, and never more than one byte of padding past the end.
+        EXPECT_GE(nGood + 3, size) << size;
+        EXPECT_LE(nGood, size + 2) << size;
+        for (int i = 0; i < 2000; ++i)
+            EXPECT_EQ(d->GetBits(32), 0);
+        EXPECT_TRUE(d->m_bInputEnd);
+    }
+}
+
+TEST(DecoderOpen, RefusesWhatCannotBeRead)
+{
+    auto d = std::make_unique<CMpegAudioDecoder>();
+    EXPECT_FALSE(d->Open("/nonexistent/virelmo/file.mp3"));
+    EXPECT_FALSE(d->Open(std::filesystem::temp_directory_path().string()));
+    EXPECT_FALSE(d->Open(std::string(10000, 'a')));
+    EXPECT_FALSE(d->Open(std::string("/tmp/a\0b", 8)));
+    // A refused open leaves a decoder that reports the end at once.
+    EXPECT_EQ(d->DecodeFrame(), 3);
+    EXPECT_TRUE(d->m_nStreamEnd);
+}
+
+TEST(DecoderOpen, UnreadableFileIsRefused)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    CTempFile file(PatternBytes(10));
+    std::filesystem::permissions(file.Path(), std::filesystem::perms::none);
+    auto d = std::make_unique<CMpegAudioDecoder>();
+    EXPECT_FALSE(d->Open(file.Path()));
+}
+
+TEST(DecoderOpen, AcceptsLongAndCyrillicPaths)
+{
+    auto dir = std::filesystem::temp_directory_path() / "virelmo-путь-тест";
+    std::filesystem::create_directories(dir);
+    auto path = (dir / "песня.mp3").string();
+    {
+        CTempFile probe(PatternBytes(4));
+        std::filesystem::copy_file(probe.Path(), path,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    auto d = std::make_unique<CMpegAudioDecoder>();
+    EXPECT_TRUE(d->Open(path));
+    EXPECT_EQ(d->GetBits(8), PatternBytes(4)[0]);
+    // 9999 bytes is the longest path accepted; the file does not exist, so it fails to open
+    // but must not be refused for its length alone (no overflow either way).
+    EXPECT_FALSE(d->Open("/" + std::string(9998, 'x')));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DecoderClose, SoundsFourBeepsThroughTheHook)
+{
+    g_beeps.clear();
+    SetDecoderBeep(RecordBeep);
+    {
+        auto d = std::make_unique<CMpegAudioDecoder>();
+        d->Close(); // closing without a stream still beeps
+        CTempFile file(PatternBytes(10));
+        EXPECT_TRUE(d->Open(file.Path()));
+        d->Close();
+        EXPECT_EQ(d->m_pFile, nullptr);
+        EXPECT_EQ(d->m_pInBuf, nullptr);
+    }
+    SetDecoderBeep(nullptr);
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i < 2; ++i)
+        for (int f : {1000, 2000, 1000, 2000})
+            expected.emplace_back(f, 40);
+    EXPECT_EQ(g_beeps, expected);
+}

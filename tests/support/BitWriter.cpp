@@ -1,0 +1,88 @@
+#include "BitWriter.h"
+
+void CBitWriter::Put(uint32_t value, int n)
+{
+    for (int i = n - 1; i >= 0; --i) {
+        if (m_nBits % 8 == 0)
+            m_bytes.push_back(0);
+        if ((value >> i) & 1u)
+            m_bytes.back() |= static_cast<uint8_t>(0x80u >> (m_nBits % 8));
+        ++m_nBits;
+    }
+}
+
+void CBitWriter::PutCode(const std::string& bits)
+{
+    for (char c : bits)
+        Put(c == '1' ? 1 : 0, 1);
+}
+
+void CBitWriter::AlignZero()
+{
+    while (m_nBits % 8 != 0)
+        Put(0, 1);
+}
+
+void CBitWriter::PadToBytes(size_t n, uint8_t fill)
+{
+    AlignZero();
+    while (m_bytes.size() < n) {
+        m_bytes.push_back(fill);
+        m_nBits += 8;
+    }
+}
+
+void CBitWriter::Append(const std::vector<uint8_t>& bytes)
+{
+    for (uint8_t b : bytes)
+        Put(b, 8);
+}
+
+void PutHeader(CBitWriter& w, const FrameHeaderFields& h)
+{
+    w.Put(0xFFF, 12);
+    w.Put(h.id, 1);
+    w.Put(h.layer == 4 ? 0 : 4 - h.layer, 2);
+    w.Put(h.protection, 1);
+    w.Put(h.bitrateIndex, 4);
+    w.Put(h.samplingIndex, 2);
+    w.Put(h.padding, 1);
+    w.Put(h.privateBit, 1);
+    w.Put(h.mode, 2);
+    w.Put(h.modeExt, 2);
+    w.Put(h.copyright, 1);
+    w.Put(h.original, 1);
+    w.Put(h.emphasis, 2);
+}
+
+int FrameLengthBytes(const FrameHeaderFields& h)
+{
+    static const int rates[2][4] = {{22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
+    static const int bitrates[2][3][16] = {
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}}};
+    if (h.layer < 1 || h.layer > 3)
+        return 0;
+    int rate = rates[h.id][h.samplingIndex];
+    int bitrate = bitrates[h.id][h.layer - 1][h.bitrateIndex];
+    if (rate == 0 || bitrate == 0)
+        return 0;
+    if (h.layer == 1)
+        return (12 * bitrate * 1000 / rate + h.padding) * 4;
+    if (h.layer == 3 && h.id == 0)
+        return 72 * bitrate * 1000 / rate + h.padding;
+    return 144 * bitrate * 1000 / rate + h.padding;
+}
+
+void PutSilentFrame(CBitWriter& w, const FrameHeaderFields& h)
+{
+    size_t start = w.Bytes().size();
+    PutHeader(w, h);
+    if (h.protection == 0)
+        w.Put(0, 16);
+    w.PadToBytes(start + static_cast<size_t>(FrameLengthBytes(h)));
+}

@@ -1,0 +1,76 @@
+#include "Layer3Writer.h"
+
+#include <stdexcept>
+
+int HeaderChannels(const FrameHeaderFields& h)
+{
+    return h.mode == 3 ? 1 : 2;
+}
+
+int HeaderGranules(const FrameHeaderFields& h)
+{
+    return h.id == 1 ? 2 : 1;
+}
+
+void PutLayer3SideInfo(CBitWriter& w, const Layer3FrameSpec& spec)
+{
+    const bool mpeg1 = spec.header.id == 1;
+    const int channels = HeaderChannels(spec.header);
+    if (mpeg1) {
+        w.Put(spec.mainDataBegin, 9);
+        w.Put(0, channels == 1 ? 5 : 3);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 4; ++i)
+                w.Put(spec.scfsi[ch][i], 1);
+    } else {
+        w.Put(spec.mainDataBegin, 8);
+        w.Put(0, channels == 1 ? 1 : 2);
+    }
+    for (int gr = 0; gr < HeaderGranules(spec.header); ++gr) {
+        for (int ch = 0; ch < channels; ++ch) {
+            const GranuleInfo& g = spec.gr[gr][ch];
+            w.Put(g.part2_3_length, 12);
+            w.Put(g.big_values, 9);
+            w.Put(g.global_gain, 8);
+            w.Put(g.scalefac_compress, mpeg1 ? 4 : 9);
+            w.Put(g.window_switching_flag, 1);
+            if (g.window_switching_flag) {
+                w.Put(g.block_type, 2);
+                w.Put(g.mixed_block_flag, 1);
+                w.Put(g.table_select[0], 5);
+                w.Put(g.table_select[1], 5);
+                for (int i = 0; i < 3; ++i)
+                    w.Put(g.subblock_gain[i], 3);
+            } else {
+                for (int i = 0; i < 3; ++i)
+                    w.Put(g.table_select[i], 5);
+                w.Put(g.region0_count, 4);
+                w.Put(g.region1_count, 3);
+            }
+            if (mpeg1)
+                w.Put(g.preflag, 1);
+            w.Put(g.scalefac_scale, 1);
+            w.Put(g.count1table_select, 1);
+        }
+    }
+}
+
+int Layer3MainDataBytes(const FrameHeaderFields& h)
+{
+    int channels = HeaderChannels(h);
+    int side = h.id == 1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
+    return FrameLengthBytes(h) - 4 - side - (h.protection == 0 ? 2 : 0);
+}
+
+void PutLayer3Frame(CBitWriter& w, const Layer3FrameSpec& spec, const std::vector<uint8_t>& main)
+{
+    size_t start = w.Bytes().size();
+    PutHeader(w, spec.header);
+    if (spec.header.protection == 0)
+        w.Put(0, 16);
+    PutLayer3SideInfo(w, spec);
+    if (main.size() > static_cast<size_t>(Layer3MainDataBytes(spec.header)))
+        throw std::length_error("main data does not fit the frame");
+    w.Append(main);
+    w.PadToBytes(start + static_cast<size_t>(FrameLengthBytes(spec.header)));
+}

@@ -1,0 +1,27 @@
+// Writes Layer III side information and whole Layer III frames for synthetic bitstreams.
+#pragma once
+
+#include "BitWriter.h"
+#include "MpegAudioDecoder.h"
+
+struct Layer3FrameSpec
+{
+    FrameHeaderFields header;
+    int mainDataBegin = 0;
+    int scfsi[2][4] = {};
+    GranuleInfo gr[2][2] = {}; // [granule][channel]
+};
+
+// Channels and granules of a header.
+int HeaderChannels(const FrameHeaderFields& h);
+int HeaderGranules(const FrameHeaderFields& h);
+
+// Writes the side information in bitstream order (MPEG-1 or lower sampling frequencies).
+void PutLayer3SideInfo(CBitWriter& w, const Layer3FrameSpec& spec);
+
+// Main-data bytes that one frame with this header carries.
+int Layer3MainDataBytes(const FrameHeaderFields& h);
+
+// Appends a whole frame: header, side information, then the given main-data bytes padded with
+// zeros to the frame's length (the main data must fit).
+void PutLayer3Frame(CBitWriter& w, const Layer3FrameSpec& spec, const std::vector<uint8_t>& main);

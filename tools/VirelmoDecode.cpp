@@ -1,0 +1,116 @@
+// virelmo-decode: decodes an MPEG audio file with the player's decoder and writes exactly the
+// PCM the player queues on the sound device, as a 16-bit stereo WAV file (or raw with --raw).
+#include "MpegAudioDecoder.h"
+#include "WavWriter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: virelmo-decode [--raw] IN OUT\n"
+                         "  decodes the MPEG audio file IN to a 16-bit stereo WAV file OUT\n"
+                         "  (--raw: headerless little-endian PCM; OUT may be - for stdout)\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool bRaw = false;
+    std::string strIn, strOut;
+    int nPositional = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--raw")
+            bRaw = true;
+        else if (arg == "-h" || arg == "--help")
+            return Usage();
+        else if (nPositional == 0 && (arg.empty() || arg[0] != '-' || arg == "-"))
+            strIn = arg, ++nPositional;
+        else if (nPositional == 1 && (arg.empty() || arg[0] != '-' || arg == "-"))
+            strOut = arg, ++nPositional;
+        else
+            return Usage();
+    }
+    if (nPositional != 2)
+        return Usage();
+
+    // The decoder is large (its tables and filter state); keep it off the stack.
+    auto pDecoder = std::make_unique<CMpegAudioDecoder>();
+    CMpegAudioDecoder& decoder = *pDecoder;
+    if (!decoder.Open(strIn)) {
+        std::fprintf(stderr, "virelmo-decode: cannot open input '%s': %s\n", strIn.c_str(),
+                     strIn.size() >= CMpegAudioDecoder::MAX_PATH_BYTES ? "path too long"
+                                                                       : std::strerror(errno));
+        return 1;
+    }
+
+    auto tStart = std::chrono::steady_clock::now();
+    long nRefused[4] = {0, 0, 0, 0};
+    long nPlayed = 0;
+
+    // The first frame that decodes, as the player searches it before opening the device.
+    int nResult;
+    for (;;) {
+        nResult = decoder.DecodeFrame();
+        if (nResult == 1 || decoder.m_nStreamEnd)
+            break;
+        ++nRefused[nResult & 3];
+    }
+    if (nResult != 1) {
+        std::fprintf(stderr, "virelmo-decode: no playable MPEG audio frame in '%s'\n",
+                     strIn.c_str());
+        return 1;
+    }
+    int nRate = decoder.GetSamplingRate();
+    if (nRate == 0) {
+        std::fprintf(stderr, "virelmo-decode: '%s' has a reserved sampling rate\n", strIn.c_str());
+        return 1;
+    }
+
+    CWavWriter writer;
+    std::string strTarget = strOut == "-" ? "/dev/stdout" : strOut;
+    if (!writer.Create(strTarget, bRaw, nRate, 2)) {
+        std::fprintf(stderr, "virelmo-decode: cannot write output '%s': %s\n", strOut.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    bool bWriteOk = writer.Append(decoder.m_pcmBuffer, 4 * static_cast<size_t>(decoder.m_nSamples));
+    ++nPlayed;
+
+    // Then frame by frame until the input ends; the frame during which it ended is not played.
+    while (bWriteOk) {
+        nResult = decoder.DecodeFrame();
+        if (decoder.m_nStreamEnd)
+            break;
+        if (nResult == 1) {
+            bWriteOk =
+                writer.Append(decoder.m_pcmBuffer, 4 * static_cast<size_t>(decoder.m_nSamples));
+            ++nPlayed;
+        } else {
+            ++nRefused[nResult & 3];
+        }
+    }
+    if (!writer.Finish() || !bWriteOk) {
+        std::fprintf(stderr, "virelmo-decode: writing '%s' failed: %s\n", strOut.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+
+    double dSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    double dAudio = static_cast<double>(writer.DataBytes()) / (4.0 * nRate);
+    std::fprintf(stderr,
+                 "virelmo-decode: %ld frames played, refused: %ld (result 0), %ld (result 2); "
+                 "%.2f s of audio at %d Hz; %.0fx real time\n",
+                 nPlayed, nRefused[0], nRefused[2], dAudio, nRate,
+                 dSeconds > 0 ? dAudio / dSeconds : 0.0);
+    return 0;
+}
