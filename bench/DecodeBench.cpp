@@ -1,0 +1,57 @@
+// Decoding speed: whole fixture files decoded frame by frame as the player does, reported as a
+// multiple of real time (audio seconds per second of decoding).
+#include "MpegAudioDecoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Decodes the whole file once; returns the seconds of audio it yielded.
+double DecodeFile(CMpegAudioDecoder& decoder, const std::string& path)
+{
+    if (!decoder.Open(path))
+        return -1.0;
+    long nSamples = 0;
+    int nRate = 0;
+    for (;;) {
+        int nResult = decoder.DecodeFrame();
+        if (decoder.m_nStreamEnd)
+            break;
+        if (nResult == 1) {
+            nSamples += decoder.m_nSamples;
+            nRate = decoder.GetSamplingRate();
+        }
+    }
+    return nRate > 0 ? static_cast<double>(nSamples) / nRate : 0.0;
+}
+
+void DecodeFixture(benchmark::State& state, const char* name)
+{
+    const std::string path = std::string(VIRELMO_FIXTURES_DIR) + "/" + name;
+    auto decoder = std::make_unique<CMpegAudioDecoder>();
+    double dAudioSeconds = 0.0;
+    for (auto _ : state) {
+        dAudioSeconds = DecodeFile(*decoder, path);
+        if (dAudioSeconds < 0) {
+            state.SkipWithError(("cannot open " + path).c_str());
+            return;
+        }
+    }
+    // Real-time multiple: audio seconds decoded per second of wall time.
+    state.counters["x_realtime"] = benchmark::Counter(
+        dAudioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(DecodeFixture, Layer3_44k_joint_128_30s, "bench-30s.mp3")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeFixture, Layer2_44k_stereo_128, "l2-44k-stereo-128.mp2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeFixture, Layer3_22k_joint_64, "l3-22k-joint-64.mp3")
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

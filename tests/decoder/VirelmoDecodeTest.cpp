@@ -1,0 +1,114 @@
+// virelmo-decode: the player's PCM as a WAV file, its summary line and its errors.
+#include "BitWriter.h"
+#include "TestFiles.h"
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+const std::string g_tool = VIRELMO_DECODE_TOOL;
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+} // namespace
+
+TEST(VirelmoDecode, WritesTheFramesAsAStereoWav)
+{
+    // Five silent MPEG-2 Layer III frames at 22.05 kHz mono: the first frame found, then every
+    // following frame; 576 stereo pairs each.
+    FrameHeaderFields h;
+    h.id = 0;
+    h.mode = 3;
+    h.bitrateIndex = 8;
+    CBitWriter w;
+    for (int i = 0; i < 5; ++i)
+        PutSilentFrame(w, h);
+    CTempFile in(w.Bytes());
+    std::string out = TempPath(".wav");
+    ToolResult r = RunTool(g_tool, {in.Path(), out});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    EXPECT_NE(r.stdErr.find("5 frames played"), std::string::npos) << r.stdErr;
+    auto wav = ReadWholeFile(out);
+    ASSERT_EQ(wav.size(), 44u + 5 * 576 * 4);
+    EXPECT_EQ(std::memcmp(wav.data(), "RIFF", 4), 0);
+    EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(wav[22], 2);            // always two channels
+    EXPECT_EQ(Le32(wav, 24), 22050u); // at the stream's rate
+    EXPECT_EQ(Le32(wav, 28), 4 * 22050u);
+    EXPECT_EQ(Le32(wav, 40), 5u * 576 * 4);
+    std::filesystem::remove(out);
+
+    // --raw writes the same samples without the header.
+    r = RunTool(g_tool, {"--raw", in.Path(), out});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    auto raw = ReadWholeFile(out);
+    EXPECT_EQ(raw, std::vector<uint8_t>(wav.begin() + 44, wav.end()));
+    std::filesystem::remove(out);
+}
+
+TEST(VirelmoDecode, RefusedFramesAreCountedAndNotWritten)
+{
+    // A joint-stereo header with the reserved layer (result 2) and a reserved-layer stereo
+    // header (result 0) between two good frames.
+    FrameHeaderFields good;
+    FrameHeaderFields joint;
+    joint.layer = 4;
+    joint.mode = 1;
+    FrameHeaderFields stereo;
+    stereo.layer = 4;
+    CBitWriter w;
+    PutSilentFrame(w, good);
+    PutHeader(w, joint);
+    PutHeader(w, stereo);
+    PutSilentFrame(w, good);
+    PutSilentFrame(w, good);
+    CTempFile in(w.Bytes());
+    std::string out = TempPath(".wav");
+    ToolResult r = RunTool(g_tool, {"--raw", in.Path(), out});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    EXPECT_NE(r.stdErr.find("3 frames played"), std::string::npos) << r.stdErr;
+    EXPECT_NE(r.stdErr.find("1 (result 0), 1 (result 2)"), std::string::npos) << r.stdErr;
+    EXPECT_EQ(ReadWholeFile(out).size(), 3u * 1152 * 4);
+    std::filesystem::remove(out);
+}
+
+TEST(VirelmoDecode, ClearErrorsAndNonZeroExit)
+{
+    CTempFile empty(std::vector<uint8_t>{});
+    CTempFile junk(std::vector<uint8_t>(3000, 0x55));
+    CBitWriter w;
+    PutSilentFrame(w, FrameHeaderFields{});
+    PutSilentFrame(w, FrameHeaderFields{});
+    CTempFile good(w.Bytes());
+    std::string out = TempPath(".wav");
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"/nonexistent/in.mp3", out}, "cannot open input"},
+        {{std::filesystem::temp_directory_path().string(), out}, "cannot open input"},
+        {{std::string(10000, 'x'), out}, "path too long"},
+        {{empty.Path(), out}, "no playable MPEG audio frame"},
+        {{junk.Path(), out}, "no playable MPEG audio frame"},
+        {{good.Path(), "/nonexistent/dir/out.wav"}, "cannot write output"},
+        {{good.Path()}, "usage"},
+        {{"--bogus", good.Path(), out}, "usage"},
+    };
+    for (const Case& c : cases) {
+        ToolResult r = RunTool(g_tool, c.args);
+        EXPECT_NE(r.exitCode, 0) << c.message;
+        EXPECT_NE(r.stdErr.find(c.message), std::string::npos) << r.stdErr;
+        // One clear line, not a flood.
+        EXPECT_LE(std::count(r.stdErr.begin(), r.stdErr.end(), '\n'), 4) << r.stdErr;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+}

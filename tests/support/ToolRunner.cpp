@@ -1,0 +1,36 @@
+#include "ToolRunner.h"
+#include "TestFiles.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& stdoutPath)
+{
+    ToolResult result;
+    std::string errPath = TempPath(".stderr");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0)
+            dup2(out, 1);
+        if (err >= 0)
+            dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    auto bytes = ReadWholeFile(errPath);
+    result.stdErr.assign(bytes.begin(), bytes.end());
+    unlink(errPath.c_str());
+    return result;
+}
