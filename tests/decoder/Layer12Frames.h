@@ -93,12 +93,12 @@ inline int SamplingRate(const FrameHeaderFields& h)
 
 inline int BitrateKbps(const FrameHeaderFields& h)
 {
-    static const int layer1[15] = {0, 32, 64, 96, 128, 160, 192, 224,
+    static const int layer1[15] = {0,   32,  64,  96,  128, 160, 192, 224,
                                    256, 288, 320, 352, 384, 416, 448};
-    static const int layer2[15] = {0, 32, 48, 56, 64, 80, 96, 112,
+    static const int layer2[15] = {0,   32,  48,  56,  64,  80,  96, 112,
                                    128, 160, 192, 224, 256, 320, 384};
     static const int lsf[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-    static const int lsfLayer1[15] = {0, 32, 48, 56, 64, 80, 96, 112,
+    static const int lsfLayer1[15] = {0,   32,  48,  56,  64,  80,  96, 112,
                                       128, 144, 160, 176, 192, 224, 256};
     if (h.id == 0) {
         return h.layer == 1 ? lsfLayer1[h.bitrateIndex] : lsf[h.bitrateIndex];
@@ -156,9 +156,9 @@ struct Lcg
 struct Layer1Frame
 {
     FrameHeaderFields h;
-    int alloc[2][SUBBANDS] = {};          // channel 1 from the bound on is not written
+    int alloc[2][SUBBANDS] = {}; // channel 1 from the bound on is not written
     int scf[2][SUBBANDS] = {};
-    int code[ROUNDS][2][SUBBANDS] = {};   // channel 1 from the bound on is not written
+    int code[ROUNDS][2][SUBBANDS] = {}; // channel 1 from the bound on is not written
     bool bBadCrc = false;
 
     Layer1Frame() { h.layer = 1; }
@@ -219,10 +219,10 @@ inline std::vector<SubbandBlock> ExpectedLayer1(const Layer1Frame& f)
         for (int ch = 0; ch < 2; ++ch) {
             for (int sb = 0; sb < SUBBANDS; ++sb) {
                 const int a = f.AllocOf(ch, sb);
-                blocks[r][ch][sb] =
-                    a == 0 ? 0.0
-                           : QuantiserValue(f.CodeOf(r, ch, sb), (1 << (a + 1)) - 1) *
-                                 ScaleFactor(f.scf[ch][sb]);
+                blocks[r][ch][sb] = a == 0
+                                        ? 0.0
+                                        : QuantiserValue(f.CodeOf(r, ch, sb), (1 << (a + 1)) - 1) *
+                                              ScaleFactor(f.scf[ch][sb]);
             }
         }
     }
@@ -238,8 +238,7 @@ inline void FillLayer1(Layer1Frame& f, uint32_t seed)
             f.scf[ch][sb] = 6 + static_cast<int>(g.Next(35));
             const int a = f.alloc[ch][sb];
             for (int r = 0; r < ROUNDS; ++r) {
-                f.code[r][ch][sb] =
-                    a == 0 ? 0 : static_cast<int>(g.Next((1u << (a + 1)) - 1));
+                f.code[r][ch][sb] = a == 0 ? 0 : static_cast<int>(g.Next((1u << (a + 1)) - 1));
             }
         }
     }
@@ -279,10 +278,10 @@ inline RefAllocTable LoadAllocTable(int nTable)
 struct Layer2Frame
 {
     FrameHeaderFields h;
-    int alloc[2][SUBBANDS] = {};            // channel 1 from the bound on is not written
+    int alloc[2][SUBBANDS] = {}; // channel 1 from the bound on is not written
     int scfsi[2][SUBBANDS] = {};
-    int scfWritten[2][SUBBANDS][3] = {};    // the indices in stream order (3, 2, 1 or 2 of them)
-    int code[ROUNDS][2][3][SUBBANDS] = {};  // split codes; channel 1 from the bound on unused
+    int scfWritten[2][SUBBANDS][3] = {};   // the indices in stream order (3, 2, 1 or 2 of them)
+    int code[ROUNDS][2][3][SUBBANDS] = {}; // split codes; channel 1 from the bound on unused
     bool bBadCrc = false;
 
     Layer2Frame() { h.layer = 2; }
@@ -319,8 +318,7 @@ struct Layer2Layout
     Layer2Layout(const Layer2Frame& f, const RefAllocTable& t)
         : table(t), nSbLimit(static_cast<int>(t.size())), nBound(JointBound(f.h, nSbLimit)),
           nCh(Channels(f.h))
-    {
-    }
+    {}
     int AllocOf(const Layer2Frame& f, int ch, int sb) const
     {
         return sb < nSbLimit ? f.alloc[sb < nBound ? ch : 0][sb] : 0;
@@ -422,9 +420,9 @@ inline std::vector<SubbandBlock> ExpectedLayer2(const Layer2Frame& f, const RefA
                 for (int sb = 0; sb < lay.nSbLimit; ++sb) {
                     const int a = lay.AllocOf(f, ch, sb);
                     if (a != 0) {
-                        b[ch][sb] = QuantiserValue(lay.CodeOf(f, r, ch, part, sb),
-                                                   table[sb][a].levels) *
-                                    ScaleFactor(EffectiveScf(f, ch, r / 4, sb));
+                        b[ch][sb] =
+                            QuantiserValue(lay.CodeOf(f, r, ch, part, sb), table[sb][a].levels) *
+                            ScaleFactor(EffectiveScf(f, ch, r / 4, sb));
                     }
                 }
             }
@@ -565,8 +563,7 @@ inline void ExpectPcmMatches(const std::vector<int16_t>& got, const std::vector<
         }
     }
     EXPECT_EQ(nBad, 0u) << "first difference at sample " << nFirstBad << ": got "
-                        << (nBad ? got[nFirstBad] : 0) << ", want "
-                        << (nBad ? want[nFirstBad] : 0);
+                        << (nBad ? got[nFirstBad] : 0) << ", want " << (nBad ? want[nFirstBad] : 0);
     EXPECT_GT(nLoudest, 500) << "the reference is too quiet to show anything";
 }
 

@@ -13,7 +13,7 @@ using namespace l12;
 // Allocations with zeros, narrow and wide codes (nb = 2..15) and both ends of the band.
 const int ALLOC_CH0[32] = {3, 1, 14, 0, 5, 0, 0, 2, 0, 0, 7, 0, 0, 0, 1, 0,
                            0, 0, 0,  4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
-const int ALLOC_CH1[32] = {2, 0, 4, 6, 0, 1, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0,
+const int ALLOC_CH1[32] = {2, 0, 4, 6, 0, 1, 0, 0, 3, 0, 0, 0, 0,  0, 0, 0,
                            9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 13, 0, 0, 1};
 
 Layer1Frame MakeFrame(const FrameHeaderFields& h, uint32_t seed)

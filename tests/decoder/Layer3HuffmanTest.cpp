@@ -125,8 +125,8 @@ const CodeCase CODE_CASES[] = {
      UNTOUCHED, 32},
     // Without linbits 15 is an ordinary value.
     {"table 15 (15,15)", 15, "0000000000000 1 1", -15, -15, UNTOUCHED, UNTOUCHED, 15},
-    {"table 13 longest code (15,12)", 13, "0000000000000000001 0 1", 15, -12, UNTOUCHED,
-     UNTOUCHED, 21},
+    {"table 13 longest code (15,12)", 13, "0000000000000000001 0 1", 15, -12, UNTOUCHED, UNTOUCHED,
+     21},
     // Quadruples: v w x y from the leaf, then signs of the non-zero ones in that order.
     {"table A 1011", 32, "000000 1 0 1", 1, -1, -1, 0, 9},
     {"table A 0000", 32, "1", 0, 0, 0, 0, 1},
@@ -160,11 +160,11 @@ TEST_F(Layer3HuffmanTest, FollowsChainedJumps)
         tree[2 * n] = static_cast<unsigned char>(a);
         tree[2 * n + 1] = static_cast<unsigned char>(b);
     };
-    node(0, 250, 1);   // 0: relay at 250; 1: leaf at 1
-    node(1, 0, 0x12);  // code 1 -> (1, 2)
-    node(250, 252, 9); // 0: relay again at 502
-    node(502, 3, 7);   // 0: node 505
-    node(505, 1, 2);   // 0: leaf 506, 1: leaf 507
+    node(0, 250, 1);    // 0: relay at 250; 1: leaf at 1
+    node(1, 0, 0x12);   // code 1 -> (1, 2)
+    node(250, 252, 9);  // 0: relay again at 502
+    node(502, 3, 7);    // 0: node 505
+    node(505, 1, 2);    // 0: leaf 506, 1: leaf 507
     node(506, 0, 0x34); // code 00 -> (3, 4)
     node(507, 0, 0x56); // code 01 -> (5, 6)
     HuffTable h{0, 16, 16, 0, 508, tree.data()};
@@ -256,7 +256,8 @@ TEST_F(Layer3HuffmanTest, EmptyPartReadsNoHuffmanBits)
     // Five bits of scale factors, then nothing of this channel's part 2/3 is left.
     Granule().big_values = 0;
     Granule().part2_3_length = 5;
-    Load("10101" "0000000011111111");
+    Load("10101"
+         "0000000011111111");
     m_pDec->GetMainBits(5);
     m_pDec->DecodeSpectrum(0, m_dXr, 0, 0);
     EXPECT_EQ(m_pDec->m_nLayer3Error, 0);
