@@ -98,7 +98,7 @@ int ShortBlocks(const uint8_t* pFrame, const Header& h)
     for (int gr = 0; gr < nGranules; ++gr) {
         for (int ch = 0; ch < nChannels; ++ch) {
             bits.Get(12 + 9 + 8 + (h.id == 1 ? 4 : 9)); // part2_3_length .. scalefac_compress
-            if (bits.Get(1)) {                           // window switching
+            if (bits.Get(1)) {                          // window switching
                 nShort += bits.Get(2) == 2;
                 bits.Get(1 + 10 + 9); // mixed flag, two table selects, three subblock gains
             } else {
@@ -140,8 +140,7 @@ Walk WalkFrames(const std::vector<uint8_t>& bytes, const FixtureSignal& s)
             h.bitrate != s.bitrate || h.mode != s.mode || h.crc != int(s.crc)) {
             w.fault = at + "id " + std::to_string(h.id) + ", layer " + std::to_string(h.layer) +
                       ", " + std::to_string(h.rate) + " Hz, " + std::to_string(h.bitrate) +
-                      " kbit/s, mode " + std::to_string(h.mode) + ", crc " +
-                      std::to_string(h.crc);
+                      " kbit/s, mode " + std::to_string(h.mode) + ", crc " + std::to_string(h.crc);
             break;
         }
         const size_t nLength = size_t(FrameBytes(h));

@@ -99,8 +99,8 @@ TEST(SignalMeasure, DelayIsFoundExactly)
         double noiseSigma;
     };
     const Case cases[] = {
-        {&tone, 0, 1.0, 0.0},     {&tone, 1, 0.9, 0.001}, {&tone, 529, 1.0, 0.01},
-        {&tone, 1105, 0.7, 0.01}, {&tone, 2999, 1.0, 0.0}, {&tone, 3000, 1.2, 0.01},
+        {&tone, 0, 1.0, 0.0},     {&tone, 1, 0.9, 0.001},     {&tone, 529, 1.0, 0.01},
+        {&tone, 1105, 0.7, 0.01}, {&tone, 2999, 1.0, 0.0},    {&tone, 3000, 1.2, 0.01},
         {&bursts, 0, 1.0, 0.0},   {&bursts, 1105, 0.8, 0.02},
     };
     for (const Case& c : cases) {
@@ -139,10 +139,10 @@ TEST(SignalMeasure, SixteenBitSineThroughWavGivesQuantisationSnr)
     // A sine of peak 0.5 rounded to 16 bits: noise of 1/12 LSB^2 against a sine 6 dB below full
     // scale, 6.02 * 16 + 1.76 - 6.02 = 92.1 dB.
     const std::vector<double> reference = MakeSine(1234.5, 0.5, 48000, 48000);
-    std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                  'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                                  0x80, 0xBB, 0, 0, 0, 0x77, 1, 0, 2, 0, 16, 0,
-                                  'd', 'a', 't', 'a', 0, 0x77, 1, 0};
+    std::vector<uint8_t> bytes = {'R', 'I', 'F',  'F',  0,   0,   0,   0,    'W',  'A', 'V',
+                                  'E', 'f', 'm',  't',  ' ', 16,  0,   0,    0,    1,   0,
+                                  1,   0,   0x80, 0xBB, 0,   0,   0,   0x77, 1,    0,   2,
+                                  0,   16,  0,    'd',  'a', 't', 'a', 0,    0x77, 1,   0};
     for (double x : reference) {
         const auto s = static_cast<int16_t>(std::lround(x * 32768));
         bytes.push_back(uint8_t(s & 0xFF));

@@ -1,7 +1,7 @@
 // The WAV reader the signal comparisons rely on: good files of the shapes writers produce, and a
 // clear refusal of anything else.
-#include "TestFiles.h"
 #include "WavReader.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +67,11 @@ TEST(WavReader, ReadsPlainAndExtensiblePcm)
 
     // WAVE_FORMAT_EXTENSIBLE naming PCM in its sub-format, mono at 22.05 kHz.
     std::vector<uint8_t> ext = FormatBody(0xFFFE, 1, 22050, 16);
-    PutLe(ext, 22, 2);     // extension size
-    PutLe(ext, 16, 2);     // valid bits
-    PutLe(ext, 4, 4);      // channel mask
-    PutLe(ext, 1, 2);      // sub-format GUID, first two bytes: PCM
-    ext.resize(40, 0x55);  // rest of the GUID
+    PutLe(ext, 22, 2);    // extension size
+    PutLe(ext, 16, 2);    // valid bits
+    PutLe(ext, 4, 4);     // channel mask
+    PutLe(ext, 1, 2);     // sub-format GUID, first two bytes: PCM
+    ext.resize(40, 0x55); // rest of the GUID
     std::vector<uint8_t> extensible;
     PutChunk(extensible, "fmt ", ext);
     PutChunk(extensible, "data", DataBody(STEREO));

@@ -1,0 +1,193 @@
+// Real files made by real encoders: every frame decodes, each channel carries the signal it was
+// made from, and the output stays what it was when it was checked (regression checksums).
+#include "FixtureSignals.h"
+#include "MpegAudioDecoder.h"
+#include "SignalMeasure.h"
+#include "TestFiles.h"
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
+
+namespace {
+
+struct DecodedFixture
+{
+    std::vector<double> channels[2]; // full-scale units
+    std::vector<int> results;        // every result of DecodeFrame until the end
+    int nPlayed = 0;
+};
+
+// Decodes as the player does: every frame with result 1 is played, up to the end of the input.
+DecodedFixture DecodeFixture(const FixtureSignal& signal)
+{
+    DecodedFixture out;
+    auto dec = std::make_unique<CMpegAudioDecoder>();
+    EXPECT_TRUE(dec->Open(FixturePath(signal.file)));
+    for (;;) {
+        const int nResult = dec->DecodeFrame();
+        out.results.push_back(nResult);
+        if (dec->m_nStreamEnd)
+            break;
+        if (nResult != 1)
+            continue;
+        ++out.nPlayed;
+        EXPECT_EQ(dec->m_nLayer, signal.layer);
+        EXPECT_EQ(dec->m_nId, signal.id);
+        EXPECT_EQ(dec->m_nMode, signal.mode);
+        EXPECT_EQ(dec->GetBitrate(), signal.bitrate);
+        EXPECT_EQ(dec->GetSamplingRate(), signal.sampleRate);
+        if (signal.crc) {
+            EXPECT_EQ(dec->m_nCrcCalc, dec->m_nCrc) << "frame " << out.nPlayed;
+        }
+        EXPECT_EQ(dec->m_nSamples, signal.layer == 3 && signal.id == 0 ? 576 : 1152);
+        if (signal.layer == 3) {
+            EXPECT_EQ(dec->m_nSpectrumGranules, signal.id == 1 ? 2 : 1);
+            EXPECT_EQ(dec->m_nSpectrumChannels, signal.channels);
+        }
+        for (int i = 0; i < dec->m_nSamples; ++i) {
+            out.channels[0].push_back(dec->m_pcmBuffer[2 * i] / 32768.0);
+            out.channels[1].push_back(dec->m_pcmBuffer[2 * i + 1] / 32768.0);
+        }
+    }
+    return out;
+}
+
+class FixtureDecode : public testing::TestWithParam<FixtureSignal>
+{
+};
+
+std::string FixtureName(const testing::TestParamInfo<FixtureSignal>& info)
+{
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+std::vector<FixtureSignal> AudioFixtures()
+{
+    std::vector<FixtureSignal> list;
+    for (const FixtureSignal& s : FIXTURE_SIGNALS)
+        if (s.kind != FixtureKind::Empty)
+            list.push_back(s);
+    return list;
+}
+
+// FNV-1a over a file's bytes: a compact fingerprint of the decoded PCM.
+uint64_t Fingerprint(const std::vector<uint8_t>& bytes)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+} // namespace
+
+// Test names and failure messages show a fixture by its file name.
+void PrintTo(const FixtureSignal& signal, std::ostream* os)
+{
+    *os << signal.file;
+}
+
+// Every frame is found and decodes: after anything in front of the first frame, the only other
+// result is the end of the input.
+TEST_P(FixtureDecode, EveryFrameDecodes)
+{
+    const FixtureSignal& signal = GetParam();
+    DecodedFixture d = DecodeFixture(signal);
+    ASSERT_FALSE(d.results.empty());
+    // The last call reports the end; every call before it decoded a frame.
+    for (size_t i = 0; i + 1 < d.results.size(); ++i)
+        EXPECT_EQ(d.results[i], 1) << "frame " << i;
+    // The encoders write whole frames: a frame per 1152 (or 576) source samples and a few more
+    // for the encoder's delay and padding.
+    const int nPerFrame = signal.layer == 3 && signal.id == 0 ? 576 : 1152;
+    const int nSourceFrames = static_cast<int>(signal.seconds * signal.sampleRate / nPerFrame);
+    EXPECT_GE(d.nPlayed, nSourceFrames);
+    EXPECT_LE(d.nPlayed, nSourceFrames + 4);
+    if (signal.channels == 1) {
+        EXPECT_EQ(d.channels[0], d.channels[1]) << "a single channel is duplicated";
+    } else if (signal.kind == FixtureKind::Tones) {
+        EXPECT_NE(d.channels[0], d.channels[1]) << "the channels stay apart";
+    }
+    // Leading bytes (a tag, junk) change nothing in the audio that follows them.
+    if (*signal.sameAudioAs) {
+        const FixtureSignal* same = FindFixtureSignal(signal.sameAudioAs);
+        ASSERT_NE(same, nullptr);
+        DecodedFixture plain = DecodeFixture(*same);
+        EXPECT_EQ(d.channels[0], plain.channels[0]);
+        EXPECT_EQ(d.channels[1], plain.channels[1]);
+    }
+}
+
+// Each channel of a tone fixture carries its tone: frequency, level within 0.5 dB, and an SNR
+// that only the encoder's own noise limits.
+TEST_P(FixtureDecode, TonesMatchTheirSource)
+{
+    const FixtureSignal& signal = GetParam();
+    if (signal.kind != FixtureKind::Tones)
+        GTEST_SKIP() << "not a tone fixture";
+    DecodedFixture d = DecodeFixture(signal);
+    for (int ch = 0; ch < 2; ++ch) {
+        SCOPED_TRACE(testing::Message() << "channel " << ch);
+        const std::vector<double> reference = FixtureReference(signal, ch);
+        const FixtureTone tone = signal.tones[signal.channels == 1 ? 0 : ch];
+        const size_t nMargin = 2304; // the encoder's onset and the stream's end
+        ASSERT_GT(reference.size(), 4 * nMargin);
+        const SignalMatch match = MatchReference(d.channels[ch], reference, 3000, nMargin);
+        ASSERT_GE(d.channels[ch].size(), reference.size() - nMargin + match.delay);
+        const std::span<const double> aligned(d.channels[ch].data() + match.delay + nMargin,
+                                              reference.size() - 2 * nMargin);
+        const double dLevel = LevelDbfs(aligned);
+        const double dFrequency = DominantFrequency(aligned, signal.sampleRate);
+        EXPECT_NEAR(dFrequency, tone.frequency, 0.2);
+        EXPECT_NEAR(dLevel, SineLevelDbfs(tone.peak), 0.5);
+        // From about 20 dB (24 kHz joint-stereo Layer II at 64 kbit/s, a 9-level quantiser on
+        // the right channel's tone) to over 80 dB; a misread frame falls to a few dB.
+        EXPECT_GT(match.snrDb, 15.0);
+        std::printf("%-28s ch %d: %.2f Hz, %.2f dBFS (source %.2f), delay %d, SNR %.1f dB\n",
+                    signal.file, ch, dFrequency, dLevel, SineLevelDbfs(tone.peak), match.delay,
+                    match.snrDb);
+        RecordProperty(std::string("ch") + std::to_string(ch) + "_snr_db",
+                       std::to_string(match.snrDb));
+    }
+}
+
+// virelmo-decode's output for every fixture, fingerprinted once it was checked by the tests
+// above: any change to the decoder's PCM shows here.
+TEST_P(FixtureDecode, OutputMatchesItsRegressionChecksum)
+{
+    static const std::map<std::string, uint64_t> s_checksums = {
+#include "FixtureChecksums.inc"
+    };
+    const FixtureSignal& signal = GetParam();
+    std::string out = TempPath(".pcm");
+    ToolResult r = RunTool(VIRELMO_DECODE_TOOL, {"--raw", FixturePath(signal.file), out});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    uint64_t nSum = Fingerprint(ReadWholeFile(out));
+    std::filesystem::remove(out);
+    auto it = s_checksums.find(signal.file);
+    ASSERT_NE(it, s_checksums.end())
+        << "no checksum recorded: {\"" << signal.file << "\", 0x" << std::hex << nSum << "ull},";
+    EXPECT_EQ(nSum, it->second) << std::hex << "now 0x" << nSum;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureDecode, testing::ValuesIn(AudioFixtures()), FixtureName);
+
+TEST(FixtureDecode, EmptyFileEndsAtOnce)
+{
+    auto dec = std::make_unique<CMpegAudioDecoder>();
+    ASSERT_TRUE(dec->Open(FixturePath("empty.mp3")));
+    EXPECT_EQ(dec->DecodeFrame(), 3);
+    EXPECT_NE(dec->m_nStreamEnd, 0);
+}
