@@ -1,0 +1,221 @@
+// The view as a window: construction, the initial update, erasing, resizing, the small-window
+// switch, the background colour, teardown, and the Qt plumbing that turns Qt's paint, resize and
+// posted wave-out events into the view's handlers.
+#include "Resource.h"
+#include "VirelmoView.h"
+
+#include <QMainWindow>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QStatusBar>
+
+#include <cstring>
+#include <new>
+
+CVirelmoView::CVirelmoView(QWidget* pParent) : QWidget(pParent)
+{
+    // The view paints every pixel itself from its surface.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+
+    m_bFileChosen = 0;
+    m_strStatus = QString::fromUtf8("Нет сообщения");
+    m_bPlaying = false;
+    m_mmResult = MMSYSERR_NOERROR;
+    m_hWaveOut = nullptr;
+    std::memset(&m_waveFormat, 0, sizeof(m_waveFormat));
+    std::memset(m_waveHdr, 0, sizeof(m_waveHdr));
+    m_pPcmBlock = nullptr;
+    for (short*& p : m_pPcmBuf)
+        p = nullptr;
+
+    // Values the initial update or the first analysis sets; defined here so nothing reads
+    // garbage if a paint comes first.
+    for (int ch = 0; ch < 2; ++ch) {
+        m_dTotalLevel[ch] = -1000.0;
+        m_dPrevTotalLevel[ch] = -1000.0;
+        for (int band = 0; band < 3; ++band) {
+            m_dBandLevel[band][ch] = -100.0;
+            m_dColourVector[band][ch] = 0.0;
+            m_dBandRise[band][ch] = 0.0;
+        }
+    }
+    m_nScreenWidth = 0;
+    m_nScreenHeight = 0;
+    m_nColorRefLen = 0;
+    m_nPaintCount = 100;
+
+    OnResetLevels();
+
+    m_bSmallWindow = 0;
+    m_crBackground = 0;
+    pColorRef[0] = nullptr;
+    pColorRef[1] = nullptr;
+    m_nRow = 0;
+    m_bRandomView = 0;
+    m_nViewMode = VIEW_BONFIRE_SONOGRAM;
+    m_nSmallWidth = 98;
+    m_nSmallHeight = 65;
+}
+
+CVirelmoView::~CVirelmoView()
+{
+    // A device still open would post to a view that no longer exists: give its buffers back and
+    // close it before the PCM block goes.
+    if (m_hWaveOut) {
+        waveOutReset(m_hWaveOut);
+        waveOutClose(m_hWaveOut);
+        m_hWaveOut = nullptr;
+    }
+    delete[] m_pPcmBlock;
+    m_pPcmBlock = nullptr;
+    for (COLORREF*& p : pColorRef) {
+        delete[] p;
+        p = nullptr;
+    }
+}
+
+void CVirelmoView::OnInitialUpdate()
+{
+    CDC dcScreen;
+    dcScreen.CreateCompatibleDC(nullptr);
+    m_nScreenWidth = dcScreen.GetDeviceCaps(HORZRES);
+    m_nScreenHeight = dcScreen.GetDeviceCaps(VERTRES);
+    m_nColorRefLen = m_nScreenWidth / 2;
+
+    static const char* const s_messages[2] = {
+        "Не хватило памяти для pColorRef [ 0 ]. Программу следует прервать!",
+        "Не хватило памяти для pColorRef [ 1 ]. Программу следует прервать!"};
+    for (int ch = 0; ch < 2; ++ch) {
+        delete[] pColorRef[ch];
+        pColorRef[ch] = new (std::nothrow) COLORREF[m_nColorRefLen > 0 ? m_nColorRefLen : 1];
+        if (!pColorRef[ch])
+            AfxMessageBox(QString::fromUtf8(s_messages[ch]), MB_OK);
+        else
+            std::fill(pColorRef[ch], pColorRef[ch] + (m_nColorRefLen > 0 ? m_nColorRefLen : 1),
+                      COLORREF{0});
+    }
+    dcScreen.DeleteDC();
+
+    m_dTotalLevel[0] = m_dTotalLevel[1] = -1000.0;
+    m_nRow = height() - 1;
+    m_nPaintCount = 100;
+}
+
+BOOL CVirelmoView::OnEraseBkgnd(CDC* pDC)
+{
+    pDC->FillSolidRect(0, 0, width(), height(), m_crBackground);
+    return TRUE;
+}
+
+void CVirelmoView::OnSize(UINT /*nType*/, int cx, int cy)
+{
+    QWidget* pFrame = window();
+    if (pFrame != this && pFrame->isVisible()) {
+        m_strMessage = QString::asprintf("%i x %i", cx, cy);
+        SetStatusBarText(m_strMessage);
+    }
+    OnResetLevels();
+}
+
+void CVirelmoView::OnSmallWindow()
+{
+    m_bSmallWindow = !m_bSmallWindow;
+    InvalidateView(true);
+}
+
+void CVirelmoView::OnUpdateSmallWindow(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_bSmallWindow ? 1 : 0);
+}
+
+void CVirelmoView::OnBackgroundColour()
+{
+    CColorDialog dlg(m_crBackground, 0);
+    if (dlg.DoModal() == IDOK) {
+        m_crBackground = dlg.GetColor();
+        InvalidateView(true);
+    }
+}
+
+void CVirelmoView::InvalidateView(bool bErase)
+{
+    m_bErasePending = m_bErasePending || bErase;
+    update();
+}
+
+void CVirelmoView::SetFrameCaption(const QString& strText)
+{
+    QWidget* pFrame = window();
+    if (pFrame != this)
+        pFrame->setWindowTitle(strText);
+}
+
+void CVirelmoView::SetStatusBarText(const QString& strText)
+{
+    if (auto* pFrame = qobject_cast<QMainWindow*>(window()))
+        pFrame->statusBar()->showMessage(strText);
+}
+
+LRESULT CVirelmoView::WindowProc(UINT message, WPARAM /*wParam*/, LPARAM lParam)
+{
+    switch (message) {
+    case MM_WOM_OPEN:
+        OnWomOpen();
+        break;
+    case MM_WOM_DONE:
+        OnWomDone(reinterpret_cast<WAVEHDR*>(lParam));
+        break;
+    case MM_WOM_CLOSE:
+        OnWomClose();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool CVirelmoView::event(QEvent* pEvent)
+{
+    if (pEvent->type() == CWaveOutMessage::EventType()) {
+        auto* pMessage = static_cast<CWaveOutMessage*>(pEvent);
+        WindowProc(pMessage->Message(), pMessage->WParam(), pMessage->LParam());
+        return true;
+    }
+    return QWidget::event(pEvent);
+}
+
+void CVirelmoView::paintEvent(QPaintEvent* /*pEvent*/)
+{
+    if (m_surface.size() != size()) {
+        m_surface = QImage(size(), QImage::Format_RGB32);
+        m_bErasePending = true;
+    }
+    if (m_bErasePending) {
+        CDC dc(&m_surface);
+        OnEraseBkgnd(&dc);
+        m_bErasePending = false;
+    }
+    {
+        CDC dc(&m_surface);
+        OnDraw(&dc);
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_surface);
+    if (m_fnAfterPaint)
+        m_fnAfterPaint(m_surface);
+}
+
+void CVirelmoView::resizeEvent(QResizeEvent* pEvent)
+{
+    QWidget::resizeEvent(pEvent);
+    // Keep what is drawn where it still fits; the newly exposed part gets the background.
+    QImage resized(size(), QImage::Format_RGB32);
+    resized.fill(PixelFromColorRef(m_crBackground));
+    if (!m_surface.isNull()) {
+        QPainter painter(&resized);
+        painter.drawImage(0, 0, m_surface);
+    }
+    m_surface = resized;
+    OnSize(0, width(), height());
+}

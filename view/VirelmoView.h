@@ -1,0 +1,190 @@
+// CVirelmoView: the program's only view. It owns the decoder, the playback through the wave-out
+// device and the whole colour-music picture, which it paints into a persistent pixel surface of
+// the size of its client area (no back buffer beyond that: each paint scrolls what is there and
+// adds one slice, and Qt's paint event shows the surface).
+//
+// Its pieces live in the .cpp files named after their concern: ViewWindow.cpp (construction,
+// initial update, erase, size, small window, background colour, the Qt plumbing),
+// ViewCommands.cpp (the message map: command and update routing by id), Playback.cpp (opening a
+// file, the buffer cycle, stop), LevelTables.cpp (colour weights and levels), SpectrumAnalysis.cpp
+// (per-paint analysis, colours, sound events), DrawingModes.cpp (the paint handler and its
+// modes), ViewSelection.cpp (mode commands and selection by sound event).
+#pragma once
+
+#include "CmdUI.h"
+#include "Dialogs.h"
+#include "Gdi.h"
+#include "MpegAudioDecoder.h"
+#include "WaveOut.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class CVirelmoDoc;
+
+// Drawing modes (m_nViewMode).
+constexpr int VIEW_SONOGRAM = 0;
+constexpr int VIEW_BONFIRE_SONOGRAM = 1;
+constexpr int VIEW_BONFIRE = 2;
+constexpr int VIEW_SMALL_BONFIRE = 3;
+constexpr int VIEW_ROLLING_WAVES = 4;
+constexpr int VIEW_FENCES = 5;
+constexpr int VIEW_BETWEEN_SONOGRAMS = 6;
+
+constexpr int PCM_BUFFER_COUNT = 10;
+constexpr int PCM_BUFFER_BYTES = 4608;                                // one 1152-pair frame
+constexpr int PCM_BLOCK_BYTES = PCM_BUFFER_COUNT * PCM_BUFFER_BYTES; // 46080
+constexpr int MAX_DRAW_WIDTH = 1152; // two channels of 576 lines side by side
+
+class CVirelmoView : public QWidget
+{
+public:
+    explicit CVirelmoView(QWidget* pParent = nullptr);
+    ~CVirelmoView() override;
+    CVirelmoView(const CVirelmoView&) = delete;
+    CVirelmoView& operator=(const CVirelmoView&) = delete;
+
+    // ---- Framework side ----
+    // The document the view shows; null until the application attaches it (a view without a
+    // document paints nothing).
+    void SetDocument(CVirelmoDoc* pDocument) { m_pDocument = pDocument; }
+    CVirelmoDoc* GetDocument() const { return m_pDocument; }
+    // Runs the handler of command nID; false when the view has none.
+    bool OnCmdMsg(UINT nID);
+    // Runs the update handler of command nID on pCmdUI; false when the view has none.
+    bool OnUpdateCmdMsg(UINT nID, CCmdUI* pCmdUI);
+    // Handles the wave-out notifications, then passes everything on (returns the base result).
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Invalidates the whole view, erasing it to the background first when bErase is set.
+    void InvalidateView(bool bErase);
+    // The persistent picture (client-area size).
+    const QImage& Surface() const { return m_surface; }
+    // Sets the caption of the frame window the view sits in.
+    void SetFrameCaption(const QString& strText);
+    // Shows text in the first pane of the frame's status bar, when the frame has one.
+    void SetStatusBarText(const QString& strText);
+    // Called once per paint after OnDraw (frame capture for --frames and similar); may be null.
+    void SetAfterPaintHook(std::function<void(const QImage&)> fnHook)
+    {
+        m_fnAfterPaint = std::move(fnHook);
+    }
+
+    // ---- Window handling (ViewWindow.cpp) ----
+    void OnInitialUpdate();
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnSize(UINT nType, int cx, int cy);
+    void OnSmallWindow();
+    void OnUpdateSmallWindow(CCmdUI* pCmdUI);
+    void OnBackgroundColour();
+
+    // ---- Playback (Playback.cpp) ----
+    // Command 32773: pick a file, open it, find the first frame, open the device.
+    void OnOpenMp3File();
+    // Command 32777 and its update handler (enabled while playing).
+    void OnStopPlayback();
+    void OnUpdateStopPlayback(CCmdUI* pCmdUI);
+    void OnWomOpen();
+    void OnWomDone(WAVEHDR* pHeader);
+    void OnWomClose();
+    // True while the device is open (from a successful open until its close notification).
+    bool IsDeviceOpen() const { return m_hWaveOut != nullptr; }
+
+    // ---- Levels and colour tables (LevelTables.cpp) ----
+    void OnResetLevels();
+    void OnUpperLevelUp();
+    void OnUpperLevelDown();
+    void OnLowerLevelUp();
+    void OnLowerLevelDown();
+
+    // ---- Per-paint analysis (SpectrumAnalysis.cpp) ----
+    void AnalyseSpectrum();
+    COLORREF ColourFromLevel(double dBrightness, int ch) const;
+    // The sound-event pattern of this paint (decays and resets s_dEventThreshold).
+    uint32_t DetectSoundEvents();
+
+    // ---- Paint handler and modes (DrawingModes.cpp) ----
+    void OnDraw(CDC* pDC);
+
+    // ---- Mode commands and selection (ViewSelection.cpp) ----
+    void OnViewSonogram();
+    void OnViewBonfire();
+    void OnViewBonfireSonogram();
+    void OnViewSmallBonfire();
+    void OnViewSmallBonfireTextile();
+    void OnViewRollingWaves();
+    void OnViewFences();
+    void OnViewBetweenSonograms();
+    void OnViewRandom();
+    void OnUpdateViewSonogram(CCmdUI* pCmdUI);
+    void OnUpdateViewBonfire(CCmdUI* pCmdUI);
+    void OnUpdateViewBonfireSonogram(CCmdUI* pCmdUI);
+    void OnUpdateViewSmallBonfire(CCmdUI* pCmdUI);
+    void OnUpdateViewSmallBonfireTextile(CCmdUI* pCmdUI);
+    void OnUpdateViewRollingWaves(CCmdUI* pCmdUI);
+    void OnUpdateViewFences(CCmdUI* pCmdUI);
+    void OnUpdateViewBetweenSonograms(CCmdUI* pCmdUI);
+    void OnUpdateViewRandom(CCmdUI* pCmdUI);
+    // Switches m_nViewMode by the event pattern of this paint.
+    void SelectViewByEvent(uint32_t nPattern);
+
+    // =====================================================================================
+    // Members, in the order of the view's outline.
+
+    QString m_strPathName;
+    int m_bFileChosen;
+    CMpegAudioDecoder m_decoder;
+    QString m_strStatus;
+    QString m_strMessage;
+    bool m_bPlaying;
+    MMRESULT m_mmResult;
+    HWAVEOUT m_hWaveOut;
+    WAVEFORMATEX m_waveFormat;
+    WAVEHDR m_waveHdr[PCM_BUFFER_COUNT];
+    short* m_pPcmBlock;
+    short* m_pPcmBuf[PCM_BUFFER_COUNT];
+    double m_dSampleRate;
+    double m_dUpperLevel[576];
+    double m_dLowerLevel[576];
+    double m_dRedWeight[576];
+    double m_dGreenWeight[576];
+    double m_dBlueWeight[576];
+    double m_dTotalLevel[2];
+    double m_dPrevTotalLevel[2];
+    double m_dBandLevel[3][2]; // [band][channel], band order red, green, blue
+    double m_dBandPeak[3][2];
+    double m_dColourVector[3][2];
+    double m_dBandRise[3][2];
+    double m_dPeakDecay;
+    int m_nScreenWidth;
+    int m_nScreenHeight;
+    COLORREF* pColorRef[2];
+    int m_nColorRefLen;
+    int m_nWaveLength;
+    int m_nWavePos;
+    int m_nRow;
+    int m_nPaintCount;
+    BOOL m_bRandomView;
+    int m_nViewMode;
+    BOOL m_bSmallWindow;
+    COLORREF m_crBackground;
+    int m_nSmallWidth;
+    int m_nSmallHeight;
+
+    // Program-wide threshold of the sound-event detection, dB; 1.0 at program start.
+    static double s_dEventThreshold;
+
+protected:
+    bool event(QEvent* pEvent) override;
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+private:
+    CVirelmoDoc* m_pDocument = nullptr;
+    QImage m_surface;            // the picture, client-area size, 32-bit pixels
+    bool m_bErasePending = true; // the next paint erases to the background first
+    std::function<void(const QImage&)> m_fnAfterPaint;
+};
