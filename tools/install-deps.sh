@@ -8,6 +8,7 @@ packages=(
     lame twolame sox
     clang libclang-rt-14-dev
     xvfb xauth
+    desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

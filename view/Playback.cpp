@@ -1,12 +1,355 @@
-// Opening a file and the wave-out buffer cycle (to be completed).
+// Opening a file and the wave-out buffer cycle: the open command finds the first frame and opens
+// the device with the view as its notification target; the device's open, done and close
+// notifications then keep ten one-frame buffers going round until the stream ends or the stop
+// command resets the device.
+#include "Beep.h"
 #include "VirelmoView.h"
 
-void CVirelmoView::OnOpenMp3File() {}
-void CVirelmoView::OnStopPlayback() {}
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// How long opening a new file waits for the earlier device to report its close. The device
+// reports it as soon as the close succeeds, so the limit only matters for a broken device.
+constexpr int CLOSE_WAIT_MS = 5000;
+
+// The English line that follows each wave-out error sentence, by the call that failed and its
+// result; each carries the program's own error number. Codes a call cannot return have none.
+struct SErrorLine
+{
+    MMRESULT nCode;
+    const char* pszLine;
+};
+
+const SErrorLine s_openLines[] = {
+    {MMSYSERR_BADDEVICEID, "V - Specified device identifier is out of range - 66."},
+    {MMSYSERR_ALLOCATED, "V - Specified resource is already allocated - 65."},
+    {MMSYSERR_NODRIVER, "V - No device driver is present - 67."},
+    {MMSYSERR_NOMEM, "V - Unable to allocate or lock memory - 68."},
+    {WAVERR_BADFORMAT, "V - Attempted to open with an unsupported waveform-audio format - 69."},
+};
+const SErrorLine s_prepareLines[] = {
+    {MMSYSERR_INVALHANDLE, "V - Specified device handle is invalid - 113."},
+    {MMSYSERR_NODRIVER, "V - No device driver is present - 114."},
+    {MMSYSERR_NOMEM, "V - Unable to allocate or lock memory - 115."},
+};
+const SErrorLine s_writeLines[] = {
+    {MMSYSERR_INVALHANDLE, "V - Specified device handle is invalid - 137."},
+    {MMSYSERR_NODRIVER, "V - No device driver is present - 138."},
+    {MMSYSERR_NOMEM, "V - Unable to allocate or lock memory - 139."},
+    {WAVERR_UNPREPARED,
+     "V - The buffer pointed to by the pwh parameter hasn't been prepared - 140."},
+};
+const SErrorLine s_closeLines[] = {
+    {MMSYSERR_INVALHANDLE, "V - Specified device handle is invalid - 123."},
+    {MMSYSERR_NODRIVER, "V - No device driver is present - 124."},
+    {MMSYSERR_NOMEM, "V - Unable to allocate or lock memory - 125."},
+    {WAVERR_STILLPLAYING, "V - There are still buffers in the queue - 126."},
+};
+const SErrorLine s_unprepareLines[] = {
+    {MMSYSERR_INVALHANDLE, "Specified device handle is invalid."},
+    {MMSYSERR_NODRIVER, "No device driver is present."},
+    {MMSYSERR_NOMEM, "Unable to allocate or lock memory."},
+    {WAVERR_STILLPLAYING, "The data block pointed to by the pwh parameter is still in the queue."},
+};
+
+// The line for nCode, or pszOther (may be null: nothing) when the table has none.
+template <size_t N>
+QString ErrorLine(const SErrorLine (&lines)[N], MMRESULT nCode, const char* pszOther = nullptr)
+{
+    for (const SErrorLine& line : lines) {
+        if (line.nCode == nCode)
+            return QString::fromUtf8(line.pszLine);
+    }
+    return pszOther ? QString::fromUtf8(pszOther) : QString();
+}
+
+// The closing signal: a pause, then two rising runs of short tones.
+void BeepDeviceClosed()
+{
+    Beep(0, 500);
+    for (int nRun = 0; nRun < 2; ++nRun) {
+        for (int nFrequency = 1000; nFrequency <= 5000; nFrequency += 1000)
+            Beep(nFrequency, 40);
+    }
+}
+
+} // namespace
+
+void CVirelmoView::OnOpenMp3File()
+{
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, QString::fromUtf8("All Files (*.*)|*.*||"), this);
+    if (dlg.DoModal() != IDOK)
+        return;
+
+    // A playback still running owns the PCM block and the headers, and its notifications are
+    // still on their way: end it before anything of it is replaced.
+    if (!CloseEarlierDevice())
+        return;
+
+    m_strPathName = dlg.GetPathName();
+    m_bFileChosen = 1;
+
+    m_decoder.Close();
+    if (!m_decoder.Open(QFile::encodeName(m_strPathName).toStdString())) {
+        MessageBox(this, m_strPathName, QString::fromUtf8("Не удалось открыть входной битстрим"),
+                   MB_OK);
+        return;
+    }
+
+    // The first frame that decodes stays in the decoder's PCM buffer; it is played first, from
+    // the last buffer, once the device reports that it is open.
+    m_strStatus.clear();
+    int nResult;
+    do {
+        nResult = m_decoder.DecodeFrame();
+    } while (nResult != 1 && !m_decoder.m_nStreamEnd);
+    m_bFirstFrameFound = nResult == 1;
+    m_strStatus =
+        QString::fromUtf8(m_decoder.m_nStreamEnd ? "Входной битстрим пуст." : "Фрейм OK.");
+
+    const int nRate = m_decoder.GetSamplingRate();
+    m_strMessage = QString::asprintf(
+        " Bitrate = %i   Каналов = %i   Частота ЦАП= %i   Верхняя полоса частот = %i",
+        m_decoder.GetBitrate(), m_decoder.m_nChannels, nRate, m_decoder.m_nSbLimit);
+    m_strStatus += m_strMessage;
+
+    FreePcmBlock();
+    m_pPcmBlock = new (std::nothrow) short[PCM_BLOCK_BYTES / sizeof(short)];
+    if (!m_pPcmBlock) {
+        AfxMessageBox(QString::fromUtf8("Не хватила оперативной памяти - 27."), MB_OK);
+        return;
+    }
+    std::memset(m_pPcmBlock, 0, PCM_BLOCK_BYTES);
+    for (int k = 0; k < PCM_BUFFER_COUNT; ++k)
+        m_pPcmBuf[k] = m_pPcmBlock + k * (PCM_BUFFER_BYTES / sizeof(short));
+
+    m_bPlaying = true;
+    if (waveOutGetNumDevs() == 0) {
+        AfxMessageBox(
+            QString::fromUtf8("Нет ни одного свободного устройства воспроизведения звука - 41."),
+            MB_OK);
+        m_bPlaying = false;
+        return;
+    }
+
+    // Always two channels: the decoder copies a single channel to the right.
+    m_waveFormat.wFormatTag = WAVE_FORMAT_PCM;
+    m_waveFormat.nChannels = 2;
+    m_waveFormat.nSamplesPerSec = static_cast<DWORD>(nRate);
+    m_waveFormat.nAvgBytesPerSec = 4 * static_cast<DWORD>(nRate);
+    m_waveFormat.nBlockAlign = 4;
+    m_waveFormat.wBitsPerSample = 16;
+    m_waveFormat.cbSize = 0;
+
+    m_mmResult = waveOutOpen(&m_hWaveOut, WAVE_MAPPER, &m_waveFormat, this, 0, CALLBACK_WINDOW);
+    if (m_mmResult != MMSYSERR_NOERROR) {
+        m_hWaveOut = nullptr;
+        m_strMessage = QString::fromUtf8("Не удалось открыть звуковое устройство - 68.\n\n") +
+                       ErrorLine(s_openLines, m_mmResult, "V - неизвестная ошибка -70.");
+        AfxMessageBox(m_strMessage, MB_OK);
+        m_bPlaying = false;
+        return;
+    }
+
+    OnResetLevels();
+    InvalidateView(true);
+}
+
+void CVirelmoView::OnStopPlayback()
+{
+    // The reset hands every queued buffer back; those returns arrive with m_bPlaying false and
+    // are ignored, and the close notification that follows frees the block.
+    waveOutReset(m_hWaveOut);
+    m_bPlaying = false;
+    m_mmResult = waveOutClose(m_hWaveOut);
+    if (m_mmResult != MMSYSERR_NOERROR) {
+        m_strMessage = QString::fromUtf8("Не удалось закрыть ЦАП - waveOutClose.\n\n") +
+                       ErrorLine(s_closeLines, m_mmResult);
+        AfxMessageBox(m_strMessage, MB_OK);
+    }
+}
+
 void CVirelmoView::OnUpdateStopPlayback(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_bPlaying);
 }
-void CVirelmoView::OnWomOpen() {}
-void CVirelmoView::OnWomDone(WAVEHDR*) {}
-void CVirelmoView::OnWomClose() {}
+
+void CVirelmoView::OnWomOpen()
+{
+    // A playback stopped before its device reported open has nothing to queue.
+    if (!m_bPlaying)
+        return;
+
+    // Buffer 9 carries the first frame; the nine empty ones come back at once, and each return
+    // decodes the next frame, so the device soon holds ten frames.
+    for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
+        const DWORD nBytes =
+            k == PCM_BUFFER_COUNT - 1 && m_bFirstFrameFound ? CopyFrameToBuffer(k) : 0;
+        FillHeader(k, nBytes);
+        m_mmResult = waveOutPrepareHeader(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
+        if (m_mmResult != MMSYSERR_NOERROR) {
+            const MMRESULT nPrepareResult = m_mmResult;
+            for (int j = k - 1; j >= 0; --j)
+                waveOutUnprepareHeader(m_hWaveOut, &m_waveHdr[j], sizeof(WAVEHDR));
+            m_strMessage = QString::fromUtf8("Не удалось приготовить waveOutPrepareHeader.\n\n") +
+                           ErrorLine(s_prepareLines, nPrepareResult);
+            AfxMessageBox(m_strMessage, MB_OK);
+            m_mmResult = waveOutClose(m_hWaveOut);
+            if (m_mmResult != MMSYSERR_NOERROR) {
+                m_strMessage = QString::fromUtf8("Не удалось закрыть ЦАП - waveOutClose.\n\n") +
+                               ErrorLine(s_closeLines, m_mmResult);
+                AfxMessageBox(m_strMessage, MB_OK);
+            }
+            break;
+        }
+    }
+
+    for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
+        m_mmResult = waveOutWrite(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
+        if (m_mmResult != MMSYSERR_NOERROR) {
+            m_strMessage =
+                QString::fromUtf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n") +
+                ErrorLine(s_writeLines, m_mmResult);
+            AfxMessageBox(m_strMessage, MB_OK);
+        }
+    }
+
+    m_strStatus.clear();
+    InvalidateView(true);
+}
+
+void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
+{
+    if (!m_bPlaying)
+        return;
+    // Only our own headers come back; each names its buffer in dwUser.
+    if (!pHeader || pHeader->dwUser >= PCM_BUFFER_COUNT || pHeader != &m_waveHdr[pHeader->dwUser])
+        return;
+    const int k = static_cast<int>(pHeader->dwUser);
+
+    m_mmResult = waveOutUnprepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
+    if (m_mmResult != MMSYSERR_NOERROR) {
+        // The buffer drops out of the cycle.
+        const QString strText =
+            QString::fromUtf8("Не удалось снять с приготовления WaveHeader Out.\n\n") +
+            ErrorLine(s_unprepareLines, m_mmResult);
+        MessageBox(this, strText, QString::fromUtf8("Ошибка на звуковой плате"), MB_OK);
+    } else {
+        m_strStatus.clear();
+        const int nResult = m_decoder.DecodeFrame();
+        if (m_decoder.m_nStreamEnd) {
+            // The frame during which the input ended is not played. The device refuses to
+            // close while other buffers are queued; each of them tries again on its return,
+            // and the last one closes it.
+            waveOutClose(m_hWaveOut);
+        } else {
+            m_strMessage = QString::asprintf("Bitrate=%i. ", m_decoder.GetBitrate());
+            m_strStatus += m_strMessage;
+            m_strMessage =
+                QString::asprintf("Каналов=%i. ЦАП=%i. Полос=%i. ", m_decoder.m_nChannels,
+                                  m_decoder.GetSamplingRate(), m_decoder.m_nSbLimit);
+            m_strStatus += m_strMessage;
+            m_strMessage = QString::asprintf("Отсчетов = %i. ", m_decoder.m_nSamples);
+            m_strStatus += m_strMessage;
+
+            // A frame that did not decode goes round as an empty buffer and comes straight
+            // back for the next one.
+            const DWORD nBytes = nResult == 1 ? CopyFrameToBuffer(k) : 0;
+            FillHeader(k, nBytes);
+            m_mmResult = waveOutPrepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
+            if (m_mmResult != MMSYSERR_NOERROR) {
+                m_strMessage =
+                    QString::fromUtf8("Не удалось приготовить waveOutPrepareHeader.\n\n") +
+                    ErrorLine(s_prepareLines, m_mmResult);
+                AfxMessageBox(m_strMessage, MB_OK);
+            }
+            m_mmResult = waveOutWrite(m_hWaveOut, pHeader, sizeof(WAVEHDR));
+            if (m_mmResult != MMSYSERR_NOERROR) {
+                m_strMessage = QString::fromUtf8(
+                                   "Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n") +
+                               ErrorLine(s_writeLines, m_mmResult);
+                AfxMessageBox(m_strMessage, MB_OK);
+            }
+        }
+    }
+
+    InvalidateView(false);
+}
+
+void CVirelmoView::OnWomClose()
+{
+    FreePcmBlock();
+    m_hWaveOut = nullptr;
+    BeepDeviceClosed();
+    m_bPlaying = false;
+}
+
+// Copies the decoder's current frame into buffer k and returns its byte count.
+DWORD CVirelmoView::CopyFrameToBuffer(int k)
+{
+    const int nPairs = std::clamp(m_decoder.m_nSamples, 0, PCM_BUFFER_BYTES / 4);
+    const DWORD nBytes = 4 * static_cast<DWORD>(nPairs);
+    std::memcpy(m_pPcmBuf[k], m_decoder.m_pcmBuffer, nBytes);
+    return nBytes;
+}
+
+void CVirelmoView::FillHeader(int k, DWORD nBytes)
+{
+    WAVEHDR& header = m_waveHdr[k];
+    header.lpData = reinterpret_cast<LPSTR>(m_pPcmBuf[k]);
+    header.dwBufferLength = nBytes;
+    header.dwBytesRecorded = 0;
+    header.dwUser = static_cast<DWORD_PTR>(k);
+    header.dwFlags = 0;
+    header.dwLoops = 0;
+    header.lpNext = nullptr;
+    header.reserved = 0;
+}
+
+void CVirelmoView::FreePcmBlock()
+{
+    delete[] m_pPcmBlock;
+    m_pPcmBlock = nullptr;
+    for (short*& pBuffer : m_pPcmBuf)
+        pBuffer = nullptr;
+}
+
+// Stops a playback that is still running, as the stop command does, and delivers the device's
+// notifications until its close has been handled, so that nothing of the earlier device reaches
+// the buffers of the next one. False (with a message) when the device would not close.
+bool CVirelmoView::CloseEarlierDevice()
+{
+    if (!m_hWaveOut)
+        return true;
+
+    MMRESULT nResult;
+    if (m_bPlaying) {
+        OnStopPlayback();
+        nResult = m_mmResult;
+    } else {
+        // Stopped already: either its close is on its way, and closing again finds the handle
+        // gone, or an earlier close failed and this one tries again.
+        waveOutReset(m_hWaveOut);
+        nResult = waveOutClose(m_hWaveOut);
+    }
+
+    if (nResult == MMSYSERR_NOERROR || nResult == MMSYSERR_INVALHANDLE) {
+        const QDeadlineTimer deadline(CLOSE_WAIT_MS);
+        while (m_hWaveOut && !deadline.hasExpired())
+            WaveOutWaitForNotifications(
+                static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    if (!m_hWaveOut)
+        return true;
+
+    AfxMessageBox(QString::fromUtf8("Звуковое устройство не закрылось, новый файл не открыт.\n\n"
+                                    "V - The device of the playback before did not close."),
+                  MB_OK);
+    return false;
+}

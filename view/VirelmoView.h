@@ -103,7 +103,8 @@ public:
     // ---- Per-paint analysis (SpectrumAnalysis.cpp) ----
     void AnalyseSpectrum();
     COLORREF ColourFromLevel(double dBrightness, int ch) const;
-    // The sound-event pattern of this paint (decays and resets s_dEventThreshold).
+    // The sound-event pattern of this paint (decays s_dEventThreshold; the paint handler sets
+    // it back to 1.0 after the view selection when the pattern is not 0).
     uint32_t DetectSoundEvents();
 
     // ---- Paint handler and modes (DrawingModes.cpp) ----
@@ -183,8 +184,30 @@ protected:
     void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
+    // ---- Pieces of the paint handler (DrawingModes.cpp) ----
+    struct PaintArea; // the DC, the paint's pen and the drawing area of one paint
+    void UpdateFrameCaption();
+    int WaveSpan(int nWidth) const;
+    void SelectPen(const PaintArea& area, COLORREF crColor);
+    void DrawTopStep(const PaintArea& area);
+    void ScrollHalfOutward(const PaintArea& area, int ch);
+    void DrawSonogram(const PaintArea& area);
+    void DrawBonfireSonogram(const PaintArea& area);
+    void DrawBonfire(const PaintArea& area);
+    void DrawSmallBonfire(const PaintArea& area);
+    void DrawRollingWaves(const PaintArea& area);
+    void DrawFences(const PaintArea& area);
+    void DrawBetweenSonograms(const PaintArea& area);
+
     CVirelmoDoc* m_pDocument = nullptr;
     QImage m_surface;            // the picture, client-area size, 32-bit pixels
     bool m_bErasePending = true; // the next paint erases to the background first
     std::function<void(const QImage&)> m_fnAfterPaint;
+
+    // ---- Playback helpers (Playback.cpp) ----
+    bool m_bFirstFrameFound = false; // the open command found a frame that decoded
+    DWORD CopyFrameToBuffer(int k);
+    void FillHeader(int k, DWORD nBytes);
+    void FreePcmBlock();
+    bool CloseEarlierDevice();
 };

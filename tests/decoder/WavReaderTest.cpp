@@ -114,7 +114,7 @@ TEST(WavReader, RefusesWhatItCannotRead)
         return out;
     };
     std::vector<uint8_t> truncated = Riff(join(fmt, data));
-    truncated.resize(truncated.size() - 3);
+    truncated.erase(truncated.end() - 3, truncated.end());
     std::vector<uint8_t> notRiff = Riff(join(fmt, data));
     notRiff[3] = 'X';
     std::vector<uint8_t> halfFrame = chunk("data", DataBody({1, 2, 3}));

@@ -28,21 +28,23 @@ struct FixtureSignal
 {
     const char* file; // name in tests/fixtures/ (samples/ for the demo piece)
     FixtureKind kind;
-    int sampleRate;        // Hz, of the source and of the stream (no encoder resamples)
-    int channels;          // of the source and of the stream
-    FixtureTone tones[2];  // channel 0, channel 1 (Tones only)
-    double seconds;        // duration of the source signal
-    int layer;             // 2 or 3
-    int id;                // 1 = MPEG-1, 0 = MPEG-2 lower sampling frequencies
-    int mode;              // header mode: 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
-    int bitrate;           // kbit/s, the same in every frame
-    bool crc;              // every frame carries a CRC word
-    int leadingBytes;      // bytes before the first frame (an ID3v2 tag or junk)
+    int sampleRate;          // Hz, of the source and of the stream (no encoder resamples)
+    int channels;            // of the source and of the stream
+    FixtureTone tones[2];    // channel 0, channel 1 (Tones only)
+    double seconds;          // duration of the source signal
+    int layer;               // 2 or 3
+    int id;                  // 1 = MPEG-1, 0 = MPEG-2 lower sampling frequencies
+    int mode;                // header mode: 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    int bitrate;             // kbit/s, the same in every frame
+    bool crc;                // every frame carries a CRC word
+    int leadingBytes;        // bytes before the first frame (an ID3v2 tag or junk)
     const char* sameAudioAs; // fixture whose bytes follow the leading bytes unchanged, or ""
-    bool shortBlocks;      // Layer III: the encoder switched to short blocks in some granules
-    const char* encoder;   // encoder command; the source WAV and the output file follow it
+    bool shortBlocks;        // Layer III: the encoder switched to short blocks in some granules
+    const char* encoder;     // encoder command; the source WAV and the output file follow it
 };
 
+// The tables keep one fixture to two lines, field order as in FixtureSignal.
+// clang-format off
 #define VIRELMO_LAME "lame --quiet --noreplaygain -t --cbr "
 
 // Every fixture file. Sources start at phase 0 with no fade, so the analytic sines match sox's
@@ -109,6 +111,7 @@ inline constexpr FixtureSignal DEMO_SIGNAL = {
     3, 1, 1, 128, false, 0, "", true, VIRELMO_LAME "-b 128 -m j --resample 44.1"};
 
 #undef VIRELMO_LAME
+// clang-format on
 
 // The entry for a fixture file name, or null when there is none.
 constexpr const FixtureSignal* FindFixtureSignal(std::string_view file)

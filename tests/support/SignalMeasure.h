@@ -28,12 +28,11 @@ double DominantFrequency(std::span<const double> samples, double rate, double mi
 
 // The delay d in 0..maxLag for which decoded[n + d] best matches reference[n]: the lag with the
 // largest cross-correlation sum over the whole reference (decoded samples past its end count as
-// zero; ties go to the smaller lag). The sum is not normalised on purpose: for a periodic reference
-// every lag that is a whole number of periods away fits equally well inside the signal, and only
-// the reference's start and end, which meet the decoder's leading and trailing silence, make the
-// true lag win. So pass the reference from its first sample to its last, onset and end included,
-// and decode past the reference's end: a decoded run that stops early lets a periodic reference
-// fit equally well one period sooner.
+// zero; ties go to the smaller lag). For a signal with its own structure (noise, bursts, music)
+// the lag is exact. For a steady tone every lag a whole number of periods away fits equally well
+// inside the signal, and only the tone's start and end can decide; a lossy codec smears both, so
+// after encoding the lag found may be off by whole periods. Measurements that leave out a few
+// periods at each end (MatchReference's margin) give the same result at any of those lags.
 int BestDelay(std::span<const double> decoded, std::span<const double> reference, int maxLag);
 
 // Signal-to-noise ratio in dB of decoded against reference at a given delay, over the reference

@@ -32,8 +32,8 @@ bool ParseWav(const std::vector<uint8_t>& bytes, WavAudio& audio, std::string& e
 {
     audio = WavAudio{};
     if (bytes.size() < 12)
-        return Fail(audio, error, "too short for a WAV header (" + std::to_string(bytes.size()) +
-                                      " bytes)");
+        return Fail(audio, error,
+                    "too short for a WAV header (" + std::to_string(bytes.size()) + " bytes)");
     if (std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
         return Fail(audio, error, "not a RIFF/WAVE file");
 

@@ -1,0 +1,195 @@
+// The dialog provider, its headless and scripted forms, and the MFC-shaped wrappers.
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace {
+
+std::shared_ptr<CDialogProvider> s_pProvider;
+
+class CHeadlessDialogs : public CDialogProvider
+{
+public:
+    bool ChooseFile(QWidget*, bool, const QString&, QString*) override { return false; }
+    bool ChooseColor(QWidget*, COLORREF, COLORREF*) override { return false; }
+    int ShowMessageBox(QWidget*, const QString& strText, const QString& strCaption,
+                       UINT nType) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(strCaption), qPrintable(strText));
+        std::fflush(stderr);
+        return DefaultMessageBoxAnswer(nType);
+    }
+};
+
+} // namespace
+
+void SetDialogProvider(std::shared_ptr<CDialogProvider> pProvider)
+{
+    s_pProvider = std::move(pProvider);
+}
+
+CDialogProvider& GetDialogProvider()
+{
+    if (!s_pProvider) {
+        const bool bWidgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+        const QString strPlatform = bWidgets ? QGuiApplication::platformName() : QString();
+        const bool bDisplay = bWidgets && strPlatform != QLatin1String("offscreen") &&
+                              strPlatform != QLatin1String("minimal");
+        s_pProvider = bDisplay ? MakeQtDialogs() : MakeHeadlessDialogs();
+    }
+    return *s_pProvider;
+}
+
+std::shared_ptr<CDialogProvider> MakeHeadlessDialogs()
+{
+    return std::make_shared<CHeadlessDialogs>();
+}
+
+int DefaultMessageBoxAnswer(UINT nType)
+{
+    switch (nType & MB_TYPEMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return IDYES;
+    default:
+        return IDOK;
+    }
+}
+
+QString QtFilterFromMfc(const QString& strFilter)
+{
+    // Pairs of description and patterns separated by '|', ended by "||".
+    const QStringList parts = strFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString strName = parts[i].trimmed();
+        if (strName.isEmpty())
+            break;
+        // The description often repeats the patterns in brackets; Qt reads them from there.
+        if (strName.endsWith(QLatin1Char(')'))) {
+            const int nOpen = strName.lastIndexOf(QLatin1Char('('));
+            if (nOpen >= 0)
+                strName = strName.left(nOpen).trimmed();
+        }
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& strPattern : patterns) {
+            strPattern = strPattern.trimmed();
+            if (strPattern == QLatin1String("*.*"))
+                strPattern = QStringLiteral("*");
+        }
+        filters << QStringLiteral("%1 (%2)").arg(strName, patterns.join(QLatin1Char(' ')));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+void CScriptedDialogs::AnswerFile(const QString& strPath)
+{
+    m_answers.push_back({EKind::File, strPath, 0});
+}
+
+void CScriptedDialogs::AnswerColor(COLORREF crColor)
+{
+    m_answers.push_back({EKind::Color, QString(), crColor});
+}
+
+void CScriptedDialogs::AnswerCancel()
+{
+    m_answers.push_back({EKind::Cancel, QString(), 0});
+}
+
+void CScriptedDialogs::AnswerMessageBox(int nId)
+{
+    m_messageBoxAnswers.push_back(nId);
+}
+
+QStringList CScriptedDialogs::MessageBoxTexts() const
+{
+    QStringList texts;
+    for (const SMessageBox& box : m_messageBoxes)
+        texts << box.strText;
+    return texts;
+}
+
+bool CScriptedDialogs::ChooseFile(QWidget*, bool, const QString& strFilter, QString* pPath)
+{
+    const bool bAnswered = !m_answers.empty() && m_answers.front().eKind != EKind::Color;
+    const bool bChosen = !m_answers.empty() && m_answers.front().eKind == EKind::File;
+    if (bChosen)
+        *pPath = m_answers.front().strPath;
+    if (!m_answers.empty())
+        m_answers.pop_front();
+    m_dialogs.push_back({EKind::File, strFilter, 0, bAnswered});
+    return bChosen;
+}
+
+bool CScriptedDialogs::ChooseColor(QWidget*, COLORREF crInitial, COLORREF* pcrChosen)
+{
+    const bool bAnswered = !m_answers.empty() && m_answers.front().eKind != EKind::File;
+    const bool bChosen = !m_answers.empty() && m_answers.front().eKind == EKind::Color;
+    if (bChosen)
+        *pcrChosen = m_answers.front().crColor;
+    if (!m_answers.empty())
+        m_answers.pop_front();
+    m_dialogs.push_back({EKind::Color, QString(), crInitial, bAnswered});
+    return bChosen;
+}
+
+int CScriptedDialogs::ShowMessageBox(QWidget*, const QString& strText, const QString& strCaption,
+                                     UINT nType)
+{
+    m_messageBoxes.push_back({strCaption, strText, nType});
+    if (m_messageBoxAnswers.empty())
+        return DefaultMessageBoxAnswer(nType);
+    const int nId = m_messageBoxAnswers.front();
+    m_messageBoxAnswers.pop_front();
+    return nId;
+}
+
+QString AfxGetAppTitle()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QGuiApplication::applicationDisplayName();
+    return QCoreApplication::applicationName();
+}
+
+int AfxMessageBox(const QString& strText, UINT nType)
+{
+    return GetDialogProvider().ShowMessageBox(nullptr, strText, AfxGetAppTitle(), nType);
+}
+
+int MessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption, UINT nType)
+{
+    return GetDialogProvider().ShowMessageBox(
+        pOwner, strText, strCaption.isEmpty() ? AfxGetAppTitle() : strCaption, nType);
+}
+
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* /*lpszDefExt*/,
+                         const char* /*lpszFileName*/, DWORD /*dwFlags*/, const QString& strFilter,
+                         QWidget* pParentWnd)
+    : m_bOpen(bOpenFileDialog != FALSE), m_strFilter(strFilter), m_pParent(pParentWnd)
+{}
+
+INT_PTR CFileDialog::DoModal()
+{
+    QString strPath;
+    if (!GetDialogProvider().ChooseFile(m_pParent, m_bOpen, m_strFilter, &strPath))
+        return IDCANCEL;
+    m_strPath = strPath;
+    return IDOK;
+}
+
+CColorDialog::CColorDialog(COLORREF clrInit, DWORD /*dwFlags*/, QWidget* pParentWnd)
+    : m_crInitial(clrInit), m_pParent(pParentWnd), m_crColor(clrInit)
+{}
+
+INT_PTR CColorDialog::DoModal()
+{
+    COLORREF crChosen = m_crInitial;
+    if (!GetDialogProvider().ChooseColor(m_pParent, m_crInitial, &crChosen))
+        return IDCANCEL;
+    m_crColor = crChosen;
+    return IDOK;
+}

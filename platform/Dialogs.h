@@ -1,0 +1,160 @@
+// Message boxes and the open-file and colour dialogs, behind one replaceable provider.
+//
+// The program uses them through MFC-shaped wrappers (CFileDialog, CColorDialog, AfxMessageBox,
+// MessageBox). The installed provider decides what the user sees: real Qt dialogs, a headless
+// one that cancels dialogs, answers message boxes with their first button and prints each text
+// to stderr, or a scripted one for tests that answers from a queue and records every box.
+// All of this runs on the GUI thread.
+#pragma once
+
+#include "Gdi.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+// Message box types and answers.
+constexpr UINT MB_OK = 0x00;
+constexpr UINT MB_OKCANCEL = 0x01;
+constexpr UINT MB_YESNOCANCEL = 0x03;
+constexpr UINT MB_YESNO = 0x04;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr UINT MB_TYPEMASK = 0x0F;
+constexpr UINT MB_ICONMASK = 0xF0;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+class CDialogProvider
+{
+public:
+    virtual ~CDialogProvider() = default;
+    // Asks for a file to open (bOpen) or save; strFilter is in MFC form ("Text|*.txt||").
+    // True with *pPath set when the user confirms.
+    virtual bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
+                            QString* pPath) = 0;
+    // Asks for a colour starting from crInitial. True with *pcrChosen set when confirmed.
+    virtual bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) = 0;
+    // Shows a message box of the given MB_ type; returns the ID of the button pressed.
+    virtual int ShowMessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption,
+                               UINT nType) = 0;
+};
+
+// Installs the provider (null: choose the default again). The default shows Qt dialogs when a
+// QApplication runs on a real display, and is headless otherwise.
+void SetDialogProvider(std::shared_ptr<CDialogProvider> pProvider);
+CDialogProvider& GetDialogProvider();
+
+std::shared_ptr<CDialogProvider> MakeQtDialogs();
+std::shared_ptr<CDialogProvider> MakeHeadlessDialogs();
+
+// The answer a message box of this type gets when nobody chooses: its first button.
+int DefaultMessageBoxAnswer(UINT nType);
+// An MFC filter ("All Files (*.*)|*.*||") in Qt's form ("All Files (*)"); "*.*" becomes "*",
+// which on Linux also matches names without a dot.
+QString QtFilterFromMfc(const QString& strFilter);
+
+// Answers from queues and records everything, for tests.
+class CScriptedDialogs : public CDialogProvider
+{
+public:
+    enum class EKind
+    {
+        File,
+        Color,
+        Cancel
+    };
+    struct SMessageBox
+    {
+        QString strCaption;
+        QString strText;
+        UINT nType;
+    };
+    struct SDialog
+    {
+        EKind eKind; // File or Color: what was shown
+        QString strFilter;
+        COLORREF crInitial;
+        bool bAnswered; // false when the queue was empty or held the other kind of answer
+    };
+
+    // Queue the next dialog's answer. A dialog with no matching answer is cancelled.
+    void AnswerFile(const QString& strPath);
+    void AnswerColor(COLORREF crColor);
+    void AnswerCancel();
+    // Queue the next message box's answer (by default every box gets its first button).
+    void AnswerMessageBox(int nId);
+
+    const std::vector<SMessageBox>& MessageBoxes() const { return m_messageBoxes; }
+    QStringList MessageBoxTexts() const;
+    const std::vector<SDialog>& Dialogs() const { return m_dialogs; }
+
+    bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
+                    QString* pPath) override;
+    bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) override;
+    int ShowMessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption,
+                       UINT nType) override;
+
+private:
+    struct SAnswer
+    {
+        EKind eKind;
+        QString strPath;
+        COLORREF crColor;
+    };
+    std::deque<SAnswer> m_answers;
+    std::deque<int> m_messageBoxAnswers;
+    std::vector<SMessageBox> m_messageBoxes;
+    std::vector<SDialog> m_dialogs;
+};
+
+// The application's title: the caption of AfxMessageBox (Qt's application display name).
+QString AfxGetAppTitle();
+
+// A message box with the application's title as caption.
+int AfxMessageBox(const QString& strText, UINT nType = MB_OK);
+// A message box owned by pOwner; an empty caption means the application's title.
+int MessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption,
+               UINT nType = MB_OK);
+
+class CFileDialog
+{
+public:
+    // Only the arguments the program uses are honoured: open or save, and the filter.
+    explicit CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
+                         const char* lpszFileName = nullptr, DWORD dwFlags = 0,
+                         const QString& strFilter = QString(), QWidget* pParentWnd = nullptr);
+    // IDOK when a file was chosen, IDCANCEL otherwise.
+    INT_PTR DoModal();
+    QString GetPathName() const { return m_strPath; }
+
+private:
+    bool m_bOpen;
+    QString m_strFilter;
+    QWidget* m_pParent;
+    QString m_strPath;
+};
+
+class CColorDialog
+{
+public:
+    explicit CColorDialog(COLORREF clrInit = 0, DWORD dwFlags = 0, QWidget* pParentWnd = nullptr);
+    // IDOK when a colour was chosen, IDCANCEL otherwise.
+    INT_PTR DoModal();
+    COLORREF GetColor() const { return m_crColor; }
+
+private:
+    COLORREF m_crInitial;
+    QWidget* m_pParent;
+    COLORREF m_crColor;
+};

@@ -1,0 +1,338 @@
+// GDI-style drawing: pens, lines, pixels, fills, clipping and scrolling on a 32-bit surface.
+#include "Gdi.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// GDI works in 27-bit coordinates; lines reaching further are refused.
+constexpr int64_t COORD_LIMIT = int64_t{1} << 27;
+
+int s_nScreenWidthOverride = 0;
+int s_nScreenHeightOverride = 0;
+
+RECT Intersect(const RECT& a, const RECT& b)
+{
+    RECT rc = {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+    if (rc.right <= rc.left || rc.bottom <= rc.top)
+        rc = {0, 0, 0, 0};
+    return rc;
+}
+
+bool IsEmpty(const RECT& rc)
+{
+    return rc.right <= rc.left || rc.bottom <= rc.top;
+}
+
+// A rectangle offset by (dx, dy), kept inside int range.
+RECT Offset(const RECT& rc, int dx, int dy)
+{
+    auto clampAdd = [](int a, int b) {
+        const int64_t n = int64_t{a} + b;
+        return static_cast<int>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+    };
+    return {clampAdd(rc.left, dx), clampAdd(rc.top, dy), clampAdd(rc.right, dx),
+            clampAdd(rc.bottom, dy)};
+}
+
+// The bounding box of rcArea without rcHit (which lies inside it).
+RECT UncoveredBounds(const RECT& rcArea, const RECT& rcHit)
+{
+    if (IsEmpty(rcHit))
+        return rcArea;
+    const bool bStripAbove = rcHit.top > rcArea.top;
+    const bool bStripBelow = rcHit.bottom < rcArea.bottom;
+    const bool bStripLeft = rcHit.left > rcArea.left;
+    const bool bStripRight = rcHit.right < rcArea.right;
+    RECT rc = rcArea;
+    if (!bStripLeft && !bStripRight) {
+        // Full rows are left above and/or below the hit part.
+        if (!bStripAbove && !bStripBelow)
+            return {0, 0, 0, 0};
+        if (!bStripBelow)
+            rc.bottom = rcHit.top;
+        else if (!bStripAbove)
+            rc.top = rcHit.bottom;
+    } else if (!bStripAbove && !bStripBelow) {
+        // Full columns are left to the left and/or right.
+        if (!bStripRight)
+            rc.right = rcHit.left;
+        else if (!bStripLeft)
+            rc.left = rcHit.right;
+    }
+    return rc;
+}
+
+bool IsInside(const RECT& rc, int64_t x, int64_t y)
+{
+    return x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
+}
+
+} // namespace
+
+BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor)
+{
+    if ((nPenStyle != PS_SOLID && nPenStyle != PS_NULL) || nWidth < 0 || nWidth > 1)
+        return FALSE;
+    m_bCreated = true;
+    m_nStyle = nPenStyle;
+    m_crColor = crColor;
+    return TRUE;
+}
+
+BOOL CPen::DeleteObject()
+{
+    if (!m_bCreated)
+        return FALSE;
+    *this = CPen();
+    return TRUE;
+}
+
+CDC::CDC() : m_rcClip{0, 0, 0, 0}, m_stockPen(PS_SOLID, 1, RGB(0, 0, 0)), m_pen(m_stockPen)
+{
+    m_pSelectedPen = &m_stockPen;
+}
+
+CDC::CDC(QImage* pSurface) : CDC()
+{
+    m_pSurface = pSurface;
+    if (!m_pSurface || m_pSurface->isNull())
+        return;
+    const QImage::Format format = m_pSurface->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        m_pSurface->convertTo(QImage::Format_RGB32);
+    m_rcClip = {0, 0, m_pSurface->width(), m_pSurface->height()};
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* /*pDC*/)
+{
+    m_pSurface = nullptr;
+    m_rcClip = {0, 0, 0, 0};
+    return TRUE;
+}
+
+BOOL CDC::DeleteDC()
+{
+    m_pSurface = nullptr;
+    m_rcClip = {0, 0, 0, 0};
+    return TRUE;
+}
+
+CPen* CDC::SelectObject(CPen* pPen)
+{
+    if (!pPen || !pPen->IsCreated())
+        return nullptr;
+    CPen* pPrevious = m_pSelectedPen;
+    m_pen = *pPen;
+    m_pSelectedPen = pPen;
+    return pPrevious;
+}
+
+RECT CDC::DrawableRect() const
+{
+    if (!m_pSurface || m_pSurface->isNull())
+        return {0, 0, 0, 0};
+    return Intersect(m_rcClip, {0, 0, m_pSurface->width(), m_pSurface->height()});
+}
+
+void CDC::PutPixel(int x, int y, QRgb px)
+{
+    reinterpret_cast<QRgb*>(m_pSurface->scanLine(y))[x] = px;
+}
+
+CPoint CDC::MoveTo(int x, int y)
+{
+    const CPoint previous(m_ptCurrent.x, m_ptCurrent.y);
+    m_ptCurrent = {x, y};
+    return previous;
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    const int64_t x0 = m_ptCurrent.x;
+    const int64_t y0 = m_ptCurrent.y;
+    if (std::llabs(x0) > COORD_LIMIT || std::llabs(y0) > COORD_LIMIT ||
+        std::abs(int64_t{x}) > COORD_LIMIT || std::abs(int64_t{y}) > COORD_LIMIT)
+        return FALSE;
+    m_ptCurrent = {x, y};
+    const RECT rc = DrawableRect();
+    if (IsEmpty(rc) || m_pen.Style() == PS_NULL)
+        return TRUE;
+    const QRgb px = PixelFromColorRef(m_pen.Color());
+
+    // Pixel i of the line (i = 0 .. n-1, n = the longer extent) steps once along the major
+    // axis and round(i * minor / major) along the minor axis, a half rounding back towards the
+    // start. The end point itself (i = n) is not drawn. Only the steps whose major coordinate
+    // lies inside the drawable rectangle are visited.
+    const int64_t dx = x - x0;
+    const int64_t dy = y - y0;
+    const bool bXMajor = std::llabs(dx) >= std::llabs(dy);
+    const int64_t nMajor = bXMajor ? std::llabs(dx) : std::llabs(dy);
+    const int64_t nMinor = bXMajor ? std::llabs(dy) : std::llabs(dx);
+    if (nMajor == 0)
+        return TRUE;
+    const int64_t sMajor = (bXMajor ? dx : dy) > 0 ? 1 : -1;
+    const int64_t sMinor = (bXMajor ? dy : dx) >= 0 ? 1 : -1;
+    const int64_t nMajor0 = bXMajor ? x0 : y0;
+    const int64_t nLow = bXMajor ? rc.left : rc.top;
+    const int64_t nHigh = (bXMajor ? rc.right : rc.bottom) - 1;
+    int64_t iFirst = 0;
+    int64_t iLast = nMajor - 1;
+    if (sMajor > 0) {
+        iFirst = std::max(iFirst, nLow - nMajor0);
+        iLast = std::min(iLast, nHigh - nMajor0);
+    } else {
+        iFirst = std::max(iFirst, nMajor0 - nHigh);
+        iLast = std::min(iLast, nMajor0 - nLow);
+    }
+    for (int64_t i = iFirst; i <= iLast; ++i) {
+        const int64_t nOffset = (2 * i * nMinor + nMajor - 1) / (2 * nMajor);
+        const int64_t px1 = bXMajor ? x0 + sMajor * i : x0 + sMinor * nOffset;
+        const int64_t py1 = bXMajor ? y0 + sMinor * nOffset : y0 + sMajor * i;
+        if (IsInside(rc, px1, py1))
+            PutPixel(static_cast<int>(px1), static_cast<int>(py1), px);
+    }
+    return TRUE;
+}
+
+BOOL CDC::SetPixelV(int x, int y, COLORREF crColor)
+{
+    if (!IsInside(DrawableRect(), x, y))
+        return FALSE;
+    PutPixel(x, y, PixelFromColorRef(crColor));
+    return TRUE;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const
+{
+    if (!IsInside(DrawableRect(), x, y))
+        return CLR_INVALID;
+    return ColorRefFromPixel(reinterpret_cast<const QRgb*>(m_pSurface->constScanLine(y))[x]);
+}
+
+void CDC::FillSolidRect(LPCRECT lpRect, COLORREF crColor)
+{
+    if (!lpRect)
+        return;
+    const RECT rc = Intersect(*lpRect, DrawableRect());
+    if (IsEmpty(rc))
+        return;
+    const QRgb px = PixelFromColorRef(crColor);
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        QRgb* pRow = reinterpret_cast<QRgb*>(m_pSurface->scanLine(y));
+        std::fill(pRow + rc.left, pRow + rc.right, px);
+    }
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF crColor)
+{
+    if (cx <= 0 || cy <= 0)
+        return;
+    const RECT rc = Offset({0, 0, cx, cy}, x, y);
+    FillSolidRect(&rc, crColor);
+}
+
+int CDC::IntersectClipRect(int x1, int y1, int x2, int y2)
+{
+    m_rcClip = Intersect(m_rcClip, {x1, y1, x2, y2});
+    return IsEmpty(m_rcClip) ? NULLREGION : SIMPLEREGION;
+}
+
+int CDC::IntersectClipRect(LPCRECT lpRect)
+{
+    if (!lpRect)
+        return RGN_ERROR;
+    return IntersectClipRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom);
+}
+
+int CDC::GetClipBox(LPRECT lpRect) const
+{
+    const RECT rc = DrawableRect();
+    if (lpRect)
+        *lpRect = rc;
+    return IsEmpty(rc) ? NULLREGION : SIMPLEREGION;
+}
+
+BOOL CDC::ScrollDC(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRgn* pRgnUpdate,
+                   LPRECT lpRectUpdate)
+{
+    if (pRgnUpdate)
+        return FALSE;
+    RECT rcAffected = DrawableRect();
+    if (lpRectClip)
+        rcAffected = Intersect(rcAffected, *lpRectClip);
+    RECT rcSource = {0, 0, 0, 0};
+    if (m_pSurface && !m_pSurface->isNull())
+        rcSource = {0, 0, m_pSurface->width(), m_pSurface->height()};
+    if (lpRectScroll)
+        rcSource = Intersect(rcSource, *lpRectScroll);
+    const RECT rcDest = Intersect(Offset(rcSource, dx, dy), rcAffected);
+
+    if (!IsEmpty(rcDest)) {
+        // Rows are copied in the order that reads each source row before it is overwritten;
+        // memmove takes care of overlap within a row.
+        const size_t nBytes = static_cast<size_t>(rcDest.right - rcDest.left) * sizeof(QRgb);
+        const int nFirst = dy > 0 ? rcDest.bottom - 1 : rcDest.top;
+        const int nStep = dy > 0 ? -1 : 1;
+        for (int n = 0, y = nFirst; n < rcDest.bottom - rcDest.top; ++n, y += nStep) {
+            QRgb* pDest = reinterpret_cast<QRgb*>(m_pSurface->scanLine(y)) + rcDest.left;
+            const QRgb* pSource =
+                reinterpret_cast<const QRgb*>(m_pSurface->constScanLine(y - dy)) + rcDest.left - dx;
+            std::memmove(pDest, pSource, nBytes);
+        }
+    }
+
+    if (lpRectUpdate) {
+        const RECT rcArea = lpRectScroll ? Intersect(rcAffected, *lpRectScroll) : rcAffected;
+        *lpRectUpdate = UncoveredBounds(rcArea, Intersect(rcArea, rcDest));
+    }
+    return TRUE;
+}
+
+int CDC::GetDeviceCaps(int nIndex) const
+{
+    if (nIndex != HORZRES && nIndex != VERTRES)
+        return 0;
+    if (s_nScreenWidthOverride > 0 && s_nScreenHeightOverride > 0)
+        return nIndex == HORZRES ? s_nScreenWidthOverride : s_nScreenHeightOverride;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (const QScreen* pScreen = QGuiApplication::primaryScreen()) {
+            const QSize size = pScreen->size();
+            return nIndex == HORZRES ? size.width() : size.height();
+        }
+    }
+    if (!m_pSurface)
+        return 0;
+    return nIndex == HORZRES ? m_pSurface->width() : m_pSurface->height();
+}
+
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF crColor)
+{
+    return hdc ? hdc->SetPixelV(x, y, crColor) : FALSE;
+}
+
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* lprcScroll, const RECT* lprcClip,
+              HRGN hrgnUpdate, LPRECT lprcUpdate)
+{
+    if (!hdc || hrgnUpdate)
+        return FALSE;
+    return hdc->ScrollDC(dx, dy, lprcScroll, lprcClip, nullptr, lprcUpdate);
+}
+
+int GetDeviceCaps(HDC hdc, int nIndex)
+{
+    return hdc ? hdc->GetDeviceCaps(nIndex) : 0;
+}
+
+void SetScreenSizeOverride(int nWidth, int nHeight)
+{
+    s_nScreenWidthOverride = nWidth;
+    s_nScreenHeightOverride = nHeight;
+}

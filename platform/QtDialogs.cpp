@@ -1,0 +1,95 @@
+// The dialog provider that shows real Qt dialogs and message boxes.
+#include "Dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+class CQtDialogs : public CDialogProvider
+{
+public:
+    bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter, QString* pPath) override
+    {
+        const QString strQtFilter = QtFilterFromMfc(strFilter);
+        const QString strPath =
+            bOpen ? QFileDialog::getOpenFileName(pParent, QStringLiteral("Open"), QString(),
+                                                 strQtFilter)
+                  : QFileDialog::getSaveFileName(pParent, QStringLiteral("Save As"), QString(),
+                                                 strQtFilter);
+        if (strPath.isEmpty())
+            return false;
+        *pPath = strPath;
+        return true;
+    }
+
+    bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) override
+    {
+        const QColor initial(GetRValue(crInitial), GetGValue(crInitial), GetBValue(crInitial));
+        const QColor chosen = QColorDialog::getColor(initial, pParent);
+        if (!chosen.isValid())
+            return false;
+        *pcrChosen = RGB(static_cast<BYTE>(chosen.red()), static_cast<BYTE>(chosen.green()),
+                         static_cast<BYTE>(chosen.blue()));
+        return true;
+    }
+
+    int ShowMessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption,
+                       UINT nType) override
+    {
+        QMessageBox box(pOwner);
+        box.setWindowTitle(strCaption);
+        box.setText(strText);
+        switch (nType & MB_ICONMASK) {
+        case MB_ICONERROR:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONWARNING:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
+        }
+        switch (nType & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MB_YESNO:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case MB_YESNOCANCEL:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        case QMessageBox::Ok:
+            return IDOK;
+        default:
+            // Closed with Escape or the window's close button.
+            return (nType & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+        }
+    }
+};
+
+} // namespace
+
+std::shared_ptr<CDialogProvider> MakeQtDialogs()
+{
+    return std::make_shared<CQtDialogs>();
+}

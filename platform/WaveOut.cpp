@@ -1,0 +1,337 @@
+// The wave-out device: handles, header bookkeeping, and the delivery of notifications.
+//
+// Every notification is posted to one relay object that lives on the GUI thread. When the relay
+// receives one it first updates the device's books (a returned buffer stops counting as queued,
+// its header is marked done; a close forgets the device) and only then sends the event on to the
+// target, so the target's handler sees the device exactly as the notification describes it.
+#include "WaveSink.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct SDevice
+{
+    HWAVEOUT hWaveOut = nullptr;
+    QPointer<QObject> pTarget;
+    DWORD_PTR dwInstance = 0;
+    bool bClosed = false;
+    std::shared_ptr<CWaveSink> pSink;
+    // Written buffers whose return has not yet been delivered, in write order.
+    std::vector<WAVEHDR*> queued;
+    std::unique_ptr<CWaveOutQueue> pQueue;
+    std::unique_ptr<CWaveStream> pStream;
+};
+
+class CWaveOutRelay : public QObject
+{
+public:
+    bool event(QEvent* pEvent) override;
+};
+
+std::mutex s_mutex; // guards the device table and the sink choice
+std::map<uintptr_t, std::unique_ptr<SDevice>> s_devices;
+uintptr_t s_nNextHandle = 1;
+std::shared_ptr<CWaveSink> s_pSink;
+
+CWaveOutRelay* s_pRelay = nullptr; // made on the first open, on the GUI thread; never deleted
+
+std::mutex s_pumpMutex;
+std::condition_variable s_pumpWake;
+uint64_t s_nPosted = 0;
+uint64_t s_nDelivered = 0;
+
+void Post(UINT nMessage, HWAVEOUT hWaveOut, WAVEHDR* pHeader, DWORD_PTR dwInstance)
+{
+    QCoreApplication::postEvent(s_pRelay,
+                                new CWaveOutMessage(nMessage, hWaveOut, pHeader, dwInstance));
+    std::lock_guard<std::mutex> lock(s_pumpMutex);
+    ++s_nPosted;
+    s_pumpWake.notify_all();
+}
+
+SDevice* FindOpen(HWAVEOUT hWaveOut)
+{
+    auto it = s_devices.find(reinterpret_cast<uintptr_t>(hWaveOut));
+    if (it == s_devices.end() || it->second->bClosed)
+        return nullptr;
+    return it->second.get();
+}
+
+bool IsQueuedAnywhere(const WAVEHDR* pHeader)
+{
+    for (const auto& entry : s_devices) {
+        const auto& queued = entry.second->queued;
+        if (std::find(queued.begin(), queued.end(), pHeader) != queued.end())
+            return true;
+    }
+    return false;
+}
+
+// What every header call checks first: an open handle, the sink's consent, a whole header.
+MMRESULT CheckHeaderCall(SDevice* pDevice, EWaveOutCall eCall, const WAVEHDR* pHeader, UINT cbwh)
+{
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    MMRESULT nResult = pDevice->pSink->CheckCall(eCall);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    if (!pHeader || cbwh < sizeof(WAVEHDR) || (!pHeader->lpData && pHeader->dwBufferLength != 0))
+        return MMSYSERR_INVALPARAM;
+    return MMSYSERR_NOERROR;
+}
+
+bool IsSupportedFormat(const WAVEFORMATEX& format)
+{
+    if (format.wFormatTag != WAVE_FORMAT_PCM || format.nSamplesPerSec == 0)
+        return false;
+    if (format.nChannels < 1 || format.nChannels > 2)
+        return false;
+    if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16)
+        return false;
+    const unsigned nBlockAlign = format.nChannels * format.wBitsPerSample / 8u;
+    return format.nBlockAlign == nBlockAlign &&
+           uint64_t{format.nAvgBytesPerSec} == uint64_t{format.nSamplesPerSec} * nBlockAlign;
+}
+
+// Stops every stream still running when the application object goes, so that no sink thread
+// outlives it.
+void StopAllStreams()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    for (auto& entry : s_devices) {
+        SDevice& device = *entry.second;
+        if (device.pStream)
+            device.pStream->Finish();
+        device.pStream.reset();
+    }
+}
+
+bool CWaveOutRelay::event(QEvent* pEvent)
+{
+    if (pEvent->type() != CWaveOutMessage::EventType())
+        return QObject::event(pEvent);
+    auto* pMessage = static_cast<CWaveOutMessage*>(pEvent);
+    QPointer<QObject> pTarget;
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        auto it = s_devices.find(reinterpret_cast<uintptr_t>(pMessage->Handle()));
+        if (it != s_devices.end()) {
+            SDevice& device = *it->second;
+            pTarget = device.pTarget;
+            WAVEHDR* pHeader = pMessage->Header();
+            auto pos = std::find(device.queued.begin(), device.queued.end(), pHeader);
+            if (pMessage->Message() == MM_WOM_DONE && pos != device.queued.end()) {
+                device.queued.erase(pos);
+                pHeader->dwFlags = (pHeader->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+            }
+            if (pMessage->Message() == MM_WOM_CLOSE)
+                s_devices.erase(it);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_pumpMutex);
+        ++s_nDelivered;
+    }
+    if (pTarget)
+        QCoreApplication::sendEvent(pTarget.data(), pMessage);
+    return true;
+}
+
+} // namespace
+
+CWaveOutMessage::CWaveOutMessage(UINT nMessage, HWAVEOUT hWaveOut, WAVEHDR* pHeader,
+                                 DWORD_PTR dwInstance)
+    : QEvent(EventType()), m_nMessage(nMessage), m_hWaveOut(hWaveOut), m_pHeader(pHeader),
+      m_dwInstance(dwInstance)
+{}
+
+QEvent::Type CWaveOutMessage::EventType()
+{
+    static const auto s_type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return s_type;
+}
+
+void WaveOutSetSink(std::shared_ptr<CWaveSink> pSink)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_pSink = std::move(pSink);
+}
+
+std::shared_ptr<CWaveSink> WaveOutGetSink()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (!s_pSink)
+        s_pSink = MakeSdlSink();
+    return s_pSink;
+}
+
+UINT waveOutGetNumDevs()
+{
+    return WaveOutGetSink()->DeviceCount();
+}
+
+MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, HWND hwndCallback,
+                     DWORD_PTR dwInstance, DWORD fdwOpen)
+{
+    std::shared_ptr<CWaveSink> pSink = WaveOutGetSink();
+    MMRESULT nResult = pSink->CheckCall(EWaveOutCall::Open);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    if (fdwOpen != CALLBACK_WINDOW)
+        return MMSYSERR_INVALFLAG;
+    if (!phwo || !pwfx || !hwndCallback || hwndCallback->thread() != QThread::currentThread())
+        return MMSYSERR_INVALPARAM;
+    if (!s_pRelay) {
+        s_pRelay = new (std::nothrow) CWaveOutRelay;
+        if (!s_pRelay)
+            return MMSYSERR_NOMEM;
+        qAddPostRoutine(StopAllStreams);
+    }
+    if (s_pRelay->thread() != QThread::currentThread())
+        return MMSYSERR_INVALPARAM;
+
+    const UINT nDevices = pSink->DeviceCount();
+    if (nDevices == 0)
+        return MMSYSERR_NODRIVER;
+    if (uDeviceID != WAVE_MAPPER && uDeviceID >= nDevices)
+        return MMSYSERR_BADDEVICEID;
+    if (!IsSupportedFormat(*pwfx))
+        return WAVERR_BADFORMAT;
+
+    std::unique_ptr<SDevice> pDevice(new (std::nothrow) SDevice);
+    if (!pDevice)
+        return MMSYSERR_NOMEM;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    const HWAVEOUT hWaveOut = reinterpret_cast<HWAVEOUT>(s_nNextHandle);
+    pDevice->hWaveOut = hWaveOut;
+    pDevice->pTarget = hwndCallback;
+    pDevice->dwInstance = dwInstance;
+    pDevice->pSink = pSink;
+    pDevice->pQueue.reset(new (std::nothrow)
+                              CWaveOutQueue([hWaveOut, dwInstance](WAVEHDR* pHeader) {
+                                  Post(MM_WOM_DONE, hWaveOut, pHeader, dwInstance);
+                              }));
+    if (!pDevice->pQueue)
+        return MMSYSERR_NOMEM;
+    nResult = pSink->Start(*pwfx, pDevice->pQueue.get(), &pDevice->pStream);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    ++s_nNextHandle;
+    s_devices[reinterpret_cast<uintptr_t>(hWaveOut)] = std::move(pDevice);
+    *phwo = hWaveOut;
+    Post(MM_WOM_OPEN, hWaveOut, nullptr, dwInstance);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    MMRESULT nResult = CheckHeaderCall(FindOpen(hwo), EWaveOutCall::PrepareHeader, pwh, cbwh);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    if (IsQueuedAnywhere(pwh))
+        return WAVERR_STILLPLAYING;
+    pwh->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    MMRESULT nResult = CheckHeaderCall(FindOpen(hwo), EWaveOutCall::UnprepareHeader, pwh, cbwh);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    if (IsQueuedAnywhere(pwh))
+        return WAVERR_STILLPLAYING;
+    pwh->dwFlags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    SDevice* pDevice = FindOpen(hwo);
+    MMRESULT nResult = CheckHeaderCall(pDevice, EWaveOutCall::Write, pwh, cbwh);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    if (!(pwh->dwFlags & WHDR_PREPARED))
+        return WAVERR_UNPREPARED;
+    if (IsQueuedAnywhere(pwh))
+        return WAVERR_STILLPLAYING;
+    pwh->dwFlags = (pwh->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    pDevice->queued.push_back(pwh);
+    pDevice->pQueue->Push(pwh);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutReset(HWAVEOUT hwo)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    SDevice* pDevice = FindOpen(hwo);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    MMRESULT nResult = pDevice->pSink->CheckCall(EWaveOutCall::Reset);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    // Buffers the sink still holds are returned now; those whose return is already on its way
+    // simply stop counting as queued.
+    pDevice->pQueue->ReturnAll();
+    for (WAVEHDR* pHeader : pDevice->queued)
+        pHeader->dwFlags = (pHeader->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    pDevice->queued.clear();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutClose(HWAVEOUT hwo)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    SDevice* pDevice = FindOpen(hwo);
+    if (!pDevice)
+        return MMSYSERR_INVALHANDLE;
+    MMRESULT nResult = pDevice->pSink->CheckCall(EWaveOutCall::Close);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    if (!pDevice->queued.empty())
+        return WAVERR_STILLPLAYING;
+    // A sink that cannot finish its output has said why on stderr; the device closes anyway,
+    // since the program has nothing left to retry with.
+    if (pDevice->pStream)
+        pDevice->pStream->Finish();
+    pDevice->pStream.reset();
+    pDevice->bClosed = true;
+    Post(MM_WOM_CLOSE, hwo, nullptr, pDevice->dwInstance);
+    return MMSYSERR_NOERROR;
+}
+
+int WaveOutDeliverNotifications()
+{
+    if (!s_pRelay || s_pRelay->thread() != QThread::currentThread())
+        return 0;
+    uint64_t nBefore;
+    {
+        std::lock_guard<std::mutex> lock(s_pumpMutex);
+        nBefore = s_nDelivered;
+    }
+    QCoreApplication::sendPostedEvents(s_pRelay, CWaveOutMessage::EventType());
+    std::lock_guard<std::mutex> lock(s_pumpMutex);
+    return static_cast<int>(s_nDelivered - nBefore);
+}
+
+int WaveOutWaitForNotifications(int nTimeoutMs)
+{
+    {
+        std::unique_lock<std::mutex> lock(s_pumpMutex);
+        s_pumpWake.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                            [] { return s_nPosted > s_nDelivered; });
+    }
+    return WaveOutDeliverNotifications();
+}

@@ -1,0 +1,101 @@
+// The queue of written buffers between the program's thread and a sink's thread.
+#include "WaveSink.h"
+
+#include <algorithm>
+#include <cstring>
+
+CWaveOutQueue::CWaveOutQueue(ReturnFunction fnReturn) : m_fnReturn(std::move(fnReturn)) {}
+
+// Hands back the buffers at the head that have nothing (left) to play: zero-length ones.
+void CWaveOutQueue::ReturnFinishedLocked()
+{
+    while (!m_queue.empty() && m_queue.front()->dwBufferLength == m_nHeadOffset) {
+        WAVEHDR* pHeader = m_queue.front();
+        m_queue.pop_front();
+        m_nHeadOffset = 0;
+        m_fnReturn(pHeader);
+    }
+}
+
+void CWaveOutQueue::Push(WAVEHDR* pHeader)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back(pHeader);
+    if (m_queue.size() == 1)
+        ReturnFinishedLocked();
+    m_wake.notify_all();
+}
+
+void CWaveOutQueue::ReturnAll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (!m_queue.empty()) {
+        WAVEHDR* pHeader = m_queue.front();
+        m_queue.pop_front();
+        m_fnReturn(pHeader);
+    }
+    m_nHeadOffset = 0;
+    m_bClockRunning = false;
+    ++m_nResetCount;
+    m_wake.notify_all();
+}
+
+size_t CWaveOutQueue::Read(void* pDest, size_t nBytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto* pOut = static_cast<char*>(pDest);
+    size_t nDone = 0;
+    ReturnFinishedLocked();
+    while (nDone < nBytes && !m_queue.empty()) {
+        const WAVEHDR* pHead = m_queue.front();
+        const size_t nTake =
+            std::min<size_t>(pHead->dwBufferLength - m_nHeadOffset, nBytes - nDone);
+        std::memcpy(pOut + nDone, pHead->lpData + m_nHeadOffset, nTake);
+        nDone += nTake;
+        m_nHeadOffset += nTake;
+        ReturnFinishedLocked();
+    }
+    return nDone;
+}
+
+bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond,
+                             const std::function<void(const char*, size_t)>& fnConsume)
+{
+    using namespace std::chrono;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_bStopped || !m_queue.empty(); });
+        if (m_bStopped)
+            return false;
+        WAVEHDR* pHead = m_queue.front();
+        if (nBytesPerSecond != 0) {
+            // The buffer plays from the end of the one before it, or from now after a gap.
+            const auto tNow = steady_clock::now();
+            const auto tStart = m_bClockRunning && m_tPlayedUntil > tNow ? m_tPlayedUntil : tNow;
+            const auto tDue = tStart + nanoseconds(uint64_t{pHead->dwBufferLength} * 1000000000ull /
+                                                   nBytesPerSecond);
+            const uint64_t nResetCount = m_nResetCount;
+            m_wake.wait_until(lock, tDue,
+                              [&] { return m_bStopped || m_nResetCount != nResetCount; });
+            if (m_bStopped)
+                return false;
+            if (m_nResetCount != nResetCount)
+                continue; // the buffer was given back unplayed
+            m_tPlayedUntil = tDue;
+            m_bClockRunning = true;
+        }
+        fnConsume(pHead->lpData, pHead->dwBufferLength);
+        m_queue.pop_front();
+        m_nHeadOffset = 0;
+        m_fnReturn(pHead);
+        ReturnFinishedLocked();
+        return true;
+    }
+}
+
+void CWaveOutQueue::Stop()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bStopped = true;
+    m_wake.notify_all();
+}

@@ -1,0 +1,365 @@
+// GDI-style drawing checked pixel by pixel on small surfaces: lines (end point excluded),
+// pixels, fills, clipping, scrolling, pens, colours and the screen size.
+#include "Gdi.h"
+#include "PlatformTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QScreen>
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+constexpr COLORREF WHITE = RGB(255, 255, 255);
+constexpr COLORREF INK = RGB(200, 30, 60);
+
+QImage Surface(int nWidth, int nHeight, COLORREF crFill = WHITE)
+{
+    QImage image(nWidth, nHeight, QImage::Format_RGB32);
+    image.fill(PixelFromColorRef(crFill));
+    return image;
+}
+
+// The pixels of the surface that are not crBackground.
+Pixels Painted(const QImage& image, COLORREF crBackground = WHITE)
+{
+    Pixels pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != PixelFromColorRef(crBackground))
+                pixels.insert({x, y});
+    return pixels;
+}
+
+// A unique colour per pixel, to follow pixels as they move.
+COLORREF Pattern(int x, int y)
+{
+    return RGB(static_cast<BYTE>(10 * x + 1), static_cast<BYTE>(10 * y + 1), 99);
+}
+
+QImage PatternSurface(int nWidth, int nHeight)
+{
+    QImage image = Surface(nWidth, nHeight);
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x)
+            image.setPixel(x, y, PixelFromColorRef(Pattern(x, y)));
+    return image;
+}
+
+Pixels DrawLine(QImage& image, POINT from, POINT to, LPCRECT pClip = nullptr)
+{
+    CDC dc(&image);
+    if (pClip)
+        dc.IntersectClipRect(pClip);
+    CPen pen(PS_SOLID, 1, INK);
+    dc.SelectObject(&pen);
+    dc.MoveTo(from);
+    EXPECT_TRUE(dc.LineTo(to));
+    EXPECT_TRUE(dc.MoveTo(0, 0) == CPoint(to.x, to.y)) << "LineTo moves the position to its end";
+    return Painted(image);
+}
+
+TEST(Gdi, ColorRefIsRedGreenBlueAndBecomesAPixelOnlyWhenWritten)
+{
+    EXPECT_EQ(RGB(1, 2, 3), 0x030201u);
+    EXPECT_EQ(GetRValue(0x030201), 1);
+    EXPECT_EQ(GetGValue(0x030201), 2);
+    EXPECT_EQ(GetBValue(0x030201), 3);
+
+    QImage image = Surface(3, 1);
+    CDC dc(&image);
+    EXPECT_TRUE(dc.SetPixelV(1, 0, RGB(1, 2, 3)));
+    EXPECT_EQ(image.pixel(1, 0), 0xFF010203u);
+    EXPECT_EQ(dc.GetPixel(1, 0), RGB(1, 2, 3));
+    EXPECT_TRUE(SetPixelV(&dc, 2, 0, RGB(255, 0, 0)));
+    EXPECT_EQ(QColor(image.pixel(2, 0)), QColor(Qt::red));
+    EXPECT_EQ(image.pixel(0, 0), 0xFFFFFFFFu);
+
+    // A surface in another pixel format is taken over as 32-bit pixels.
+    QImage packed(2, 2, QImage::Format_RGB888);
+    packed.fill(Qt::black);
+    CDC packedDc(&packed);
+    EXPECT_TRUE(packedDc.SetPixelV(0, 1, RGB(10, 20, 30)));
+    EXPECT_EQ(packed.format(), QImage::Format_RGB32);
+    EXPECT_EQ(packed.pixel(0, 1), 0xFF0A141Eu);
+}
+
+TEST(Gdi, LineToDrawsUpToButNotIncludingItsEndPointInEveryDirection)
+{
+    struct Case
+    {
+        const char* pszName;
+        POINT from;
+        POINT to;
+        Pixels expected;
+    };
+    const Case cases[] = {
+        {"right", {1, 1}, {4, 1}, {{1, 1}, {2, 1}, {3, 1}}},
+        {"left", {4, 1}, {1, 1}, {{4, 1}, {3, 1}, {2, 1}}},
+        {"down", {1, 1}, {1, 4}, {{1, 1}, {1, 2}, {1, 3}}},
+        {"up", {1, 4}, {1, 1}, {{1, 4}, {1, 3}, {1, 2}}},
+        {"down right", {1, 1}, {4, 4}, {{1, 1}, {2, 2}, {3, 3}}},
+        {"up left", {4, 4}, {1, 1}, {{4, 4}, {3, 3}, {2, 2}}},
+        {"up right", {1, 4}, {4, 1}, {{1, 4}, {2, 3}, {3, 2}}},
+        {"down left", {4, 1}, {1, 4}, {{4, 1}, {3, 2}, {2, 3}}},
+        // Half-way points round back towards the start.
+        {"shallow", {0, 0}, {4, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {"shallow reversed", {4, 2}, {0, 0}, {{4, 2}, {3, 2}, {2, 1}, {1, 1}}},
+        {"steep", {0, 0}, {1, 3}, {{0, 0}, {0, 1}, {1, 2}}},
+        {"steep up left", {2, 5}, {1, 2}, {{2, 5}, {2, 4}, {1, 3}}},
+        {"one pixel", {3, 3}, {4, 3}, {{3, 3}}},
+        {"no length", {3, 3}, {3, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        QImage image = Surface(8, 8);
+        EXPECT_EQ(DrawLine(image, c.from, c.to), c.expected);
+    }
+}
+
+TEST(Gdi, LinesInAllOctantsTakeOnePixelPerStepAndStayOnTheLine)
+{
+    const int nCentre = 10;
+    const int nRadius = 7;
+    for (int dx = -nRadius; dx <= nRadius; ++dx) {
+        for (int dy = -nRadius; dy <= nRadius; ++dy) {
+            if (std::max(std::abs(dx), std::abs(dy)) != nRadius)
+                continue; // end points on the square ring around the centre
+            SCOPED_TRACE(testing::Message() << "dx " << dx << " dy " << dy);
+            QImage image = Surface(21, 21);
+            const Pixels pixels = DrawLine(image, {nCentre, nCentre}, {nCentre + dx, nCentre + dy});
+            EXPECT_EQ(pixels.size(), static_cast<size_t>(nRadius));
+            EXPECT_TRUE(pixels.count({nCentre, nCentre}));
+            EXPECT_FALSE(pixels.count({nCentre + dx, nCentre + dy}));
+            const bool bXMajor = std::abs(dx) >= std::abs(dy);
+            std::set<int> majors;
+            for (const auto& [x, y] : pixels) {
+                const double dMajor = bXMajor ? x - nCentre : y - nCentre;
+                const double dMinor = bXMajor ? y - nCentre : x - nCentre;
+                const double dIdeal = dMajor * (bXMajor ? dy : dx) / (bXMajor ? dx : dy);
+                EXPECT_LE(std::abs(dMinor - dIdeal), 0.5) << x << "," << y;
+                majors.insert(bXMajor ? x : y);
+            }
+            EXPECT_EQ(majors.size(), pixels.size()) << "one pixel per step";
+        }
+    }
+}
+
+TEST(Gdi, ClippingKeepsExactlyThePixelsInsideTheClipRectangle)
+{
+    const RECT rcClip = {2, 3, 7, 8};
+    struct Case
+    {
+        POINT from;
+        POINT to;
+    };
+    const Case cases[] = {{{0, 0}, {9, 9}},    {{9, 1}, {0, 8}}, {{4, 9}, {5, 0}},
+                          {{-50, 5}, {60, 5}}, {{0, 3}, {9, 3}}, {{6, -40}, {6, 40}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y);
+        QImage whole = Surface(10, 10);
+        Pixels expected;
+        for (const auto& p : DrawLine(whole, c.from, c.to))
+            if (p.first >= rcClip.left && p.first < rcClip.right && p.second >= rcClip.top &&
+                p.second < rcClip.bottom)
+                expected.insert(p);
+        QImage clipped = Surface(10, 10);
+        EXPECT_EQ(DrawLine(clipped, c.from, c.to, &rcClip), expected);
+    }
+
+    // Coordinates beyond GDI's range are refused and draw nothing.
+    QImage image = Surface(4, 4);
+    CDC dc(&image);
+    dc.MoveTo(0, 0);
+    EXPECT_FALSE(dc.LineTo(1 << 28, 2));
+    EXPECT_TRUE(Painted(image).empty());
+}
+
+TEST(Gdi, ClipRectanglesOnlyNarrowAndLimitEveryDrawingCall)
+{
+    QImage image = Surface(10, 10);
+    CDC dc(&image);
+    EXPECT_EQ(dc.IntersectClipRect(1, 1, 6, 6), SIMPLEREGION);
+    EXPECT_EQ(dc.IntersectClipRect(3, 0, 10, 4), SIMPLEREGION);
+    CRect rcBox;
+    EXPECT_EQ(dc.GetClipBox(rcBox), SIMPLEREGION);
+    EXPECT_EQ(rcBox.left, 3);
+    EXPECT_EQ(rcBox.top, 1);
+    EXPECT_EQ(rcBox.right, 6);
+    EXPECT_EQ(rcBox.bottom, 4);
+
+    dc.FillSolidRect(0, 0, 10, 10, INK);
+    Pixels expected;
+    for (int y = 1; y < 4; ++y)
+        for (int x = 3; x < 6; ++x)
+            expected.insert({x, y});
+    EXPECT_EQ(Painted(image), expected);
+    EXPECT_FALSE(dc.SetPixelV(2, 2, INK));
+    EXPECT_FALSE(dc.SetPixelV(6, 2, INK));
+    EXPECT_EQ(dc.GetPixel(2, 2), CLR_INVALID);
+
+    EXPECT_EQ(dc.IntersectClipRect(0, 5, 10, 10), NULLREGION);
+    QImage other = Surface(10, 10);
+    CDC emptyDc(&other);
+    emptyDc.IntersectClipRect(0, 0, 5, 5);
+    emptyDc.IntersectClipRect(5, 5, 10, 10);
+    emptyDc.FillSolidRect(0, 0, 10, 10, INK);
+    emptyDc.MoveTo(0, 0);
+    emptyDc.LineTo(9, 9);
+    EXPECT_FALSE(emptyDc.SetPixelV(5, 5, INK));
+    EXPECT_TRUE(Painted(other).empty());
+}
+
+TEST(Gdi, FillSolidRectAndSetPixelVStayInsideTheSurface)
+{
+    QImage image = Surface(6, 4);
+    CDC dc(&image);
+    dc.FillSolidRect(2, 1, 3, 2, INK);
+    EXPECT_EQ(Painted(image), (Pixels{{2, 1}, {3, 1}, {4, 1}, {2, 2}, {3, 2}, {4, 2}}));
+
+    const CRect rcOver(4, 2, 100, 100);
+    dc.FillSolidRect(rcOver, RGB(0, 0, 0));
+    EXPECT_EQ(Painted(image).size(), 6u + 3u); // (4,2) repainted; (5,2), (4,3), (5,3) added
+    dc.FillSolidRect(1, 0, -2, 3, INK);        // negative width: nothing
+    dc.FillSolidRect(0, 0, 0, 3, INK);
+    EXPECT_EQ(Painted(image).size(), 9u);
+
+    for (auto [x, y] : {std::pair{-1, 0}, std::pair{6, 0}, std::pair{0, -1}, std::pair{0, 4}})
+        EXPECT_FALSE(dc.SetPixelV(x, y, INK));
+    EXPECT_EQ(Painted(image).size(), 9u);
+
+    // A DC with no surface draws nothing and fails quietly.
+    CDC memoryDc;
+    EXPECT_FALSE(memoryDc.SetPixelV(0, 0, INK));
+    memoryDc.FillSolidRect(0, 0, 5, 5, INK);
+    EXPECT_TRUE(memoryDc.LineTo(5, 5));
+}
+
+TEST(Gdi, ScrollDCMovesThePixelsInsideTheRectangleAndLeavesTheUncoveredStrip)
+{
+    const CRect rc(2, 1, 10, 9);
+    struct Case
+    {
+        int dx;
+        int dy;
+        RECT rcUncovered;
+    };
+    const Case cases[] = {
+        {0, -1, {2, 8, 10, 9}}, // up one row, as the sonogram scrolls
+        {0, 2, {2, 1, 10, 3}},  // down two rows, as the bonfire scrolls
+        {1, 0, {2, 1, 3, 9}},   {-3, 0, {7, 1, 10, 9}},
+        {2, -1, {2, 1, 10, 9}}, {0, 8, {2, 1, 10, 9}}, // everything moves out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dx " << c.dx << " dy " << c.dy);
+        QImage image = PatternSurface(12, 10);
+        CDC dc(&image);
+        dc.IntersectClipRect(0, 0, 12, 10);
+        CRect rcUpdate(-1, -1, -1, -1);
+        EXPECT_TRUE(ScrollDC(&dc, c.dx, c.dy, &rc, &rc, nullptr, rcUpdate));
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 12; ++x) {
+                const int xs = x - c.dx;
+                const int ys = y - c.dy;
+                const bool bMoved = x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom &&
+                                    xs >= rc.left && xs < rc.right && ys >= rc.top &&
+                                    ys < rc.bottom;
+                ASSERT_EQ(dc.GetPixel(x, y), bMoved ? Pattern(xs, ys) : Pattern(x, y))
+                    << x << "," << y;
+            }
+        }
+        EXPECT_EQ(rcUpdate.left, c.rcUncovered.left);
+        EXPECT_EQ(rcUpdate.top, c.rcUncovered.top);
+        EXPECT_EQ(rcUpdate.right, c.rcUncovered.right);
+        EXPECT_EQ(rcUpdate.bottom, c.rcUncovered.bottom);
+    }
+
+    // One row by hand: A B C D scrolled right by one within the row gives A A B C.
+    QImage row = Surface(4, 1);
+    const COLORREF abcd[4] = {RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0), RGB(4, 0, 0)};
+    CDC rowDc(&row);
+    for (int x = 0; x < 4; ++x)
+        rowDc.SetPixelV(x, 0, abcd[x]);
+    const CRect rcRow(0, 0, 4, 1);
+    rowDc.ScrollDC(1, 0, rcRow, rcRow, nullptr, nullptr);
+    EXPECT_EQ(rowDc.GetPixel(0, 0), abcd[0]);
+    EXPECT_EQ(rowDc.GetPixel(1, 0), abcd[0]);
+    EXPECT_EQ(rowDc.GetPixel(2, 0), abcd[1]);
+    EXPECT_EQ(rowDc.GetPixel(3, 0), abcd[2]);
+}
+
+TEST(Gdi, ScrollDCChangesNothingOutsideTheDcClip)
+{
+    QImage image = PatternSurface(8, 8);
+    CDC dc(&image);
+    dc.IntersectClipRect(0, 0, 8, 4);
+    const CRect rcAll(0, 0, 8, 8);
+    dc.ScrollDC(0, 2, rcAll, rcAll, nullptr, nullptr);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(ColorRefFromPixel(image.pixel(x, y)),
+                      y >= 2 && y < 4 ? Pattern(x, y - 2) : Pattern(x, y))
+                << x << "," << y;
+}
+
+TEST(Gdi, SelectedPenIsTakenAsItWasAndTheOldOneComesBack)
+{
+    QImage image = Surface(6, 4);
+    CDC dc(&image);
+    dc.MoveTo(0, 0);
+    dc.LineTo(2, 0);
+    EXPECT_EQ(dc.GetPixel(0, 0), RGB(0, 0, 0)) << "a new DC draws with a black pen";
+
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen* pOld = dc.SelectObject(&red);
+    ASSERT_NE(pOld, nullptr);
+    red.DeleteObject();
+    red.CreatePen(PS_SOLID, 1, RGB(0, 0, 255)); // changes nothing until selected again
+    dc.MoveTo(0, 1);
+    dc.LineTo(2, 1);
+    EXPECT_EQ(dc.GetPixel(1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(dc.SelectObject(&red), &red);
+    dc.MoveTo(0, 2);
+    dc.LineTo(2, 2);
+    EXPECT_EQ(dc.GetPixel(1, 2), RGB(0, 0, 255));
+
+    CPen none(PS_NULL, 1, RGB(0, 255, 0));
+    CPen wide;
+    EXPECT_FALSE(wide.CreatePen(PS_SOLID, 2, RGB(0, 255, 0)));
+    EXPECT_EQ(dc.SelectObject(&wide), nullptr) << "a pen never made cannot be selected";
+    dc.SelectObject(&none);
+    dc.MoveTo(0, 3);
+    dc.LineTo(6, 3);
+    EXPECT_EQ(dc.GetPixel(3, 3), WHITE);
+
+    dc.SelectObject(pOld);
+    dc.MoveTo(3, 0);
+    dc.LineTo(5, 0);
+    EXPECT_EQ(dc.GetPixel(4, 0), RGB(0, 0, 0));
+}
+
+TEST(Gdi, DeviceCapsGiveTheScreenSize)
+{
+    TestApplication(true);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    CDC memoryDc;
+    EXPECT_TRUE(memoryDc.CreateCompatibleDC(nullptr));
+    EXPECT_EQ(memoryDc.GetDeviceCaps(HORZRES), screen.width());
+    EXPECT_EQ(GetDeviceCaps(&memoryDc, VERTRES), screen.height());
+    EXPECT_EQ(memoryDc.GetDeviceCaps(12), 0);
+
+    SetScreenSizeOverride(1024, 768);
+    EXPECT_EQ(memoryDc.GetDeviceCaps(HORZRES), 1024);
+    EXPECT_EQ(memoryDc.GetDeviceCaps(VERTRES), 768);
+    SetScreenSizeOverride(0, 0);
+    EXPECT_EQ(memoryDc.GetDeviceCaps(HORZRES), screen.width());
+    EXPECT_TRUE(memoryDc.DeleteDC());
+}
+
+} // namespace
