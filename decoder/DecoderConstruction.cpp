@@ -275,6 +275,7 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_nBitsLeft = 0;
     m_nInEndPos = 0;
     m_bInputEnd = 0;
+    m_nInputBytesLeft = -1;
 
     FillHuffmanDescriptors(m_huffTables);
     m_nSynthPos = 1;

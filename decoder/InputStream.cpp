@@ -11,6 +11,50 @@ namespace {
 
 void SilentBeep(int, int) {}
 
+constexpr long ID3V2_HEADER_BYTES = 10;
+constexpr long ID3V1_TAG_BYTES = 128;
+
+// Size in bytes of the ID3v2 tag that starts the file (header, body and footer), 0 when the file
+// does not start with one. Reads the first ten bytes; the caller positions the file afterwards.
+long LeadingId3v2Bytes(FILE* pFile)
+{
+    unsigned char h[ID3V2_HEADER_BYTES];
+    if (std::fread(h, 1, sizeof(h), pFile) != sizeof(h))
+        return 0;
+    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF)
+        return 0;
+    // The size is four 7-bit bytes; a set top bit means this is no tag header.
+    if ((h[6] | h[7] | h[8] | h[9]) & 0x80)
+        return 0;
+    long nBody = (long{h[6]} << 21) | (long{h[7]} << 14) | (long{h[8]} << 7) | long{h[9]};
+    bool bFooter = (h[5] & 0x10) != 0;
+    return ID3V2_HEADER_BYTES + nBody + (bFooter ? ID3V2_HEADER_BYTES : 0);
+}
+
+// Finds the audio inside a seekable file: after a leading ID3v2 tag and before a trailing ID3v1
+// tag. Tags are metadata; their texts and pictures can hold byte pairs that look like a sync
+// word and would be played as noise. Leaves the file at the audio's first byte and returns the
+// audio's length, or -1 when it runs to the end of the file.
+long long LocateAudio(FILE* pFile)
+{
+    if (std::fseek(pFile, 0, SEEK_END) != 0)
+        return -1; // not seekable: read everything from where it stands
+    long nFileBytes = std::ftell(pFile);
+    std::rewind(pFile);
+    long nStart = LeadingId3v2Bytes(pFile);
+    if (nStart > nFileBytes)
+        nStart = nFileBytes;
+    long long nLength = -1;
+    if (nFileBytes - nStart >= ID3V1_TAG_BYTES &&
+        std::fseek(pFile, nFileBytes - ID3V1_TAG_BYTES, SEEK_SET) == 0) {
+        char tag[3];
+        if (std::fread(tag, 1, 3, pFile) == 3 && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G')
+            nLength = nFileBytes - ID3V1_TAG_BYTES - nStart;
+    }
+    std::fseek(pFile, nStart, SEEK_SET);
+    return nLength;
+}
+
 BeepFunction s_pBeep = SilentBeep;
 
 } // namespace
@@ -47,11 +91,14 @@ bool CMpegAudioDecoder::Open(const std::string& strPath)
         m_pFile = std::fopen(strPath.c_str(), "rb");
     // A folder opens as a stream on Linux but can never be read; it is refused like any other
     // path that names no readable file.
+    m_nInputBytesLeft = -1;
     if (m_pFile) {
         struct stat info;
         if (fstat(fileno(m_pFile), &info) != 0 || S_ISDIR(info.st_mode)) {
             std::fclose(m_pFile);
             m_pFile = nullptr;
+        } else if (S_ISREG(info.st_mode)) {
+            m_nInputBytesLeft = LocateAudio(m_pFile);
         }
     }
 
@@ -122,7 +169,9 @@ void CMpegAudioDecoder::FillInputBuffer()
     for (int i = m_nInBufSize - m_nInPos - 2; i >= 0; --i) {
         if (m_nInEndPos != 0)
             break;
-        int c = m_pFile ? std::getc(m_pFile) : EOF;
+        int c = (m_pFile && m_nInputBytesLeft != 0) ? std::getc(m_pFile) : EOF;
+        if (c != EOF && m_nInputBytesLeft > 0)
+            --m_nInputBytesLeft;
         if (c == EOF) {
             // Nothing more comes from the file: record where it ran out and clear what is left
             // below, so the one byte read at the end position is zero rather than stale.

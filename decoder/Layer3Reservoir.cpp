@@ -34,7 +34,8 @@ int CMpegAudioDecoder::GetMainBits(int n)
     m_nMainBitsRead += n;
     if (n <= 0)
         return 0;
-    int nResult = 0;
+    // Bits beyond the low 32 of a longer read fall away (only a skip asks for that many).
+    uint32_t nResult = 0;
     while (n > 0) {
         if (m_nMainBitsLeft == 0) {
             ++m_nMainReadPos;
@@ -45,13 +46,14 @@ int CMpegAudioDecoder::GetMainBits(int n)
             }
         }
         int nTake = n < m_nMainBitsLeft ? n : m_nMainBitsLeft;
-        int nByte = m_mainData[m_nMainReadPos & (MAIN_DATA_SIZE - 1)];
-        int nBits = (nByte & s_nBitMask[m_nMainBitsLeft]) >> (m_nMainBitsLeft - nTake);
-        nResult |= nBits << (n - nTake);
+        uint32_t nByte = m_mainData[m_nMainReadPos & (MAIN_DATA_SIZE - 1)];
+        uint32_t nBits = (nByte & s_nBitMask[m_nMainBitsLeft]) >> (m_nMainBitsLeft - nTake);
+        if (n - nTake < 32)
+            nResult |= nBits << (n - nTake);
         m_nMainBitsLeft -= nTake;
         n -= nTake;
     }
-    return nResult;
+    return static_cast<int>(nResult);
 }
 
 void CMpegAudioDecoder::ResetMainData()

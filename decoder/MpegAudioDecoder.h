@@ -225,6 +225,8 @@ public:
     int m_nBitsLeft;
     int m_nInEndPos;
     int m_bInputEnd;
+    // Bytes of the file still to be read before a trailing ID3v1 tag; -1 when there is none.
+    long long m_nInputBytesLeft;
 
     // Header of the current frame, each field as read.
     int m_nId;
