@@ -276,6 +276,9 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_nInEndPos = 0;
     m_bInputEnd = 0;
     m_nInputBytesLeft = -1;
+    m_bFormatKnown = false;
+    m_nKnownId = m_nKnownLayer = m_nKnownSamplingIndex = 0;
+    m_nLastFormat = -1;
 
     FillHuffmanDescriptors(m_huffTables);
     m_nSynthPos = 1;

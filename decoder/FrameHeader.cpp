@@ -44,35 +44,47 @@ int CMpegAudioDecoder::DecodeFrame()
     if (m_nFrameBits % 8 != 0)
         GetBits(8 - m_nFrameBits % 8);
 
-    // Search a sync word at byte positions: twelve 1-bits, after the first attempt preceded by a
-    // 0-bit.
-    int nWindow = GetBits(12);
-    if (nWindow != 0xFFF) {
-        while (!m_bInputEnd) {
-            nWindow = ((nWindow << 8) | GetBits(8)) & 0xFFFFF;
-            if ((nWindow & 0x1FFF) == 0x0FFF)
-                break;
+    bool bSkipped;
+    for (;;) {
+        // Search a sync word at byte positions: twelve 1-bits, after the first attempt preceded
+        // by a 0-bit.
+        int nWindow = GetBits(12);
+        bSkipped = nWindow != 0xFFF;
+        if (bSkipped) {
+            while (!m_bInputEnd) {
+                nWindow = ((nWindow << 8) | GetBits(8)) & 0xFFFFF;
+                if ((nWindow & 0x1FFF) == 0x0FFF)
+                    break;
+            }
         }
-    }
-    if (m_bInputEnd) {
-        m_nStreamEnd = m_bInputEnd;
-        return 3;
-    }
+        if (m_bInputEnd) {
+            m_nStreamEnd = m_bInputEnd;
+            return 3;
+        }
 
-    m_nSamples = 0;
-    m_nFrameBits = 12;
-    m_nId = GetBits(1);
-    m_nLayer = 4 - GetBits(2);
-    m_nErrorProtection = GetBits(1) == 0 ? 1 : 0;
-    m_nBitrateIndex = GetBits(4);
-    m_nSamplingIndex = GetBits(2);
-    m_nPadding = GetBits(1);
-    m_nPrivate = GetBits(1);
-    m_nMode = GetBits(2);
-    m_nModeExt = GetBits(2);
-    m_nCopyright = GetBits(1);
-    m_nOriginal = GetBits(1);
-    m_nEmphasis = GetBits(2);
+        m_nSamples = 0;
+        m_nFrameBits = 12;
+        m_nId = GetBits(1);
+        m_nLayer = 4 - GetBits(2);
+        m_nErrorProtection = GetBits(1) == 0 ? 1 : 0;
+        m_nBitrateIndex = GetBits(4);
+        m_nSamplingIndex = GetBits(2);
+        m_nPadding = GetBits(1);
+        m_nPrivate = GetBits(1);
+        m_nMode = GetBits(2);
+        m_nModeExt = GetBits(2);
+        m_nCopyright = GetBits(1);
+        m_nOriginal = GetBits(1);
+        m_nEmphasis = GetBits(2);
+
+        // A header right where the previous frame ended is taken as it is (a stream may change
+        // its format there). One found after skipping bytes (damage, junk) must be of the
+        // stream's known format, or the search goes on behind it.
+        bool bForeign = m_nId != m_nKnownId || m_nLayer != m_nKnownLayer ||
+                        m_nSamplingIndex != m_nKnownSamplingIndex;
+        if (!(bSkipped && m_bFormatKnown && bForeign))
+            break;
+    }
 
     m_nChannels = m_nMode == 3 ? 1 : 2;
     m_nSbLimit = m_nLayer == 2 ? SelectAllocTable() : 32;
@@ -98,7 +110,15 @@ int CMpegAudioDecoder::DecodeFrame()
         m_nLayer3Error = 0;
         DecodeLayer3();
         if (m_nLayer3Error != 0) {
-            ResetMainData();
+            // A frame whose main data begins before the stored bytes has still stored its own
+            // main data, and the store is consistent: keep it, so the next frame, whose data
+            // usually begins in this one, decodes. Emptying the store here would refuse every
+            // following frame until one happens not to use the reservoir, which after a single
+            // damaged frame can silence the rest of a file. Other errors empty the store.
+            if (m_nLayer3Error == 3)
+                m_nLayer3Error = 0;
+            else
+                ResetMainData();
             return 0;
         }
         break;
@@ -129,6 +149,14 @@ int CMpegAudioDecoder::DecodeFrame()
             nRest -= nTake;
         }
     }
+    int nFormat = (m_nId << 4) | (m_nLayer << 2) | m_nSamplingIndex;
+    if (!m_bFormatKnown || (!bSkipped && nFormat == m_nLastFormat)) {
+        m_bFormatKnown = true;
+        m_nKnownId = m_nId;
+        m_nKnownLayer = m_nLayer;
+        m_nKnownSamplingIndex = m_nSamplingIndex;
+    }
+    m_nLastFormat = nFormat;
     m_nStreamEnd = m_bInputEnd;
     return 1;
 }

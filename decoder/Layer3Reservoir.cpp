@@ -24,6 +24,12 @@ int CMpegAudioDecoder::GetMainDataSize()
     n -= 4;
     if (m_nErrorProtection)
         n -= 2;
+    // Free format (bitrate index 0) gives no size: such a frame cannot be placed in the store,
+    // and counting a negative size would shift the store's numbering for every later frame.
+    if (n < 0) {
+        m_nLayer3Error = 2;
+        return 0;
+    }
     return n;
 }
 

@@ -215,6 +215,15 @@ public:
     int m_nCrcCalc;
     int m_nCrc;
     int m_nGranules;
+    // The stream's format (id, layer, sampling index): a header found only after skipping bytes
+    // must agree with it, so that bytes inside damaged frames that happen to look like a header
+    // of another kind are passed over. A new format is taken on once two decoded frames in a
+    // row, the second right behind the first, carry it. Cleared by Open.
+    bool m_bFormatKnown;
+    int m_nKnownId;
+    int m_nKnownLayer;
+    int m_nKnownSamplingIndex;
+    int m_nLastFormat; // id, layer and sampling index of the last decoded frame, packed
 
     // Input.
     FILE* m_pFile;

@@ -146,10 +146,16 @@ TEST(Layer3Reservoir, MainDataSize)
         EXPECT_EQ(d->GetMainDataSize(), c.bytes);
         EXPECT_EQ(Layer3MainDataBytes(c.h), c.bytes);
     }
-    auto d = std::make_unique<CMpegAudioDecoder>();
-    d->m_nSamplingIndex = 3;
-    EXPECT_EQ(d->GetMainDataSize(), 0);
-    EXPECT_EQ(d->m_nLayer3Error, 2);
+    // A size that cannot be known, for the reserved rate and for free format: error 2.
+    for (int nCase = 0; nCase < 2; ++nCase) {
+        auto d = std::make_unique<CMpegAudioDecoder>();
+        d->m_nId = 1;
+        d->m_nChannels = 2;
+        d->m_nSamplingIndex = nCase == 0 ? 3 : 0;
+        d->m_nBitrateIndex = nCase == 0 ? 9 : 0;
+        EXPECT_EQ(d->GetMainDataSize(), 0) << nCase;
+        EXPECT_EQ(d->m_nLayer3Error, 2) << nCase;
+    }
 }
 
 TEST(Layer3Reservoir, GetMainBitsReadsOneByteBeyondTheStoreThenFails)
@@ -172,26 +178,34 @@ TEST(Layer3Reservoir, GetMainBitsReadsOneByteBeyondTheStoreThenFails)
     EXPECT_EQ(d->m_nMainBitsRead, nRead);
 }
 
-TEST(Layer3Reservoir, MainDataBeginBeforeTheStoreFailsUntilAFrameStartsAfresh)
+TEST(Layer3Reservoir, MainDataBeginBeforeTheStoreRefusesOnlyThatFrame)
 {
+    // The first frame reaches 5 bytes back into nothing: refused, but its own main data stays
+    // stored, so the second frame, reaching 5 bytes back into the first, decodes.
     FrameHeaderFields h = MonoHeader();
     Layer3FrameSpec reaching;
     reaching.header = h;
     reaching.mainDataBegin = 5;
+    Layer3FrameSpec tooFar = reaching;
+    tooFar.mainDataBegin = 500;
     Layer3FrameSpec fresh;
     fresh.header = h;
     CBitWriter w;
     PutLayer3Frame(w, reaching, {});
     PutLayer3Frame(w, reaching, {});
+    PutLayer3Frame(w, tooFar, {});
     PutLayer3Frame(w, fresh, {});
     PutLayer3Frame(w, reaching, {});
     auto o = OpenBytes(w.Bytes());
-    EXPECT_EQ(o.d->DecodeFrame(), 0); // error 3, store reset
-    EXPECT_EQ(o.d->m_nMainWritePos, 0);
-    EXPECT_EQ(o.d->DecodeFrame(), 0); // still nothing before it
-    EXPECT_EQ(o.d->DecodeFrame(), 1); // main_data_begin 0: decoding resumes
+    const int nMain = Layer3MainDataBytes(h);
+    EXPECT_EQ(o.d->DecodeFrame(), 0); // reaches before the store
+    EXPECT_EQ(o.d->m_nLayer3Error, 0);
+    EXPECT_EQ(o.d->m_nMainWritePos, nMain); // its main data was kept
+    EXPECT_EQ(o.d->DecodeFrame(), 1);
     EXPECT_EQ(o.d->m_nSamples, 1152);
-    EXPECT_EQ(o.d->DecodeFrame(), 1); // now 5 bytes of the previous frame are there
+    EXPECT_EQ(o.d->DecodeFrame(), 0); // 500 bytes back: more than two frames hold
+    EXPECT_EQ(o.d->DecodeFrame(), 1);
+    EXPECT_EQ(o.d->DecodeFrame(), 1);
 }
 
 TEST(Layer3Reservoir, ExhaustedMainDataAbandonsTheFrame)

@@ -1,0 +1,237 @@
+// Damaged and unusual files, made here from the fixtures with fixed seeds: the decoder and
+// virelmo-decode never crash or hang, play every frame that can be played, and say clearly when
+// a file cannot be used.
+#include "BitWriter.h"
+#include "MpegAudioDecoder.h"
+#include "TestFiles.h"
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+
+namespace {
+
+struct Outcome
+{
+    int nPlayed = 0;
+    int nRefused = 0;
+    size_t nPairs = 0;
+    bool bEnded = false;
+    std::vector<int16_t> pcm;
+};
+
+// The last n values of the PCM (all of it when shorter).
+std::vector<int16_t> Tail(const Outcome& o, size_t n)
+{
+    return std::vector<int16_t>(o.pcm.end() - static_cast<long>(std::min(n, o.pcm.size())),
+                                o.pcm.end());
+}
+
+// Decodes to the end (bounded), checking the invariants every frame must keep.
+Outcome DecodeBytes(const std::vector<uint8_t>& bytes)
+{
+    CTempFile file(bytes);
+    auto d = std::make_unique<CMpegAudioDecoder>();
+    Outcome out;
+    if (!d->Open(file.Path()))
+        return out;
+    for (int guard = 0; guard < 50000; ++guard) {
+        int nResult = d->DecodeFrame();
+        EXPECT_GE(nResult, 0);
+        EXPECT_LE(nResult, 3);
+        EXPECT_GE(d->m_nSamples, 0);
+        EXPECT_LE(d->m_nSamples, 1152);
+        if (d->m_nStreamEnd) {
+            out.bEnded = true;
+            break;
+        }
+        if (nResult == 1) {
+            ++out.nPlayed;
+            out.nPairs += static_cast<size_t>(d->m_nSamples);
+            out.pcm.insert(out.pcm.end(), d->m_pcmBuffer, d->m_pcmBuffer + 2 * d->m_nSamples);
+        } else {
+            ++out.nRefused;
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> Fixture(const char* name)
+{
+    return ReadWholeFile(FixturePath(name));
+}
+
+// Byte offsets of the frames of an undamaged file, walked header by header.
+std::vector<size_t> FrameStarts(const std::vector<uint8_t>& b)
+{
+    std::vector<size_t> starts;
+    size_t at = 0;
+    while (at + 4 <= b.size() && b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0) {
+        FrameHeaderFields h;
+        h.id = (b[at + 1] >> 3) & 1;
+        h.layer = 4 - ((b[at + 1] >> 1) & 3);
+        h.bitrateIndex = b[at + 2] >> 4;
+        h.samplingIndex = (b[at + 2] >> 2) & 3;
+        h.padding = (b[at + 2] >> 1) & 1;
+        int n = FrameLengthBytes(h);
+        if (n <= 0)
+            break;
+        starts.push_back(at);
+        at += static_cast<size_t>(n);
+    }
+    return starts;
+}
+
+std::vector<uint8_t> JunkWithoutSync(size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> junk(n);
+    for (uint8_t& b : junk)
+        b = static_cast<uint8_t>(random() % 0xFE); // no 0xFF, and never an odd last byte below
+    junk.back() &= 0xFE;
+    return junk;
+}
+
+// Largest difference between two equally long sample runs (a length mismatch counts as huge).
+int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
+{
+    if (a.size() != b.size())
+        return 1 << 20;
+    int nMax = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        nMax = std::max(nMax, std::abs(a[i] - b[i]));
+    return nMax;
+}
+
+} // namespace
+
+TEST(DamagedFiles, TruncatedInTheMiddleOfAFrame)
+{
+    for (const char* name :
+         {"l3-44k-stereo-128.mp3", "l2-44k-stereo-128.mp2", "l3-22k-joint-64.mp3"}) {
+        auto bytes = Fixture(name);
+        const Outcome whole = DecodeBytes(bytes);
+        auto starts = FrameStarts(bytes);
+        ASSERT_GT(starts.size(), 20u);
+        // Cut 37 bytes into frame 20: frames 0..18 play, frame 19 is followed by a short one.
+        bytes.resize(starts[20] + 37);
+        const Outcome cut = DecodeBytes(bytes);
+        EXPECT_TRUE(cut.bEnded) << name;
+        EXPECT_GE(cut.nPlayed, 19) << name;
+        EXPECT_LE(cut.nPlayed, 20) << name;
+        EXPECT_LT(cut.nPlayed, whole.nPlayed) << name;
+    }
+}
+
+TEST(DamagedFiles, JunkBeforeAndBetweenFrames)
+{
+    for (const char* name : {"l3-44k-stereo-128.mp3", "l2-44k-stereo-128.mp2"}) {
+        auto bytes = Fixture(name);
+        const Outcome whole = DecodeBytes(bytes);
+        auto starts = FrameStarts(bytes);
+        std::vector<uint8_t> damaged = JunkWithoutSync(700, 1);
+        for (size_t k = 0; k < starts.size(); ++k) {
+            size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
+            damaged.insert(damaged.end(), bytes.begin() + starts[k], bytes.begin() + end);
+            if (k % 10 == 5) {
+                auto junk = JunkWithoutSync(333, static_cast<unsigned>(k));
+                damaged.insert(damaged.end(), junk.begin(), junk.end());
+            }
+        }
+        const Outcome out = DecodeBytes(damaged);
+        // Every frame is still found and plays; nothing else is taken for a frame.
+        EXPECT_EQ(out.nPlayed, whole.nPlayed) << name;
+        EXPECT_EQ(out.nRefused, 0) << name;
+    }
+}
+
+TEST(DamagedFiles, RandomBytesOverTheMiddle)
+{
+    for (const char* name : {"l3-44k-stereo-128.mp3", "l3-44k-joint-attacks-128.mp3",
+                             "l2-44k-stereo-crc-128.mp2", "l3-16k-mono-32.mp3", "bench-30s.mp3"}) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            auto bytes = Fixture(name);
+            const Outcome whole = DecodeBytes(bytes);
+            std::mt19937 random(seed);
+            size_t n = bytes.size() / 20;
+            size_t at = bytes.size() / 2 - n / 2;
+            for (size_t i = at; i < at + n; ++i)
+                bytes[i] = static_cast<uint8_t>(random());
+            const Outcome out = DecodeBytes(bytes);
+            EXPECT_TRUE(out.bEnded) << name;
+            // The decoder finds its way back: the last tenth of the file decodes as in the
+            // undamaged file. Frames taken for audio inside the damage can leave the synthesis
+            // ring at another position, which changes the order of additions: 1 LSB at most.
+            const size_t nTail = whole.pcm.size() / 10;
+            EXPECT_LE(MaxDifference(Tail(out, nTail), Tail(whole, nTail)), 1)
+                << name << " seed " << seed;
+        }
+    }
+}
+
+TEST(DamagedFiles, SingleBitFlipsInHeadersAndSideInformation)
+{
+    for (const char* name :
+         {"l3-44k-stereo-128.mp3", "l3-24k-stereo-64.mp3", "l2-44k-joint-128.mp2"}) {
+        const auto original = Fixture(name);
+        const Outcome whole = DecodeBytes(original);
+        auto starts = FrameStarts(original);
+        // Every bit of the header and of the next 32 bytes (side information, allocation) of
+        // frame 10, one at a time.
+        for (size_t bit = 0; bit < 8 * 36; ++bit) {
+            auto bytes = original;
+            bytes[starts[10] + bit / 8] ^= static_cast<uint8_t>(0x80 >> (bit % 8));
+            const Outcome out = DecodeBytes(bytes);
+            ASSERT_TRUE(out.bEnded) << name << " bit " << bit;
+            // The last frames play as before: damage in a header can make the search take bytes
+            // inside frames for headers for a while (up to some 30 frames here), then it is
+            // back on the real frames.
+            const size_t nTail = whole.pcm.size() * (starts.size() - 40) / starts.size();
+            ASSERT_LE(MaxDifference(Tail(out, nTail), Tail(whole, nTail)), 1)
+                << name << " bit " << bit;
+        }
+    }
+}
+
+TEST(DamagedFiles, StreamChangingLayerRateAndChannels)
+{
+    const char* parts[] = {"l2-44k-stereo-128.mp2", "l3-22k-joint-64.mp3", "l2-48k-mono-crc-48.mp2",
+                           "l3-44k-mono-64.mp3", "l3-48k-stereo-128.mp3"};
+    std::vector<uint8_t> joined;
+    int nExpected = 0;
+    size_t nExpectedPairs = 0;
+    for (const char* name : parts) {
+        auto bytes = Fixture(name);
+        const Outcome alone = DecodeBytes(bytes);
+        nExpected += alone.nPlayed;
+        nExpectedPairs += alone.nPairs;
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    const Outcome out = DecodeBytes(joined);
+    EXPECT_EQ(out.nPlayed, nExpected);
+    EXPECT_EQ(out.nPairs, nExpectedPairs);
+    EXPECT_EQ(out.nRefused, 0);
+}
+
+TEST(DamagedFiles, UnusableFilesThroughTheTool)
+{
+    CTempFile empty(std::vector<uint8_t>{});
+    CTempFile oneByte(std::vector<uint8_t>{0xFF});
+    std::vector<uint8_t> tagOnly = {'I', 'D', '3', 3, 0, 0, 0, 0, 1, 0};
+    tagOnly.resize(10 + 128, 0x20);
+    CTempFile tag(tagOnly);
+    std::string out = TempPath(".wav");
+    const std::vector<std::string> paths = {empty.Path(), oneByte.Path(), tag.Path(),
+                                            std::filesystem::temp_directory_path().string(),
+                                            "/" + std::string(10050, 'p')};
+    for (const std::string& path : paths) {
+        ToolResult r = RunTool(VIRELMO_DECODE_TOOL, {path, out});
+        EXPECT_EQ(r.exitCode, 1) << path.substr(0, 80);
+        EXPECT_FALSE(r.stdErr.empty());
+        EXPECT_NE(r.stdErr.find("virelmo-decode: "), std::string::npos) << r.stdErr;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
