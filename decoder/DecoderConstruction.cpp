@@ -180,7 +180,7 @@ void FillPowerTables(CMpegAudioDecoder& d)
     for (int k = 0; k < 8; k++) {
         d.m_dSubblockGainPow[k] = std::pow(2.0, -2.0 * k);
     }
-    for (int k = 0; k < 32; k++) {
+    for (int k = 0; k < 64; k++) {
         d.m_dScalefacPowShort[k] = std::pow(2.0, -k / 2.0);
     }
     for (int k = 0; k < 72; k++) {

@@ -184,7 +184,9 @@ public:
     double m_dPow43Interp[978];
     double m_dGainPow[256];
     double m_dSubblockGainPow[8];
-    double m_dScalefacPowShort[32];
+    // 2^(-k/2); 64 entries, since the 5-bit scale factors of an intensity-coded right channel
+    // at the lower sampling frequencies reach 2 x 31.
+    double m_dScalefacPowShort[64];
     double m_dScalefacPowLong[72];
     double m_dIntensityTan[32];
     double m_dLsfIntensity[2][33];
