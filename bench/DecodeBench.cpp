@@ -28,10 +28,13 @@ double DecodeFile(CMpegAudioDecoder& decoder, const std::string& path)
     return nRate > 0 ? static_cast<double>(nSamples) / nRate : 0.0;
 }
 
-void DecodeFixture(benchmark::State& state, const char* name)
+// bSimple: read with the simple readers (a byte per file request, bits byte by byte, code trees
+// bit by bit) that the fast ones replace, to show what they save.
+void DecodeFixture(benchmark::State& state, const char* name, bool bSimple = false)
 {
     const std::string path = std::string(VIRELMO_FIXTURES_DIR) + "/" + name;
     auto decoder = std::make_unique<CMpegAudioDecoder>();
+    decoder->m_bSimpleReaders = bSimple;
     double dAudioSeconds = 0.0;
     for (auto _ : state) {
         dAudioSeconds = DecodeFile(*decoder, path);
@@ -52,6 +55,11 @@ BENCHMARK_CAPTURE(DecodeFixture, Layer3_44k_joint_128_30s, "bench-30s.mp3")
 BENCHMARK_CAPTURE(DecodeFixture, Layer2_44k_stereo_128, "l2-44k-stereo-128.mp2")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeFixture, Layer3_22k_joint_64, "l3-22k-joint-64.mp3")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeFixture, Layer3_44k_joint_128_30s_simple_readers, "bench-30s.mp3", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeFixture, Layer2_44k_stereo_128_simple_readers, "l2-44k-stereo-128.mp2",
+                  true)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

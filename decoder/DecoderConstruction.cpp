@@ -242,6 +242,11 @@ void FillPrintedTables(CMpegAudioDecoder& d)
             d.m_dSynthWin[r][a + 16] = dValue;
         }
     }
+    for (int a = 0; a < 32; a++) {
+        for (int j = 0; j < 16; j++) {
+            d.m_dSynthWinT[a][j] = d.m_dSynthWin[j][a];
+        }
+    }
 }
 
 // Intensity-stereo factors: LSF powers of 2^(-1/2) and 2^(-1/4) by position, and the MPEG-1
@@ -276,11 +281,15 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_nInEndPos = 0;
     m_bInputEnd = 0;
     m_nInputBytesLeft = -1;
+    m_bSimpleReaders = false;
     m_bFormatKnown = false;
     m_nKnownId = m_nKnownLayer = m_nKnownSamplingIndex = 0;
     m_nLastFormat = -1;
 
     FillHuffmanDescriptors(m_huffTables);
+    for (int t = 0; t < 34; t++) {
+        BuildHuffmanLookup(m_huffTables[t], m_nHuffLookup[t]);
+    }
     m_nSynthPos = 1;
     FillTransformTables(*this);
     FillOddWindows(*this);

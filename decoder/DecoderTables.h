@@ -48,3 +48,8 @@ extern const double s_dSynthWindowD[512];       // synthesis window D[0..511]
 extern const double s_dL12ScalefactorTable[63]; // Layer I/II scale factors, indices 0..62
 extern const double s_dL2CTable[17];            // requantisation factors C by class
 extern const double s_dL2DTable[17];            // requantisation offsets D by class
+
+// Fills the lookup of one code table (CMpegAudioDecoder::m_nHuffLookup) by walking its tree for
+// every value of the first HUFF_LOOKUP_BITS bits.
+void BuildHuffmanLookup(const HuffTable& h,
+                        uint16_t (&lookup)[1 << CMpegAudioDecoder::HUFF_LOOKUP_BITS]);

@@ -207,14 +207,33 @@ void CMpegAudioDecoder::HybridFilterbank(const double hy[576], int gr, int ch)
     const int nBlockType = gi.window_switching_flag != 0 ? gi.block_type : 0;
     const bool bShort = nBlockType == 2;
 
-    double in[18]; // ImdctLong sums in place; hy stays as published
+    // The long transform of a sub-band whose 18 lines are all zero is zero: its output is the
+    // stored overlap and its new overlap is zero. Coded spectra usually end well below the top
+    // sub-band, so the sub-bands above the last non-zero line skip the transform.
+    int nLines = 576;
+    while (nLines > 0 && hy[nLines - 1] == 0.0) {
+        --nLines;
+    }
+    const int nLiveBands = (nLines + 17) / 18;
+    auto longBlock = [&](int n, const double* pWin) {
+        double* out = &s_dHybridOut[ch][0][n];
+        if (n >= nLiveBands) {
+            for (int i = 0; i < 18; ++i) {
+                out[32 * i] = pPrev[18 * n + i];
+                pNext[18 * n + i] = 0.0;
+            }
+            return;
+        }
+        double in[18]; // ImdctLong sums in place; hy stays as published
+        std::memcpy(in, hy + 18 * n, sizeof(in));
+        ImdctLong(in, pPrev + 18 * n, pNext + 18 * n, pWin, out);
+    };
+
     int sb = 0;
     if (IsMixedBlock(gi)) {
         // The two lowest sub-bands of a mixed block are long blocks with the normal window.
         for (; sb < 2; ++sb) {
-            const double* pWin = (sb & 1) != 0 ? m_dImdctWinOdd[0] : m_dImdctWin[0];
-            std::memcpy(in, hy + 18 * sb, sizeof(in));
-            ImdctLong(in, pPrev + 18 * sb, pNext + 18 * sb, pWin, &s_dHybridOut[ch][0][sb]);
+            longBlock(sb, (sb & 1) != 0 ? m_dImdctWinOdd[0] : m_dImdctWin[0]);
         }
     }
     for (; sb < 32; sb += 2) {
@@ -225,8 +244,7 @@ void CMpegAudioDecoder::HybridFilterbank(const double hy[576], int gr, int ch)
                 ImdctShort(hy + 18 * n, pPrev + 18 * n, pNext + 18 * n, pWin,
                            &s_dHybridOut[ch][0][n]);
             } else {
-                std::memcpy(in, hy + 18 * n, sizeof(in));
-                ImdctLong(in, pPrev + 18 * n, pNext + 18 * n, pWin, &s_dHybridOut[ch][0][n]);
+                longBlock(n, pWin);
             }
         }
     }

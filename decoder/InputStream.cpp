@@ -3,6 +3,8 @@
 // the highest index and the read position decreases as bytes are taken.
 #include "DecoderTables.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
@@ -133,6 +135,45 @@ int CMpegAudioDecoder::GetBits(int n)
 {
     if (n > 32 || n < 0)
         return 0;
+    int nResult;
+    if (n > 0 && !m_bSimpleReaders && GetBitsInBuffer(n, nResult))
+        return nResult;
+    return GetBitsBytewise(n);
+}
+
+// The bytes below the current one come from the top down, so the eight bytes ending at the
+// current one, read as a little-endian word, hold the stream's next bits from the top bit down.
+// When all n bits lie in bytes that are already in the buffer, above the positions where the
+// byte-by-byte reader would refill or find the end of the input, they are taken in one step;
+// the reader's fields then stand exactly where byte-by-byte reading would leave them.
+bool CMpegAudioDecoder::GetBitsInBuffer(int n, int& nResult)
+{
+    const int nBelow = n - m_nBitsLeft; // bits to take from the bytes below the current one
+    const int nLowest = nBelow > 0 ? m_nInPos - (nBelow + 7) / 8 : m_nInPos;
+    if (m_bInputEnd || m_pInBuf == nullptr || m_nInPos < 7 || nLowest < 4 ||
+        nLowest < m_nInEndPos) {
+        return false;
+    }
+    uint64_t nWindow;
+    std::memcpy(&nWindow, m_pInBuf + m_nInPos - 7, sizeof(nWindow));
+    if constexpr (std::endian::native == std::endian::big) {
+        nWindow = __builtin_bswap64(nWindow);
+    }
+    const int nSkip = 8 - m_nBitsLeft; // bits of the current byte already taken
+    nResult = static_cast<int>(static_cast<uint32_t>((nWindow << nSkip) >> (64 - n)));
+    m_nFrameBits += n;
+    const int nTaken = nSkip + n; // bits taken from the current byte on
+    m_nInPos -= (nTaken - 1) / 8;
+    m_nBitsLeft = 7 - (nTaken - 1) % 8;
+    return true;
+}
+
+// The reader as a sequence of steps of at most 8 bits, refilling the buffer and noticing the end
+// of the input as it goes; every read that the one-step path cannot serve comes here.
+int CMpegAudioDecoder::GetBitsBytewise(int n)
+{
+    if (n > 32 || n < 0)
+        return 0;
     m_nFrameBits += n;
     uint32_t nResult = 0;
     while (n > 0) {
@@ -147,7 +188,10 @@ int CMpegAudioDecoder::GetBits(int n)
                     int nShift = m_nInBufSize - m_nInPos - 1;
                     for (int i = m_nInPos; i >= 0; --i)
                         m_pInBuf[i + nShift] = m_pInBuf[i];
-                    FillInputBuffer();
+                    if (m_bSimpleReaders)
+                        FillInputBufferBytewise();
+                    else
+                        FillInputBuffer();
                     m_nInPos = m_nInBufSize - 1;
                 }
             }
@@ -166,7 +210,41 @@ int CMpegAudioDecoder::GetBits(int n)
     return static_cast<int>(nResult);
 }
 
+// Fills indices m_nInBufSize - m_nInPos - 2 down to 0 with the file's next bytes, the first at
+// the top. The bytes are read as one block and then turned around; the end of the input is
+// recorded exactly as FillInputBufferBytewise records it.
 void CMpegAudioDecoder::FillInputBuffer()
+{
+    const int nTop = m_nInBufSize - m_nInPos - 2;
+    if (nTop < 0 || m_nInEndPos != 0)
+        return;
+    const int nWanted = nTop + 1;
+    int nAllowed = nWanted;
+    if (m_nInputBytesLeft >= 0 && m_nInputBytesLeft < nAllowed)
+        nAllowed = static_cast<int>(m_nInputBytesLeft);
+    unsigned char* pBlock = m_pInBuf + nWanted - nAllowed;
+    const int nGot =
+        (m_pFile && nAllowed > 0)
+            ? static_cast<int>(std::fread(pBlock, 1, static_cast<size_t>(nAllowed), m_pFile))
+            : 0;
+    if (m_nInputBytesLeft > 0)
+        m_nInputBytesLeft -= nGot;
+    // The bytes read belong at the top, nTop - nGot + 1 .. nTop, in reverse order.
+    unsigned char* pPlace = m_pInBuf + nWanted - nGot;
+    if (pPlace != pBlock)
+        std::memmove(pPlace, pBlock, static_cast<size_t>(nGot));
+    std::reverse(pPlace, pPlace + nGot);
+    if (nGot < nWanted) {
+        // Nothing more comes from the file: record where it ran out and clear what is left
+        // below, so the one byte read at the end position is zero rather than stale.
+        const int i = nTop - nGot;
+        m_nInEndPos = i;
+        std::memset(m_pInBuf, 0, static_cast<size_t>(i) + 1);
+    }
+}
+
+// The same filling one byte per read, as the buffered stream delivers them.
+void CMpegAudioDecoder::FillInputBufferBytewise()
 {
     for (int i = m_nInBufSize - m_nInPos - 2; i >= 0; --i) {
         if (m_nInEndPos != 0)

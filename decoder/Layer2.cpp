@@ -23,6 +23,35 @@ int CodeWidth(int nLevels)
     return n;
 }
 
+// The three base-L digits of a grouped code word, least significant first (part 0). A constant
+// L lets the divisions become multiplications.
+template <int L> inline void SplitGroup(int w, int* const pCode[PARTS])
+{
+    *pCode[0] = w % L;
+    *pCode[1] = (w / L) % L;
+    *pCode[2] = (w / (L * L)) % L;
+}
+
+inline void SplitGroup(int w, int L, int* const pCode[PARTS])
+{
+    *pCode[0] = w % L;
+    *pCode[1] = (w / L) % L;
+    *pCode[2] = (w / (L * L)) % L;
+}
+
+// What the fraction of a code loses when its top bit is clear (index 0) or set (index 1).
+constexpr double TOP_BIT_OFFSET[2] = {1.0, 0.0};
+
+// Requantisation of one sub-band and channel: the code's top bit (nHalf, 0 for no allocation),
+// the step of its lower bits, and the class factors C and D.
+struct Quantiser
+{
+    int nHalf;
+    double dStep;
+    double dC;
+    double dD;
+};
+
 } // namespace
 
 void CMpegAudioDecoder::DecodeLayer2()
@@ -106,6 +135,24 @@ void CMpegAudioDecoder::DecodeLayer2()
         }
     }
 
+    // The quantiser of each sub-band and channel stays the same for the whole frame.
+    Quantiser quantiser[2][SUBBANDS];
+    for (int ch = 0; ch < nChannels; ++ch) {
+        for (int sb = 0; sb < SUBBANDS; ++sb) {
+            Quantiser& q = quantiser[ch][sb];
+            const int a = sb < nSbLimit ? m_nL12Alloc[ch][sb] : 0;
+            if (a == 0) {
+                q = Quantiser{0, 0.0, 0.0, 0.0};
+                continue;
+            }
+            const AllocEntry& e = pTable[sb][a];
+            q.nHalf = 1 << (CodeWidth(e.levels) - 1);
+            q.dStep = 1.0 / q.nHalf;
+            q.dC = m_dL2C[e.nClass];
+            q.dD = m_dL2D[e.nClass];
+        }
+    }
+
     for (int nRound = 0; nRound < LAYER2_ROUNDS; ++nRound) {
         // Codes: three separate words, or one word holding three base-L digits (part 0 the
         // least significant); jointly coded sub-bands carry one set for both channels. Words of
@@ -121,16 +168,34 @@ void CMpegAudioDecoder::DecodeLayer2()
                     continue;
                 }
                 const AllocEntry& e = pTable[sb][a];
-                if (e.grouping == 3) {
+                if (e.grouping == 3 && 3 * e.bits <= 32) {
+                    // The three words read at once: a read of 3n bits takes exactly what three
+                    // reads of n bits take.
+                    const uint32_t w = static_cast<uint32_t>(GetBits(3 * e.bits));
+                    const uint32_t nMask = (1u << e.bits) - 1;
+                    *pCode[0] = static_cast<int>(w >> (2 * e.bits));
+                    *pCode[1] = static_cast<int>((w >> e.bits) & nMask);
+                    *pCode[2] = static_cast<int>(w & nMask);
+                } else if (e.grouping == 3) {
                     *pCode[0] = GetBits(e.bits);
                     *pCode[1] = GetBits(e.bits);
                     *pCode[2] = GetBits(e.bits);
                 } else {
                     const int w = GetBits(e.bits);
-                    const int L = e.levels;
-                    *pCode[0] = w % L;
-                    *pCode[1] = (w / L) % L;
-                    *pCode[2] = (w / (L * L)) % L;
+                    switch (e.levels) {
+                    case 3:
+                        SplitGroup<3>(w, pCode);
+                        break;
+                    case 5:
+                        SplitGroup<5>(w, pCode);
+                        break;
+                    case 9:
+                        SplitGroup<9>(w, pCode);
+                        break;
+                    default:
+                        SplitGroup(w, e.levels, pCode);
+                        break;
+                    }
                 }
             }
             if (sb >= nBound && nChannels == 2) {
@@ -152,27 +217,21 @@ void CMpegAudioDecoder::DecodeLayer2()
         const int nScfPart = nRound / 4;
         for (int ch = 0; ch < nChannels; ++ch) {
             for (int sb = 0; sb < SUBBANDS; ++sb) {
-                const int a = sb < nSbLimit ? m_nL12Alloc[ch][sb] : 0;
-                if (a == 0) {
+                const Quantiser& q = quantiser[ch][sb];
+                if (q.nHalf == 0) {
                     for (int nPart = 0; nPart < PARTS; ++nPart) {
                         m_dL12Sample[ch][nPart][sb] = 0.0;
                     }
                     continue;
                 }
-                const AllocEntry& e = pTable[sb][a];
-                const int n = CodeWidth(e.levels);
-                const int nHalf = 1 << (n - 1);
-                const double dStep = 1.0 / nHalf;
-                const double dC = m_dL2C[e.nClass];
-                const double dD = m_dL2D[e.nClass];
                 const double dScale = m_dL12Scalefactor[m_nL12ScfIndex[ch][nScfPart][sb]];
                 for (int nPart = 0; nPart < PARTS; ++nPart) {
                     const int c = m_nL12Code[ch][nPart][sb];
-                    double f = (c & (nHalf - 1)) * dStep;
-                    if ((c & nHalf) == 0) {
-                        f -= 1.0;
-                    }
-                    m_dL12Sample[ch][nPart][sb] = dC * (f + dD) * dScale;
+                    // f - 0.0 is f, so subtracting the looked-up offset is the same as
+                    // subtracting 1 only when the top bit is clear, without a branch.
+                    const double f =
+                        (c & (q.nHalf - 1)) * q.dStep - TOP_BIT_OFFSET[(c & q.nHalf) != 0];
+                    m_dL12Sample[ch][nPart][sb] = q.dC * (f + q.dD) * dScale;
                 }
             }
         }

@@ -1,8 +1,13 @@
-// Layer III Huffman decoding: one code word at a time by walking a code tree bit by bit, and the
+// Layer III Huffman decoding: one code word at a time, from a lookup on several bits where the
+// main data hold the whole code word and by walking the code tree bit by bit otherwise, and the
 // first stage of a channel's spectrum (big-values pairs, count1 quadruples, stuffing) into
 // m_nQuant.
 #include "DecoderTables.h"
 #include "MpegAudioDecoder.h"
+
+#include <bit>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -19,13 +24,245 @@ constexpr int LAST_QUAD_START = GRANULE_LINES - 4;
 // Stuffing bits are dropped in pieces no longer than this, so each read stays within an int.
 constexpr int STUFFING_PIECE = 16;
 
+constexpr int LOOKUP_BITS = CMpegAudioDecoder::HUFF_LOOKUP_BITS;
+constexpr uint16_t LEAF = CMpegAudioDecoder::HUFF_LEAF;
+
+// The fast path takes a code word from a 64-bit window of the main data of which at least 57 bits
+// are valid. The longest code word of the standard's trees has 19 bits and the longest escape 13,
+// so a pair needs at most 19 + 2 * (13 + 1) bits; a code longer than CODE_LIMIT (a hand-made
+// tree) or an escape longer than LINBITS_LIMIT goes the bitwise way.
+constexpr int CODE_LIMIT = 24;
+constexpr int LINBITS_LIMIT = 13;
+
+// The node reached from nNode on bit nBit, following chained steps.
+inline int Step(const unsigned char* pTree, int nNode, int nBit)
+{
+    int nStep = pTree[2 * nNode + nBit];
+    while (nStep >= CHAINED_STEP) {
+        nNode += nStep;
+        nStep = pTree[2 * nNode + nBit];
+    }
+    return nNode + nStep;
+}
+
+// A copy of the main-data reader's position for a run of code words, so that the decoder's
+// reader fields are written once per run rather than once per bit. Positions count bits from
+// the first bit of the store's running byte 0; the reader's own fields give the same position
+// as 8 * m_nMainReadPos + 8 - m_nMainBitsLeft.
+class CMainBitCursor
+{
+public:
+    explicit CMainBitCursor(const CMpegAudioDecoder& d)
+        : m_pStore(d.m_mainData), m_nStart(8LL * d.m_nMainReadPos + 8 - d.m_nMainBitsLeft),
+          m_nPos(m_nStart), m_nLimit(8LL * d.m_nMainWritePos + 8)
+    {}
+
+    // The next bits without moving on: the first unread bit is bit 63, and at least 57 bits are
+    // valid. Bits beyond the stored data are whatever the store holds there; callers use no more
+    // than Available() of them.
+    uint64_t Peek() const
+    {
+        constexpr int STORE = CMpegAudioDecoder::MAIN_DATA_SIZE;
+        const int nStart = static_cast<int>((m_nPos >> 3) & (STORE - 1));
+        uint64_t nWindow = 0;
+        if (nStart <= STORE - 8) {
+            std::memcpy(&nWindow, m_pStore + nStart, 8);
+            if constexpr (std::endian::native == std::endian::little) {
+                nWindow = __builtin_bswap64(nWindow);
+            }
+        } else {
+            for (int k = 0; k < 8; ++k) {
+                nWindow = (nWindow << 8) | m_pStore[(nStart + k) & (STORE - 1)];
+            }
+        }
+        return nWindow << (m_nPos & 7);
+    }
+
+    // Bits that can be taken before the reader would pass the last byte it may read (the byte
+    // at m_nMainWritePos, as GetMainBits allows).
+    long long Available() const { return m_nLimit - m_nPos; }
+    void Skip(int nBits) { m_nPos += nBits; }
+    int Taken() const { return static_cast<int>(m_nPos - m_nStart); }
+
+    // Moves the decoder's reader to this position exactly as single-bit reads would have: a byte
+    // whose last bit has been taken stays current with no bits left.
+    void Commit(CMpegAudioDecoder& d)
+    {
+        if (m_nPos == m_nStart) {
+            return;
+        }
+        d.m_nMainBitsRead += Taken();
+        const long long nByte = (m_nPos - 1) >> 3;
+        d.m_nMainReadPos = static_cast<int>(nByte);
+        d.m_nMainBitsLeft = static_cast<int>(8 * (nByte + 1) - m_nPos);
+        m_nStart = m_nPos;
+    }
+
+private:
+    const unsigned char* m_pStore;
+    long long m_nStart;
+    long long m_nPos;
+    long long m_nLimit;
+};
+
+// nBits (1..32) of the window from bit position nPos (0 = first).
+inline int WindowBits(uint64_t nWindow, int nPos, int nBits)
+{
+    return static_cast<int>((nWindow << nPos) >> (64 - nBits));
+}
+
+inline int WindowBit(uint64_t nWindow, int nPos)
+{
+    return static_cast<int>((nWindow >> (63 - nPos)) & 1);
+}
+
+// Decodes one code word of table h (which codes something), whose lookup is pLookup, with its
+// escape and sign bits, and moves the cursor past them. False, with nothing moved or set, when
+// the bits are not all inside the main data (or the tree is one the window cannot serve); the
+// caller then walks the tree bit by bit, which raises the error at the same read as always.
+inline bool DecodeFromWindow(const HuffTable& h, const uint16_t* pLookup, CMainBitCursor& cursor,
+                             int& x, int& y, int& v, int& w)
+{
+    const uint64_t nWindow = cursor.Peek();
+    const unsigned nEntry = pLookup[nWindow >> (64 - LOOKUP_BITS)];
+    int nPos;
+    int nLeaf;
+    if ((nEntry & LEAF) != 0) {
+        nPos = (nEntry >> 8) & 0x3F;
+        nLeaf = nEntry & 0xFF;
+    } else {
+        // A code word longer than the lookup: walk on from the node reached.
+        const unsigned char* pTree = h.pTree;
+        int nNode = static_cast<int>(nEntry);
+        nPos = LOOKUP_BITS;
+        while (pTree[2 * nNode] != 0) {
+            if (nPos >= CODE_LIMIT) {
+                return false;
+            }
+            nNode = Step(pTree, nNode, WindowBit(nWindow, nPos));
+            ++nPos;
+        }
+        nLeaf = pTree[2 * nNode + 1];
+    }
+
+    if (h.nQuad) {
+        // v w x y from the leaf, then a sign bit for each non-zero one, in that order.
+        int nValues[4];
+        for (int k = 0; k < 4; ++k) {
+            const int nValue = (nLeaf >> (3 - k)) & 1;
+            nValues[k] = nValue;
+            if (nValue != 0) {
+                nValues[k] = 1 - 2 * WindowBit(nWindow, nPos);
+                ++nPos;
+            }
+        }
+        if (nPos > cursor.Available()) {
+            return false;
+        }
+        v = nValues[0];
+        w = nValues[1];
+        x = nValues[2];
+        y = nValues[3];
+    } else {
+        // x, its escape and sign, then y, its escape and sign.
+        int nX = nLeaf >> 4;
+        int nY = nLeaf & 15;
+        if (h.nLinbits > 0 && nX == h.nXSize - 1) {
+            nX += WindowBits(nWindow, nPos, h.nLinbits);
+            nPos += h.nLinbits;
+        }
+        if (nX != 0) {
+            if (WindowBit(nWindow, nPos)) {
+                nX = -nX;
+            }
+            ++nPos;
+        }
+        if (h.nLinbits > 0 && nY == h.nYSize - 1) {
+            nY += WindowBits(nWindow, nPos, h.nLinbits);
+            nPos += h.nLinbits;
+        }
+        if (nY != 0) {
+            if (WindowBit(nWindow, nPos)) {
+                nY = -nY;
+            }
+            ++nPos;
+        }
+        if (nPos > cursor.Available()) {
+            return false;
+        }
+        x = nX;
+        y = nY;
+    }
+    cursor.Skip(nPos);
+    return true;
+}
+
+// One code word of table nTable of the decoder's own tables, read at the cursor. Where the fast
+// path cannot serve, the decoder's reader is brought to the cursor, the tree is walked bit by
+// bit, and the cursor continues from where the walk ended.
+inline void DecodeCodeWord(CMpegAudioDecoder& d, CMainBitCursor& cursor, int nTable, int& x, int& y,
+                           int& v, int& w)
+{
+    const HuffTable& h = d.m_huffTables[nTable];
+    if (h.nNodes == 0) {
+        x = 0;
+        y = 0;
+        return;
+    }
+    if (d.m_nLayer3Error == 0 && !d.m_bSimpleReaders && h.nLinbits <= LINBITS_LIMIT &&
+        DecodeFromWindow(h, d.m_nHuffLookup[nTable], cursor, x, y, v, w)) {
+        return;
+    }
+    cursor.Commit(d);
+    d.HuffmanDecodeBitwise(h, x, y, v, w);
+    cursor = CMainBitCursor(d);
+}
+
 } // namespace
+
+void BuildHuffmanLookup(const HuffTable& h,
+                        uint16_t (&lookup)[1 << CMpegAudioDecoder::HUFF_LOOKUP_BITS])
+{
+    for (int nBits = 0; nBits < (1 << LOOKUP_BITS); ++nBits) {
+        lookup[nBits] = 0;
+        if (h.nNodes == 0) {
+            continue;
+        }
+        int nNode = 0;
+        int nUsed = 0;
+        while (h.pTree[2 * nNode] != 0 && nUsed < LOOKUP_BITS) {
+            nNode = Step(h.pTree, nNode, (nBits >> (LOOKUP_BITS - 1 - nUsed)) & 1);
+            ++nUsed;
+        }
+        if (h.pTree[2 * nNode] == 0) {
+            lookup[nBits] = static_cast<uint16_t>(LEAF | (nUsed << 8) | h.pTree[2 * nNode + 1]);
+        } else {
+            lookup[nBits] = static_cast<uint16_t>(nNode);
+        }
+    }
+}
+
+void CMpegAudioDecoder::HuffmanDecode(const HuffTable& h, int& x, int& y, int& v, int& w)
+{
+    // The lookup belongs to the decoder's own tables; any other table is walked bit by bit.
+    const std::less<const HuffTable*> before;
+    if (!before(&h, m_huffTables) && before(&h, m_huffTables + 34)) {
+        const int nTable = static_cast<int>(&h - m_huffTables);
+        if (h.pTree == m_huffTables[nTable].pTree) {
+            CMainBitCursor cursor(*this);
+            DecodeCodeWord(*this, cursor, nTable, x, y, v, w);
+            cursor.Commit(*this);
+            return;
+        }
+    }
+    HuffmanDecodeBitwise(h, x, y, v, w);
+}
 
 // Decodes one code word of table h from the main data, then its escape bits and sign bits. Pair
 // tables set x and y; quadruple tables set v, w, x and y. Tables that code nothing read no bit
 // and give x = y = 0. When the main data run out the call returns at once, leaving the outputs
 // not yet set as they were.
-void CMpegAudioDecoder::HuffmanDecode(const HuffTable& h, int& x, int& y, int& v, int& w)
+void CMpegAudioDecoder::HuffmanDecodeBitwise(const HuffTable& h, int& x, int& y, int& v, int& w)
 {
     if (h.nNodes == 0) {
         x = 0;
@@ -39,12 +276,7 @@ void CMpegAudioDecoder::HuffmanDecode(const HuffTable& h, int& x, int& y, int& v
         int nBit = GetMainBits(1);
         if (m_nLayer3Error != 0)
             return;
-        int nStep = pTree[2 * nNode + nBit];
-        while (nStep >= CHAINED_STEP) {
-            nNode += nStep;
-            nStep = pTree[2 * nNode + nBit];
-        }
-        nNode += nStep;
+        nNode = Step(pTree, nNode, nBit);
     }
     int nLeaf = pTree[2 * nNode + 1];
 
@@ -121,13 +353,14 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[576], int gr, i
     int v = 0;
     int w = 0;
     int i = 0;
+    CMainBitCursor cursor(*this);
     for (; i < nBigEnd; i += 2) {
         int nTable = i < nRegion1Start   ? g.table_select[0]
                      : i < nRegion2Start ? g.table_select[1]
                                          : g.table_select[2];
         x = 0;
         y = 0;
-        HuffmanDecode(m_huffTables[nTable & 31], x, y, v, w);
+        DecodeCodeWord(*this, cursor, nTable & 31, x, y, v, w);
         m_nQuant[i] = x;
         m_nQuant[i + 1] = y;
     }
@@ -136,16 +369,17 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[576], int gr, i
     // After the main data have run out the reader no longer advances, so the line bound ends
     // the loop.
     const int nEnd = part2Start + g.part2_3_length;
-    const HuffTable& quadTable = m_huffTables[32 + (g.count1table_select & 1)];
-    while (i <= LAST_QUAD_START && m_nMainBitsRead < nEnd) {
+    const int nQuadTable = 32 + (g.count1table_select & 1);
+    while (i <= LAST_QUAD_START && m_nMainBitsRead + cursor.Taken() < nEnd) {
         v = w = x = y = 0;
-        HuffmanDecode(quadTable, x, y, v, w);
+        DecodeCodeWord(*this, cursor, nQuadTable, x, y, v, w);
         m_nQuant[i] = v;
         m_nQuant[i + 1] = w;
         m_nQuant[i + 2] = x;
         m_nQuant[i + 3] = y;
         i += 4;
     }
+    cursor.Commit(*this);
 
     // A code word that ran past the end belongs to no line: set the reader back to the end and
     // drop the last four values decoded.

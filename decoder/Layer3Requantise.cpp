@@ -3,6 +3,8 @@
 #include "DecoderTables.h"
 #include "MpegAudioDecoder.h"
 
+#include <cmath>
+
 namespace {
 
 // Coefficients of the cubic that carries a sampled x^(4/3) across one segment: with u the step
@@ -29,9 +31,12 @@ constexpr Pow43Segment POW43_SEGMENTS[] = {
 };
 
 // Magnitudes below this are looked up directly; from here on the table is sampled.
-constexpr int POW43_DIRECT = 128;
+constexpr unsigned POW43_DIRECT = 128;
 // The sampled table ends here; a magnitude from here on gives 0. The largest legal one is 8206.
-constexpr int POW43_END = 8212;
+constexpr unsigned POW43_END = 8212;
+
+constexpr int GRANULE_LINES = 576;
+constexpr int MIXED_LONG_LINES = 36; // sub-bands 0 and 1 of a mixed block are coded long
 
 } // namespace
 
@@ -39,9 +44,9 @@ constexpr int POW43_END = 8212;
 // up to 8211, and 0 beyond the table (and for a negative argument).
 double CMpegAudioDecoder::Pow43(int a) const
 {
-    if (a < 0 || a >= POW43_END)
+    if (a < 0 || static_cast<unsigned>(a) >= POW43_END)
         return 0.0;
-    if (a < POW43_DIRECT)
+    if (static_cast<unsigned>(a) < POW43_DIRECT)
         return m_dPow43Interp[a];
 
     int nSegment = 0;
@@ -55,9 +60,10 @@ double CMpegAudioDecoder::Pow43(int a) const
     return b * (((u * POW43_C3 + POW43_C2) * u + POW43_C1) * u + 1.0);
 }
 
-// Second stage of DecodeSpectrum: m_nQuant of (gr, ch) into xr. The lines are visited in order
-// while the current scale-factor band is tracked; short bands hold their three windows one after
-// another, and a mixed block has long bands up to line 36 and short bands from there on.
+// Second stage of DecodeSpectrum: m_nQuant of (gr, ch) into xr. The lines are taken a
+// scale-factor band at a time, so that the factor of a band (and, in short bands, of each of its
+// three windows, which follow one another) is formed once; a mixed block has long bands up to
+// line 36 and short bands from there on.
 void CMpegAudioDecoder::RequantiseSpectrum(double xr[576], int gr, int ch)
 {
     const GranuleInfo& g = m_sideInfo.ch[ch].gr[gr];
@@ -70,45 +76,54 @@ void CMpegAudioDecoder::RequantiseSpectrum(double xr[576], int gr, int ch)
     const double dGain = m_dGainPow[g.global_gain & 255];
     const int nScale = 1 + g.scalefac_scale;
 
-    int cb = 0;
-    int nNext;
-    int nWidth = 0;
-    int nBegin = 0;
-    if (bShort && !bMixed) {
-        nNext = 3 * pShort[1];
-        nWidth = pShort[1];
-    } else {
-        nNext = pLong[1];
+    // Lines after the last non-zero value are zero whatever their band's factor (every factor
+    // is positive and finite and 0^(4/3) is 0), so they are filled directly.
+    int nLines = GRANULE_LINES;
+    while (nLines > 0 && m_nQuant[nLines - 1] == 0) {
+        --nLines;
     }
 
-    for (int i = 0; i < 576; ++i) {
-        if (i == nNext) {
-            if ((bShort && !bMixed) || (bMixed && i > 36)) {
-                ++cb;
-                nNext = 3 * pShort[cb + 1];
-                nWidth = pShort[cb + 1] - pShort[cb];
-                nBegin = 3 * pShort[cb];
-            } else if (bMixed && i == 36) {
-                cb = 3;
-                nNext = 3 * pShort[4];
-                nWidth = pShort[4] - pShort[3];
-                nBegin = 3 * pShort[3];
-            } else {
-                ++cb;
-                nNext = pLong[cb + 1];
+    // sign(q) * (factor * |q|^(4/3)); the product is non-negative, so the sign is simply copied.
+    auto requantise = [&](int nFrom, int nTo, double dFactor) {
+        if (nTo > nLines) {
+            nTo = nLines;
+        }
+        for (int i = nFrom; i < nTo; ++i) {
+            const int q = m_nQuant[i];
+            const unsigned a = q < 0 ? 0u - static_cast<unsigned>(q) : static_cast<unsigned>(q);
+            const double dPow = a < POW43_DIRECT ? m_dPow43Interp[a]
+                                : a < POW43_END  ? Pow43(static_cast<int>(a))
+                                                 : 0.0;
+            xr[i] = std::copysign(dFactor * dPow, static_cast<double>(q));
+        }
+    };
+    auto longFactor = [&](int cb) {
+        return dGain * m_dScalefacPowLong[nScale * (sf.l[cb] + g.preflag * s_pretab[cb])];
+    };
+
+    if (!bShort) {
+        for (int cb = 0; cb < 22 && pLong[cb] < nLines; ++cb) {
+            requantise(pLong[cb], pLong[cb + 1], longFactor(cb));
+        }
+    } else {
+        int nFirstShort = 0;
+        if (bMixed) {
+            for (int cb = 0; pLong[cb] < MIXED_LONG_LINES; ++cb) {
+                requantise(pLong[cb], pLong[cb + 1], longFactor(cb));
+            }
+            nFirstShort = 3; // short band 3 starts at line 3 * 12 = 36 in every row
+        }
+        for (int cb = nFirstShort; cb < 13 && 3 * pShort[cb] < nLines; ++cb) {
+            const int nWidth = pShort[cb + 1] - pShort[cb];
+            const int nBegin = 3 * pShort[cb];
+            for (int nWindow = 0; nWindow < 3; ++nWindow) {
+                const double dFactor = dGain * m_dSubblockGainPow[g.subblock_gain[nWindow]] *
+                                       m_dScalefacPowShort[nScale * sf.s[nWindow][cb]];
+                requantise(nBegin + nWindow * nWidth, nBegin + (nWindow + 1) * nWidth, dFactor);
             }
         }
-
-        double dFactor;
-        if (bShort && (!bMixed || i >= 36)) {
-            int nWindow = (i - nBegin) / nWidth;
-            dFactor = dGain * m_dSubblockGainPow[g.subblock_gain[nWindow]] *
-                      m_dScalefacPowShort[nScale * sf.s[nWindow][cb]];
-        } else {
-            dFactor = dGain * m_dScalefacPowLong[nScale * (sf.l[cb] + g.preflag * s_pretab[cb])];
-        }
-
-        int q = m_nQuant[i];
-        xr[i] = q >= 0 ? dFactor * Pow43(q) : -(Pow43(-q) * dFactor);
+    }
+    for (int i = nLines; i < GRANULE_LINES; ++i) {
+        xr[i] = 0.0;
     }
 }

@@ -89,6 +89,9 @@ public:
     static constexpr int INBUF_SIZE = 1792;
     static constexpr int MAX_PATH_BYTES = 10000; // Open refuses paths of this length or longer
     static constexpr int MAIN_DATA_SIZE = 4096;
+    static constexpr int SYNTH_ROWS = 18;      // rows per synthesis column: 17 values and padding
+    static constexpr int HUFF_LOOKUP_BITS = 8; // bits decoded by one lookup in a code tree
+    static constexpr uint16_t HUFF_LEAF = 0x8000;
 
     CMpegAudioDecoder();
     virtual ~CMpegAudioDecoder();
@@ -107,8 +110,17 @@ public:
     // 3 input ended during the sync search.
     int DecodeFrame();
     // The next n bits (0..32), first bit most significant; other n return 0 and read nothing.
+    // Takes the bits in one step where they are all in the buffer, else byte by byte
+    // (GetBitsBytewise); both leave the same reader state.
     int GetBits(int n);
+    int GetBitsBytewise(int n);
+    // One-step read of n (1..32) bits into nResult; false, with nothing changed, when the bits
+    // are not all in the buffer or a refill or the end of the input is near.
+    bool GetBitsInBuffer(int n, int& nResult);
+    // Refills the buffer from the file in one block read; FillInputBufferBytewise reads the
+    // same bytes one at a time and records the end of the input identically.
     void FillInputBuffer();
+    void FillInputBufferBytewise();
     int SelectAllocTable();
     int GetBitrate() const;
     // Sampling rate of the current header in Hz (0 for the reserved index).
@@ -128,7 +140,13 @@ public:
     void DistributeLsfScalefactors(int gr, int ch);
 
     // ---- Layer III Huffman decoding and requantisation ----
+    // One code word with its escape and sign bits. Decodes from several bits at a time where
+    // the main data hold the whole code word; otherwise, and for tables other than
+    // m_huffTables, it walks the tree a bit at a time (HuffmanDecodeBitwise). Both give the
+    // same values, reader positions and errors.
     void HuffmanDecode(const HuffTable& h, int& x, int& y, int& v, int& w);
+    // The tree walk that reads one bit per step; the reference for HuffmanDecode.
+    void HuffmanDecodeBitwise(const HuffTable& h, int& x, int& y, int& v, int& w);
     void DecodeSpectrum(int part2Start, double xr[576], int gr, int ch);
     // Second stage of DecodeSpectrum: m_nQuant of (gr, ch) into xr.
     void RequantiseSpectrum(double xr[576], int gr, int ch);
@@ -147,8 +165,9 @@ public:
     void HybridFilterbank(const double hy[576], int gr, int ch);
 
     // ---- Polyphase synthesis and PCM store ----
-    // pColA and pColB point at row 0 of a column of a synthesis table (rows are 16 apart).
-    void Dct32(double* pColA, double* pColB, const double* S);
+    // pColA and pColB point at row 0 of a column of a synthesis table; consecutive rows are
+    // nRowStride values apart (1 in m_dSynthBuf).
+    void Dct32(double* pColA, double* pColB, const double* S, int nRowStride = 16);
     void Synthesize(const double* S, int ch);
     void StorePcm();
 
@@ -175,8 +194,10 @@ public:
 
     // Layer III working state and filter state.
     int m_nQuant[576];
-    double m_dOverlap[2][2][576];     // [half][channel][18 * sb + i]
-    double m_dSynthBuf[2][2][17][16]; // [channel][table][row][column]
+    double m_dOverlap[2][2][576]; // [half][channel][18 * sb + i]
+    // [channel][table][column][row]: each column holds one call's 17 matrixing values in a
+    // contiguous run (row 17 is padding), so the windowing reads neighbouring rows together.
+    alignas(16) double m_dSynthBuf[2][2][16][SYNTH_ROWS];
     int m_nSynthPos;
     double m_dSynthOut[2][32];
 
@@ -202,10 +223,15 @@ public:
     double m_dDctCoef[31];
     double m_dSynthWinD[512];
     double m_dSynthWin[17][32];
+    // m_dSynthWin[j][a] for rows j = 0..15, transposed to [a][j] for the windowing.
+    alignas(16) double m_dSynthWinT[32][16];
     double m_dL12Scalefactor[64];
     double m_dL2C[17];
     double m_dL2D[17];
     HuffTable m_huffTables[34];
+    // Per table, the outcome of the tree walk for each value of the next HUFF_LOOKUP_BITS bits:
+    // a leaf (HUFF_LEAF | code length << 8 | value) or the node reached after all of them.
+    uint16_t m_nHuffLookup[34][1 << HUFF_LOOKUP_BITS];
 
     // Frame state.
     int m_nStreamEnd;
@@ -238,6 +264,10 @@ public:
     int m_bInputEnd;
     // Bytes of the file still to be read before a trailing ID3v1 tag; -1 when there is none.
     long long m_nInputBytesLeft;
+    // For tests that compare the readers: when set, the file is read one byte per request,
+    // GetBits works byte by byte and every Huffman code word is found by the bitwise tree walk.
+    // The results are the same either way; false after construction.
+    bool m_bSimpleReaders;
 
     // Header of the current frame, each field as read.
     int m_nId;

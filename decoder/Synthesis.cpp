@@ -5,30 +5,72 @@
 // a window row. StorePcm clips the two channels' samples and appends them as 16-bit pairs.
 #include "MpegAudioDecoder.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int SYNTH_COLUMNS = 16; // columns per table; rows of a column are this far apart
 constexpr int PCM_PAIRS = 1152;   // capacity of m_pcmBuffer in stereo pairs
 
+// Two doubles processed together; each lane follows IEEE double arithmetic on its own.
+using V2 = double __attribute__((vector_size(16)));
+
+inline V2 Load2(const double* p)
+{
+    V2 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+// The two lanes exchanged.
+inline V2 Swap(V2 v)
+{
+    return V2{v[1], v[0]};
+}
+
+// Load2 from a 16-byte aligned address.
+inline V2 Load2Aligned(const double* p)
+{
+    V2 v;
+    std::memcpy(&v, __builtin_assume_aligned(p, 16), sizeof(v));
+    return v;
+}
+
+inline void Store2(double* p, V2 v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
 // Unnormalised DCT-II of size N by Lee's decomposition: X[j] = sum a[k] cos((2k + 1) j pi/(2N)).
 // pCoef holds 1/(2 cos((2k + 1) pi/(2N))) for k < N/2, followed by the factors of the smaller
-// sizes, as m_dDctCoef lays them out.
-template <int N> void LeeDct(const double* a, double* X, const double* pCoef)
+// sizes, as m_dDctCoef lays them out. The butterflies of a level are formed two at a time in
+// the lanes of a vector, each lane with the scalar operations of its own butterfly.
+template <int N>
+[[gnu::always_inline]] inline void LeeDct(const double* a, double* X, const double* pCoef)
 {
-    if constexpr (N == 1) {
-        X[0] = a[0];
+    if constexpr (N == 2) {
+        X[0] = a[0] + a[1];
+        X[1] = (a[0] - a[1]) * pCoef[0];
     } else {
         constexpr int H = N / 2;
-        double g[H];
-        double h[H];
-        for (int k = 0; k < H; ++k) {
-            g[k] = a[k] + a[N - 1 - k];
-            h[k] = (a[k] - a[N - 1 - k]) * pCoef[k];
+        alignas(16) double g[H];
+        alignas(16) double h[H];
+#pragma GCC unroll 8
+        for (int k = 0; k < H; k += 2) {
+            const V2 lo = Load2(a + k);
+            const V2 hi = Swap(Load2(a + N - 2 - k)); // a[N - 1 - k], a[N - 2 - k]
+            Store2(g + k, lo + hi);
+            Store2(h + k, (lo - hi) * Load2(pCoef + k));
         }
         double G[H];
         double Hx[H];
         LeeDct<H>(g, G, pCoef + H);
         LeeDct<H>(h, Hx, pCoef + H);
+#pragma GCC unroll 16
         for (int j = 0; j < H - 1; ++j) {
             X[2 * j] = G[j];
             X[2 * j + 1] = Hx[j] + Hx[j + 1];
@@ -38,24 +80,45 @@ template <int N> void LeeDct(const double* a, double* X, const double* pCoef)
     }
 }
 
+// The DCT of S into a table-A and a table-B column (Dct32); rows are STRIDE values apart, or
+// nRowStride apart when STRIDE is 0.
+template <int STRIDE>
+[[gnu::always_inline]] inline void DctToColumns(const double* S, const double* pCoef, double* pColA,
+                                                double* pColB, int nRowStride)
+{
+    const int nStride = STRIDE != 0 ? STRIDE : nRowStride;
+    double X[32];
+    LeeDct<32>(S, X, pCoef);
+#pragma GCC unroll 17
+    for (int r = 0; r <= 16; ++r) {
+        pColA[nStride * r] = X[16 - r];
+    }
+#pragma GCC unroll 16
+    for (int r = 0; r < 16; ++r) {
+        pColB[nStride * r] = X[16 + r];
+    }
+}
+
 } // namespace
 
 // X = DCT of S; X[16 - r] goes to row r of the table-A column (r = 0..16) and X[16 + r] to row r
 // of the table-B column (r = 0..15). These are the only distinct values of the matrixing.
-void CMpegAudioDecoder::Dct32(double* pColA, double* pColB, const double* S)
+void CMpegAudioDecoder::Dct32(double* pColA, double* pColB, const double* S, int nRowStride)
 {
-    double X[32];
-    LeeDct<32>(S, X, m_dDctCoef);
-    for (int r = 0; r <= 16; ++r) {
-        pColA[SYNTH_COLUMNS * r] = X[16 - r];
-    }
-    for (int r = 0; r < 16; ++r) {
-        pColB[SYNTH_COLUMNS * r] = X[16 + r];
+    if (nRowStride == 1) {
+        DctToColumns<1>(S, m_dDctCoef, pColA, pColB, 1);
+    } else {
+        DctToColumns<0>(S, m_dDctCoef, pColA, pColB, nRowStride);
     }
 }
 
 // Turns the 32 sub-band samples S of channel ch into m_dSynthOut[ch]. Channel 0's call moves the
 // ring position shared by both channels, so it must come first for every block.
+//
+// Each output sample is a sum along one row of table B against a run of a window row. The sums
+// for neighbouring rows are independent, so they are computed two rows at a time in the lanes of
+// a vector: every lane performs exactly the scalar sequence of multiplications and additions, in
+// the same order, so the result does not depend on the vector width.
 void CMpegAudioDecoder::Synthesize(const double* S, int ch)
 {
     if (ch == 0) {
@@ -64,50 +127,76 @@ void CMpegAudioDecoder::Synthesize(const double* S, int ch)
     const int p = m_nSynthPos;
 
     // The two tables swap roles at every call; table B's column is always odd (1..15).
-    double* pColA;
-    double* pColB;
-    int col;
+    int nTableA;
+    int nColA;
     int nTableB;
+    int col;
     if ((p & 1) != 0) {
-        pColA = &m_dSynthBuf[ch][1][0][(p + 1) % SYNTH_COLUMNS];
+        nTableA = 1;
+        nColA = (p + 1) % SYNTH_COLUMNS;
         nTableB = 0;
         col = p;
     } else {
-        pColA = &m_dSynthBuf[ch][0][0][p];
+        nTableA = 0;
+        nColA = p;
         nTableB = 1;
         col = p + 1;
     }
-    pColB = &m_dSynthBuf[ch][nTableB][0][col];
-    Dct32(pColA, pColB, S);
+    DctToColumns<1>(S, m_dDctCoef, m_dSynthBuf[ch][nTableA][nColA], m_dSynthBuf[ch][nTableB][col],
+                    1);
 
-    // Each sum runs over one table row against a contiguous run of a window row (its second
-    // half repeats the first, so no index wraps).
-    const double(*T)[SYNTH_COLUMNS] = m_dSynthBuf[ch][nTableB];
+    // T[k][r]: column k, row r of table B. Window rows repeat after 16 entries, so each run
+    // starts inside the first half and never wraps.
+    const double(*T)[SYNTH_ROWS] = m_dSynthBuf[ch][nTableB];
     double* out = m_dSynthOut[ch];
-    for (int j = 0; j < 16; ++j) {
-        const double* w = &m_dSynthWin[j][SYNTH_COLUMNS - col];
-        double dSum = 0.0;
-        for (int k = 0; k < SYNTH_COLUMNS; k += 2) {
-            dSum += w[k + 1] * T[j][k + 1] - w[k] * T[j][k];
+
+    // Samples 0..15: row j against window entries 16 - col + k, odd k added, even k subtracted.
+    {
+        const double(*W)[16] = m_dSynthWinT + (SYNTH_COLUMNS - col);
+        V2 acc[8];
+        for (int b = 0; b < 8; ++b) {
+            acc[b] = V2{0.0, 0.0};
         }
-        out[j] = dSum;
+        for (int k = 0; k < SYNTH_COLUMNS; k += 2) {
+#pragma GCC unroll 8
+            for (int b = 0; b < 8; ++b) {
+                acc[b] += Load2Aligned(&W[k + 1][2 * b]) * Load2Aligned(&T[k + 1][2 * b]) -
+                          Load2Aligned(&W[k][2 * b]) * Load2Aligned(&T[k][2 * b]);
+            }
+        }
+        for (int b = 0; b < 8; ++b) {
+            Store2(out + 2 * b, acc[b]);
+        }
     }
+    // Sample 16: row 16, even columns only.
     {
         const double* w = &m_dSynthWin[16][SYNTH_COLUMNS - col];
         double dSum = 0.0;
         for (int k = 0; k < SYNTH_COLUMNS; k += 2) {
-            dSum += w[k] * T[16][k];
+            dSum += w[k] * T[k][16];
         }
         out[16] = -dSum;
     }
-    for (int j = 17; j < 32; ++j) {
-        const int r = 32 - j;
-        const double* w = &m_dSynthWin[r][col + 15];
-        double dSum = 0.0;
-        for (int k = 0; k < SYNTH_COLUMNS; ++k) {
-            dSum += w[-k] * T[r][k];
+    // Samples 17..31: row r = 32 - j against window entries col + 15 - k. Rows 0..15 are summed
+    // in pairs; row 0's sum is not needed.
+    {
+        const double(*W)[16] = m_dSynthWinT + (col + 15);
+        V2 acc[8];
+        for (int b = 0; b < 8; ++b) {
+            acc[b] = V2{0.0, 0.0};
         }
-        out[j] = dSum;
+        for (int k = 0; k < SYNTH_COLUMNS; ++k) {
+#pragma GCC unroll 8
+            for (int b = 0; b < 8; ++b) {
+                acc[b] += Load2Aligned(&W[-k][2 * b]) * Load2Aligned(&T[k][2 * b]);
+            }
+        }
+        for (int b = 0; b < 8; ++b) {
+            if (b > 0) {
+                out[32 - 2 * b] = acc[b][0];
+            }
+            out[31 - 2 * b] = acc[b][1];
+        }
     }
 }
 
@@ -120,6 +209,28 @@ void CMpegAudioDecoder::StorePcm()
     if (m_nSamples < 0 || m_nSamples > PCM_PAIRS - 32) {
         return;
     }
+#if defined(__SSE2__)
+    // Four samples of each channel at a time: clip, truncate to 32 bits, interleave left and
+    // right and narrow to 16 bits. The clip keeps a NaN (it would be the second operand), and
+    // narrowing keeps the low 16 bits as the scalar conversion does, so every value, a NaN
+    // included, gives the same sample as the plain loop below.
+    const __m128d dLow = _mm_set1_pd(-32768.0);
+    const __m128d dHigh = _mm_set1_pd(32767.0);
+    auto toInt = [&](const double* p) {
+        const __m128d a = _mm_min_pd(dHigh, _mm_max_pd(dLow, _mm_loadu_pd(p)));
+        const __m128d b = _mm_min_pd(dHigh, _mm_max_pd(dLow, _mm_loadu_pd(p + 2)));
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b));
+    };
+    auto low16 = [](__m128i v) { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); };
+    int16_t* pOut = m_pcmBuffer + 2 * m_nSamples;
+    for (int j = 0; j < 32; j += 4) {
+        const __m128i nLeft = toInt(m_dSynthOut[0] + j);
+        const __m128i nRight = toInt(m_dSynthOut[1] + j);
+        const __m128i nPairs = _mm_packs_epi32(low16(_mm_unpacklo_epi32(nLeft, nRight)),
+                                               low16(_mm_unpackhi_epi32(nLeft, nRight)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 2 * j), nPairs);
+    }
+#else
     for (int ch = 0; ch < 2; ++ch) {
         for (int j = 0; j < 32; ++j) {
             double v = m_dSynthOut[ch][j];
@@ -131,5 +242,6 @@ void CMpegAudioDecoder::StorePcm()
             m_pcmBuffer[2 * (m_nSamples + j) + ch] = static_cast<int16_t>(static_cast<int>(v));
         }
     }
+#endif
     m_nSamples += 32;
 }

@@ -109,11 +109,14 @@ CDC::CDC(QImage* pSurface) : CDC()
         format != QImage::Format_ARGB32_Premultiplied)
         m_pSurface->convertTo(QImage::Format_RGB32);
     m_rcClip = {0, 0, m_pSurface->width(), m_pSurface->height()};
+    m_pBits = m_pSurface->bits();
+    m_nBytesPerLine = m_pSurface->bytesPerLine();
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* /*pDC*/)
 {
     m_pSurface = nullptr;
+    m_pBits = nullptr;
     m_rcClip = {0, 0, 0, 0};
     return TRUE;
 }
@@ -121,6 +124,7 @@ BOOL CDC::CreateCompatibleDC(CDC* /*pDC*/)
 BOOL CDC::DeleteDC()
 {
     m_pSurface = nullptr;
+    m_pBits = nullptr;
     m_rcClip = {0, 0, 0, 0};
     return TRUE;
 }
@@ -144,7 +148,7 @@ RECT CDC::DrawableRect() const
 
 void CDC::PutPixel(int x, int y, QRgb px)
 {
-    reinterpret_cast<QRgb*>(m_pSurface->scanLine(y))[x] = px;
+    reinterpret_cast<QRgb*>(m_pBits + y * m_nBytesPerLine)[x] = px;
 }
 
 CPoint CDC::MoveTo(int x, int y)
@@ -193,7 +197,8 @@ BOOL CDC::LineTo(int x, int y)
         iLast = std::min(iLast, nMajor0 - nLow);
     }
     for (int64_t i = iFirst; i <= iLast; ++i) {
-        const int64_t nOffset = (2 * i * nMinor + nMajor - 1) / (2 * nMajor);
+        // Horizontal and vertical lines (most of what the picture draws) need no division.
+        const int64_t nOffset = nMinor == 0 ? 0 : (2 * i * nMinor + nMajor - 1) / (2 * nMajor);
         const int64_t px1 = bXMajor ? x0 + sMajor * i : x0 + sMinor * nOffset;
         const int64_t py1 = bXMajor ? y0 + sMinor * nOffset : y0 + sMajor * i;
         if (IsInside(rc, px1, py1))

@@ -173,6 +173,10 @@ private:
     void PutPixel(int x, int y, QRgb px);
 
     QImage* m_pSurface = nullptr;
+    // The surface's pixels and row length, taken once when the DC is made: looking them up
+    // per pixel costs more than the drawing itself. The DC is the only writer while it lives.
+    uchar* m_pBits = nullptr;
+    qsizetype m_nBytesPerLine = 0;
     RECT m_rcClip;
     CPen m_stockPen;      // black, selected at the start
     CPen m_pen;           // what is drawn with

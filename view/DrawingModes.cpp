@@ -256,9 +256,9 @@ void CVirelmoView::DrawBonfire(const PaintArea& area)
 
     const int nChannels = Clamp02(m_decoder.m_nSpectrumChannels);
     for (int ch = 0; ch < nChannels; ++ch) {
-        SelectPen(area, ColourFromLevel((m_dTotalLevel[ch] + LEVEL_OFFSET_DB) * m_nRow *
-                                            BRIGHTNESS_PER_DB,
-                                        ch));
+        SelectPen(area,
+                  ColourFromLevel(
+                      (m_dTotalLevel[ch] + LEVEL_OFFSET_DB) * m_nRow * BRIGHTNESS_PER_DB, ch));
         // Magnitudes of both granules; entry i + 1 is line i, the ends are silence.
         PaddedLines g0;
         PaddedLines g1;
@@ -399,8 +399,8 @@ void CVirelmoView::DrawFences(const PaintArea& area)
     const int nChannels = Clamp02(m_decoder.m_nSpectrumChannels);
     for (int k = 0; k < nGranules; ++k) {
         for (int ch = 0; ch < nChannels; ++ch) {
-            SelectPen(area,
-                      ColourFromLevel((m_dTotalLevel[k] + LEVEL_OFFSET_DB) * BRIGHTNESS_PER_DB, ch));
+            SelectPen(area, ColourFromLevel(
+                                (m_dTotalLevel[k] + LEVEL_OFFSET_DB) * BRIGHTNESS_PER_DB, ch));
             ScrollHalfOutward(area, ch);
             const int x = ch == 1 ? area.xMid : area.xMid - 1;
             pDC->MoveTo(x, 0);

@@ -10,8 +10,8 @@ namespace {
 // fourth entry of each row is the reserved index.
 constexpr double SAMPLE_RATES[8] = {22050, 24000, 16000, 0, 44100, 48000, 32000, 0};
 
-constexpr double DEFAULT_SAMPLE_RATE = 44100; // before any file has been chosen
-constexpr double PEAK_RESET_DB = -300.0;      // far below anything a line can reach
+constexpr double DEFAULT_SAMPLE_RATE = 44100;          // before any file has been chosen
+constexpr double PEAK_RESET_DB = -300.0;               // far below anything a line can reach
 constexpr double LINE_SPACING = 0.0008680555555555555; // 1/1152: a line is fs / 1152 Hz wide
 constexpr double INV_110_HZ = 0.00909090909090909;     // pitch is counted from A2 = 110 Hz
 constexpr double INV_440_HZ = 0.0022727272727272726;   // full brightness falls above A4 = 440 Hz

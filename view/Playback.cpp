@@ -288,6 +288,8 @@ void CVirelmoView::OnWomClose()
     m_hWaveOut = nullptr;
     BeepDeviceClosed();
     m_bPlaying = false;
+    if (m_fnDeviceClosed)
+        m_fnDeviceClosed();
 }
 
 // Copies the decoder's current frame into buffer k and returns its byte count.

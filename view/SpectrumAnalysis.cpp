@@ -12,8 +12,8 @@ namespace {
 constexpr double ENERGY_FLOOR = 1e-10; // -100 dB: what silence reads as
 
 // Bits of the sound-event pattern.
-constexpr uint32_t EVENT_TOTAL_JUMP = 0xF0000000;  // a channel's total level jumped
-constexpr uint32_t EVENT_JOINT_RISE = 0x0F000000;  // both channels' total levels rose together
+constexpr uint32_t EVENT_TOTAL_JUMP = 0xF0000000; // a channel's total level jumped
+constexpr uint32_t EVENT_JOINT_RISE = 0x0F000000; // both channels' total levels rose together
 constexpr uint32_t EVENT_BAND_RISE[3][2] = {
     {0x00F00000, 0x000F0000}, // red: left, right
     {0x0000F000, 0x00000F00}, // green
@@ -83,8 +83,7 @@ void CVirelmoView::AnalyseSpectrum()
         // the band rising most gives 256, one falling most gives 0, no change gives 128.
         double c[3];
         for (int band = 0; band < 3; ++band) {
-            c[band] = dLargestRise > 0 ? m_dColourVector[band][ch] * (1 / dLargestRise) * 128
-                                       : 128;
+            c[band] = dLargestRise > 0 ? m_dColourVector[band][ch] * (1 / dLargestRise) * 128 : 128;
             c[band] += 128;
         }
         double n = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);

@@ -2,107 +2,98 @@
 #include "Resource.h"
 #include "VirelmoView.h"
 
+namespace {
+
+struct SCommandEntry
+{
+    UINT nID;
+    void (CVirelmoView::*pfnHandler)();
+};
+
+struct SUpdateEntry
+{
+    UINT nID;
+    void (CVirelmoView::*pfnUpdate)(CCmdUI*);
+};
+
+const SCommandEntry s_commandMap[] = {
+    {ID_OPEN_MP3, &CVirelmoView::OnOpenMp3File},
+    {ID_STOP_PLAYBACK, &CVirelmoView::OnStopPlayback},
+    {ID_UPPER_LEVEL_UP, &CVirelmoView::OnUpperLevelUp},
+    {ID_UPPER_LEVEL_DOWN, &CVirelmoView::OnUpperLevelDown},
+    {ID_LOWER_LEVEL_UP, &CVirelmoView::OnLowerLevelUp},
+    {ID_LOWER_LEVEL_DOWN, &CVirelmoView::OnLowerLevelDown},
+    {ID_RESET_LEVELS, &CVirelmoView::OnResetLevels},
+    {ID_SMALL_WINDOW, &CVirelmoView::OnSmallWindow},
+    {ID_BACKGROUND_COLOUR, &CVirelmoView::OnBackgroundColour},
+    {ID_VIEW_SONOGRAM, &CVirelmoView::OnViewSonogram},
+    {ID_VIEW_BONFIRE, &CVirelmoView::OnViewBonfire},
+    {ID_VIEW_BONFIRE_SONOGRAM, &CVirelmoView::OnViewBonfireSonogram},
+    {ID_VIEW_SMALL_BONFIRE, &CVirelmoView::OnViewSmallBonfire},
+    {ID_VIEW_SMALL_BONFIRE_TEXTILE, &CVirelmoView::OnViewSmallBonfireTextile},
+    {ID_VIEW_ROLLING_WAVES, &CVirelmoView::OnViewRollingWaves},
+    {ID_VIEW_FENCES, &CVirelmoView::OnViewFences},
+    {ID_VIEW_BETWEEN_SONOGRAMS, &CVirelmoView::OnViewBetweenSonograms},
+    {ID_VIEW_RANDOM, &CVirelmoView::OnViewRandom},
+};
+
+const SUpdateEntry s_updateMap[] = {
+    {ID_STOP_PLAYBACK, &CVirelmoView::OnUpdateStopPlayback},
+    {ID_SMALL_WINDOW, &CVirelmoView::OnUpdateSmallWindow},
+    {ID_VIEW_SONOGRAM, &CVirelmoView::OnUpdateViewSonogram},
+    {ID_VIEW_BONFIRE, &CVirelmoView::OnUpdateViewBonfire},
+    {ID_VIEW_BONFIRE_SONOGRAM, &CVirelmoView::OnUpdateViewBonfireSonogram},
+    {ID_VIEW_SMALL_BONFIRE, &CVirelmoView::OnUpdateViewSmallBonfire},
+    {ID_VIEW_SMALL_BONFIRE_TEXTILE, &CVirelmoView::OnUpdateViewSmallBonfireTextile},
+    {ID_VIEW_ROLLING_WAVES, &CVirelmoView::OnUpdateViewRollingWaves},
+    {ID_VIEW_FENCES, &CVirelmoView::OnUpdateViewFences},
+    {ID_VIEW_BETWEEN_SONOGRAMS, &CVirelmoView::OnUpdateViewBetweenSonograms},
+    {ID_VIEW_RANDOM, &CVirelmoView::OnUpdateViewRandom},
+};
+
+const SCommandEntry* FindCommand(UINT nID)
+{
+    for (const SCommandEntry& entry : s_commandMap) {
+        if (entry.nID == nID)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const SUpdateEntry* FindUpdate(UINT nID)
+{
+    for (const SUpdateEntry& entry : s_updateMap) {
+        if (entry.nID == nID)
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool CVirelmoView::OnCmdMsg(UINT nID)
 {
-    switch (nID) {
-    case ID_OPEN_MP3:
-        OnOpenMp3File();
-        return true;
-    case ID_STOP_PLAYBACK:
-        // A disabled command does not run, as when its menu item is greyed.
-        if (m_bPlaying)
-            OnStopPlayback();
-        return true;
-    case ID_UPPER_LEVEL_UP:
-        OnUpperLevelUp();
-        return true;
-    case ID_UPPER_LEVEL_DOWN:
-        OnUpperLevelDown();
-        return true;
-    case ID_LOWER_LEVEL_UP:
-        OnLowerLevelUp();
-        return true;
-    case ID_LOWER_LEVEL_DOWN:
-        OnLowerLevelDown();
-        return true;
-    case ID_RESET_LEVELS:
-        OnResetLevels();
-        return true;
-    case ID_SMALL_WINDOW:
-        OnSmallWindow();
-        return true;
-    case ID_BACKGROUND_COLOUR:
-        OnBackgroundColour();
-        return true;
-    case ID_VIEW_SONOGRAM:
-        OnViewSonogram();
-        return true;
-    case ID_VIEW_BONFIRE:
-        OnViewBonfire();
-        return true;
-    case ID_VIEW_BONFIRE_SONOGRAM:
-        OnViewBonfireSonogram();
-        return true;
-    case ID_VIEW_SMALL_BONFIRE:
-        OnViewSmallBonfire();
-        return true;
-    case ID_VIEW_SMALL_BONFIRE_TEXTILE:
-        OnViewSmallBonfireTextile();
-        return true;
-    case ID_VIEW_ROLLING_WAVES:
-        OnViewRollingWaves();
-        return true;
-    case ID_VIEW_FENCES:
-        OnViewFences();
-        return true;
-    case ID_VIEW_BETWEEN_SONOGRAMS:
-        OnViewBetweenSonograms();
-        return true;
-    case ID_VIEW_RANDOM:
-        OnViewRandom();
-        return true;
-    default:
+    const SCommandEntry* pEntry = FindCommand(nID);
+    if (!pEntry)
         return false;
-    }
+    // A command its update handler disables does not run, as when its menu item is greyed.
+    CRecordingCmdUI state(nID);
+    OnUpdateCmdMsg(nID, &state);
+    if (state.m_bEnabled)
+        (this->*pEntry->pfnHandler)();
+    return true;
 }
 
 bool CVirelmoView::OnUpdateCmdMsg(UINT nID, CCmdUI* pCmdUI)
 {
-    switch (nID) {
-    case ID_STOP_PLAYBACK:
-        OnUpdateStopPlayback(pCmdUI);
-        return true;
-    case ID_SMALL_WINDOW:
-        OnUpdateSmallWindow(pCmdUI);
-        return true;
-    case ID_VIEW_SONOGRAM:
-        OnUpdateViewSonogram(pCmdUI);
-        return true;
-    case ID_VIEW_BONFIRE:
-        OnUpdateViewBonfire(pCmdUI);
-        return true;
-    case ID_VIEW_BONFIRE_SONOGRAM:
-        OnUpdateViewBonfireSonogram(pCmdUI);
-        return true;
-    case ID_VIEW_SMALL_BONFIRE:
-        OnUpdateViewSmallBonfire(pCmdUI);
-        return true;
-    case ID_VIEW_SMALL_BONFIRE_TEXTILE:
-        OnUpdateViewSmallBonfireTextile(pCmdUI);
-        return true;
-    case ID_VIEW_ROLLING_WAVES:
-        OnUpdateViewRollingWaves(pCmdUI);
-        return true;
-    case ID_VIEW_FENCES:
-        OnUpdateViewFences(pCmdUI);
-        return true;
-    case ID_VIEW_BETWEEN_SONOGRAMS:
-        OnUpdateViewBetweenSonograms(pCmdUI);
-        return true;
-    case ID_VIEW_RANDOM:
-        OnUpdateViewRandom(pCmdUI);
-        return true;
-    default:
+    const SUpdateEntry* pEntry = FindUpdate(nID);
+    if (!pEntry)
         return false;
-    }
+    (this->*pEntry->pfnUpdate)(pCmdUI);
+    return true;
+}
+
+bool CVirelmoView::HasCommandHandler(UINT nID)
+{
+    return FindCommand(nID) != nullptr;
 }

@@ -5,10 +5,11 @@
 #include "VirelmoView.h"
 
 #include <QMainWindow>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -44,6 +45,8 @@ CVirelmoView::CVirelmoView(QWidget* pParent) : QWidget(pParent)
     m_nScreenHeight = 0;
     m_nColorRefLen = 0;
     m_nPaintCount = 100;
+    pColorRef[0] = nullptr;
+    pColorRef[1] = nullptr;
 
     OnResetLevels();
 
@@ -77,6 +80,10 @@ CVirelmoView::~CVirelmoView()
 
 void CVirelmoView::OnInitialUpdate()
 {
+    // The base update repaints the whole view from the background. The scroll sizes of the
+    // view (10 x 10 pixels of content) never call for scroll bars, so there are none.
+    InvalidateView(true);
+
     CDC dcScreen;
     dcScreen.CreateCompatibleDC(nullptr);
     m_nScreenWidth = dcScreen.GetDeviceCaps(HORZRES);
@@ -86,14 +93,17 @@ void CVirelmoView::OnInitialUpdate()
     static const char* const s_messages[2] = {
         "Не хватило памяти для pColorRef [ 0 ]. Программу следует прервать!",
         "Не хватило памяти для pColorRef [ 1 ]. Программу следует прервать!"};
+    // At least one entry, so that a screen reported as 0 pixels wide still gets arrays.
+    const int nEntries = std::max(m_nColorRefLen, 1);
     for (int ch = 0; ch < 2; ++ch) {
         delete[] pColorRef[ch];
-        pColorRef[ch] = new (std::nothrow) COLORREF[m_nColorRefLen > 0 ? m_nColorRefLen : 1];
+        pColorRef[ch] = new (std::nothrow) COLORREF[nEntries];
         if (!pColorRef[ch])
             AfxMessageBox(QString::fromUtf8(s_messages[ch]), MB_OK);
-        else
-            std::fill(pColorRef[ch], pColorRef[ch] + (m_nColorRefLen > 0 ? m_nColorRefLen : 1),
-                      COLORREF{0});
+    }
+    for (COLORREF* pHistory : pColorRef) {
+        if (pHistory)
+            std::fill(pHistory, pHistory + nEntries, COLORREF{0});
     }
     dcScreen.DeleteDC();
 
@@ -141,6 +151,7 @@ void CVirelmoView::OnBackgroundColour()
 void CVirelmoView::InvalidateView(bool bErase)
 {
     m_bErasePending = m_bErasePending || bErase;
+    m_bUpdatePending = true;
     update();
 }
 
@@ -153,8 +164,12 @@ void CVirelmoView::SetFrameCaption(const QString& strText)
 
 void CVirelmoView::SetStatusBarText(const QString& strText)
 {
-    if (auto* pFrame = qobject_cast<QMainWindow*>(window()))
-        pFrame->statusBar()->showMessage(strText);
+    // Only a status bar the frame already has: asking QMainWindow for one would make one.
+    auto* pFrame = qobject_cast<QMainWindow*>(window());
+    if (!pFrame || pFrame == static_cast<QWidget*>(this))
+        return;
+    if (auto* pStatusBar = pFrame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+        pStatusBar->showMessage(strText);
 }
 
 LRESULT CVirelmoView::WindowProc(UINT message, WPARAM /*wParam*/, LPARAM lParam)
@@ -180,6 +195,8 @@ bool CVirelmoView::event(QEvent* pEvent)
     if (pEvent->type() == CWaveOutMessage::EventType()) {
         auto* pMessage = static_cast<CWaveOutMessage*>(pEvent);
         WindowProc(pMessage->Message(), pMessage->WParam(), pMessage->LParam());
+        if (m_bPaintAfterEachNotification && m_bUpdatePending && isVisible())
+            repaint();
         return true;
     }
     return QWidget::event(pEvent);
@@ -187,6 +204,7 @@ bool CVirelmoView::event(QEvent* pEvent)
 
 void CVirelmoView::paintEvent(QPaintEvent* /*pEvent*/)
 {
+    m_bUpdatePending = false;
     if (m_surface.size() != size()) {
         m_surface = QImage(size(), QImage::Format_RGB32);
         m_bErasePending = true;

@@ -57,6 +57,8 @@ public:
     bool OnCmdMsg(UINT nID);
     // Runs the update handler of command nID on pCmdUI; false when the view has none.
     bool OnUpdateCmdMsg(UINT nID, CCmdUI* pCmdUI);
+    // True when the view's message map has a handler for command nID.
+    static bool HasCommandHandler(UINT nID);
     // Handles the wave-out notifications, then passes everything on (returns the base result).
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Invalidates the whole view, erasing it to the background first when bErase is set.
@@ -72,6 +74,13 @@ public:
     {
         m_fnAfterPaint = std::move(fnHook);
     }
+    // Called after the device's close notification has been handled, so playback has ended
+    // (--exit-when-done, --snapshot); may be null.
+    void SetDeviceClosedHook(std::function<void()> fnHook) { m_fnDeviceClosed = std::move(fnHook); }
+    // Paints at once after each wave-out notification that asked for a paint, rather than when
+    // the event loop is next idle: for runs faster than real time (--fast), whose stream of
+    // notifications leaves no idle moment, so that every decoded frame is drawn.
+    void SetPaintAfterEachNotification(bool bOn) { m_bPaintAfterEachNotification = bOn; }
 
     // ---- Window handling (ViewWindow.cpp) ----
     void OnInitialUpdate();
@@ -203,6 +212,9 @@ private:
     QImage m_surface;            // the picture, client-area size, 32-bit pixels
     bool m_bErasePending = true; // the next paint erases to the background first
     std::function<void(const QImage&)> m_fnAfterPaint;
+    std::function<void()> m_fnDeviceClosed;
+    bool m_bPaintAfterEachNotification = false;
+    bool m_bUpdatePending = false; // a paint has been asked for and not yet done
 
     // ---- Playback helpers (Playback.cpp) ----
     bool m_bFirstFrameFound = false; // the open command found a frame that decoded

@@ -1,0 +1,218 @@
+// The command-line parser.
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace {
+
+// Largest client size --size accepts in either direction, pixels.
+constexpr int MAX_VIEW_EXTENT = 16384;
+
+const char* const DESCRIPTION =
+    "Plays MPEG audio files (Layers I, II and III) and paints colour music from their sound.\n"
+    "\n"
+    "A FILE given alone opens as an empty document, as File > Open does; nothing plays.\n"
+    "To hear and see a file, give it with --play (the same as choosing it in the\n"
+    "\"Открыть МР3 файл\" dialog).\n"
+    "\n"
+    "--audio defaults to sdl (the sound card) when there is a display, and to null\n"
+    "otherwise. --frames saves every 10th paint as DIR/frame-NNNNNN.png, numbered by paint.\n"
+    "\n"
+    "Exit status: 0 normally (with --exit-when-done: the file was played), 1 when nothing\n"
+    "was played or the program could not start, 2 for a bad command line, 3 when a file\n"
+    "that an option asked for could not be written.";
+
+struct SParser
+{
+    QCommandLineParser parser;
+    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Shows this help and exits.")};
+    QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Shows the version and exits.")};
+    QCommandLineOption play{QStringLiteral("play"),
+                            QStringLiteral("Plays FILE once the window is shown."),
+                            QStringLiteral("FILE")};
+    QCommandLineOption audio{QStringLiteral("audio"),
+                             QStringLiteral("Sound output: sdl, null or wav:PATH."),
+                             QStringLiteral("OUTPUT")};
+    QCommandLineOption fast{QStringLiteral("fast"),
+                            QStringLiteral("Plays as fast as the output takes the sound "
+                                           "(null and wav outputs), painting once per decoded "
+                                           "frame, without waiting for beeps.")};
+    QCommandLineOption mode{QStringLiteral("mode"),
+                            QStringLiteral("Drawing mode N from 0 to 6: 0 sonogram, 1 bonfire "
+                                           "with sonogram, 2 bonfire, 3 small bonfire, 4 rolling "
+                                           "waves, 5 between fences, 6 between sonograms."),
+                            QStringLiteral("N")};
+    QCommandLineOption random{QStringLiteral("random"),
+                              QStringLiteral("Lets sound events choose the drawing mode.")};
+    QCommandLineOption small{QStringLiteral("small"),
+                             QStringLiteral("Draws only into the small corner area.")};
+    QCommandLineOption background{QStringLiteral("background"),
+                                  QStringLiteral("Background colour as six hex digits."),
+                                  QStringLiteral("RRGGBB")};
+    QCommandLineOption size{QStringLiteral("size"),
+                            QStringLiteral("Size of the picture area in pixels."),
+                            QStringLiteral("WxH")};
+    QCommandLineOption snapshot{QStringLiteral("snapshot"),
+                                QStringLiteral("Saves the picture as a PNG file when playback "
+                                               "ends."),
+                                QStringLiteral("PNG")};
+    QCommandLineOption frames{QStringLiteral("frames"),
+                              QStringLiteral("Saves the picture of every 10th paint as a PNG "
+                                             "file in DIR."),
+                              QStringLiteral("DIR")};
+    QCommandLineOption exitWhenDone{QStringLiteral("exit-when-done"),
+                                    QStringLiteral("Quits when playback has ended, or at once "
+                                                   "when there is nothing to play.")};
+
+    SParser()
+    {
+        parser.setApplicationDescription(QString::fromUtf8(DESCRIPTION));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({help, version, play, audio, fast, mode, random, small, background, size,
+                           snapshot, frames, exitWhenDone});
+        parser.addPositionalArgument(QStringLiteral("file"),
+                                     QStringLiteral("A file to open as the document."),
+                                     QStringLiteral("[file]"));
+    }
+};
+
+bool ParseMode(const QString& strValue, int* pnMode)
+{
+    bool bOk = false;
+    const int nMode = strValue.toInt(&bOk);
+    if (!bOk || nMode < 0 || nMode > 6)
+        return false;
+    *pnMode = nMode;
+    return true;
+}
+
+bool ParseColour(QString strValue, COLORREF* pcrColour)
+{
+    if (strValue.startsWith(QLatin1Char('#')))
+        strValue.remove(0, 1);
+    static const QRegularExpression s_hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    if (!s_hex.match(strValue).hasMatch())
+        return false;
+    const uint nRgb = strValue.toUInt(nullptr, 16);
+    *pcrColour =
+        RGB(static_cast<BYTE>(nRgb >> 16), static_cast<BYTE>(nRgb >> 8), static_cast<BYTE>(nRgb));
+    return true;
+}
+
+bool ParseSize(const QString& strValue, QSize* pSize)
+{
+    static const QRegularExpression s_size(QStringLiteral("^([0-9]{1,6})[xX]([0-9]{1,6})$"));
+    const QRegularExpressionMatch match = s_size.match(strValue);
+    if (!match.hasMatch())
+        return false;
+    const int nWidth = match.captured(1).toInt();
+    const int nHeight = match.captured(2).toInt();
+    if (nWidth < 1 || nHeight < 1 || nWidth > MAX_VIEW_EXTENT || nHeight > MAX_VIEW_EXTENT)
+        return false;
+    *pSize = QSize(nWidth, nHeight);
+    return true;
+}
+
+} // namespace
+
+bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOptions,
+                             QString* pError)
+{
+    SParser p;
+    *pOptions = SVirelmoOptions();
+    if (!p.parser.parse(arguments)) {
+        *pError = p.parser.errorText();
+        return false;
+    }
+    pOptions->bHelp = p.parser.isSet(p.help);
+    pOptions->bVersion = p.parser.isSet(p.version);
+    if (pOptions->bHelp || pOptions->bVersion)
+        return true;
+
+    // An option given twice would silently lose one of its values.
+    for (const QCommandLineOption* pOption :
+         {&p.play, &p.audio, &p.mode, &p.background, &p.size, &p.snapshot, &p.frames}) {
+        if (p.parser.values(*pOption).size() > 1) {
+            *pError = QStringLiteral("--%1 may be given only once").arg(pOption->names().first());
+            return false;
+        }
+    }
+
+    const QStringList positional = p.parser.positionalArguments();
+    if (positional.size() > 1) {
+        *pError = QStringLiteral("only one file may be given (use --play FILE to play one)");
+        return false;
+    }
+    if (!positional.isEmpty())
+        pOptions->strFile = positional.first();
+
+    if (p.parser.isSet(p.play)) {
+        pOptions->strPlayFile = p.parser.value(p.play);
+        if (pOptions->strPlayFile.isEmpty()) {
+            *pError = QStringLiteral("--play needs a file");
+            return false;
+        }
+    }
+    if (p.parser.isSet(p.audio)) {
+        pOptions->bAudioGiven = true;
+        QString strError;
+        if (!ParseAudioSink(p.parser.value(p.audio), &pOptions->audio, &strError)) {
+            *pError = QStringLiteral("--audio: ") + strError;
+            return false;
+        }
+    }
+    pOptions->audio.bFast = p.parser.isSet(p.fast);
+    if (p.parser.isSet(p.mode) && !ParseMode(p.parser.value(p.mode), &pOptions->nMode)) {
+        *pError = QStringLiteral("--mode takes a drawing mode from 0 to 6, not \"%1\"")
+                      .arg(p.parser.value(p.mode));
+        return false;
+    }
+    pOptions->bRandom = p.parser.isSet(p.random);
+    pOptions->bSmall = p.parser.isSet(p.small);
+    if (p.parser.isSet(p.background)) {
+        pOptions->bBackground = true;
+        if (!ParseColour(p.parser.value(p.background), &pOptions->crBackground)) {
+            *pError = QStringLiteral("--background takes a colour as six hex digits RRGGBB, "
+                                     "not \"%1\"")
+                          .arg(p.parser.value(p.background));
+            return false;
+        }
+    }
+    if (p.parser.isSet(p.size) && !ParseSize(p.parser.value(p.size), &pOptions->szView)) {
+        *pError = QStringLiteral("--size takes WIDTHxHEIGHT in pixels, each from 1 to %1, not "
+                                 "\"%2\"")
+                      .arg(MAX_VIEW_EXTENT)
+                      .arg(p.parser.value(p.size));
+        return false;
+    }
+    if (p.parser.isSet(p.snapshot)) {
+        pOptions->strSnapshot = p.parser.value(p.snapshot);
+        if (pOptions->strSnapshot.isEmpty()) {
+            *pError = QStringLiteral("--snapshot needs a file name");
+            return false;
+        }
+    }
+    if (p.parser.isSet(p.frames)) {
+        pOptions->strFramesDir = p.parser.value(p.frames);
+        if (pOptions->strFramesDir.isEmpty()) {
+            *pError = QStringLiteral("--frames needs a folder");
+            return false;
+        }
+    }
+    pOptions->bExitWhenDone = p.parser.isSet(p.exitWhenDone);
+    return true;
+}
+
+QString VirelmoHelpText()
+{
+    SParser p;
+    return p.parser.helpText();
+}
+
+QString VirelmoVersionText()
+{
+    return QStringLiteral("virelmo 1.0\n");
+}

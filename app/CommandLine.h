@@ -1,0 +1,50 @@
+// The command line: `virelmo [options] [file]`. A file alone opens as the (empty) document, as
+// the framework does; the options drive the same commands a user would give.
+#pragma once
+
+#include "Gdi.h"
+#include "WaveSink.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// With --frames, one picture is saved for every this many paints.
+constexpr int FRAMES_PAINT_INTERVAL = 10;
+
+// The program's exit status.
+enum EExitCode
+{
+    EXIT_OK = 0,           // normal end; with --exit-when-done: the file was played
+    EXIT_NOT_PLAYED = 1,   // --exit-when-done and nothing was played, or the start-up failed
+    EXIT_USAGE = 2,        // a bad command line
+    EXIT_OUTPUT_FAILED = 3 // a file the options asked for could not be written
+};
+
+struct SVirelmoOptions
+{
+    bool bHelp = false;
+    bool bVersion = false;
+    QString strFile;     // the bare file argument (empty: none)
+    QString strPlayFile; // --play
+    bool bAudioGiven = false;
+    SAudioOptions audio; // --audio and --fast
+    int nMode = -1;      // --mode, -1 when not given
+    bool bRandom = false;
+    bool bSmall = false;
+    bool bBackground = false;
+    COLORREF crBackground = 0;
+    QSize szView;         // --size, invalid when not given
+    QString strSnapshot;  // --snapshot
+    QString strFramesDir; // --frames
+    bool bExitWhenDone = false;
+};
+
+// Reads the arguments (the first is the program's name). False with a one-line explanation in
+// *pError on anything that is not a valid command line.
+bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOptions,
+                             QString* pError);
+// The text --help prints.
+QString VirelmoHelpText();
+// The text --version prints.
+QString VirelmoVersionText();

@@ -1,0 +1,281 @@
+// Carrying out the command line's options.
+#include "CommandLineRun.h"
+
+#include "Beep.h"
+#include "MpegAudioDecoder.h"
+#include "Resource.h"
+#include "VirelmoApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+CCommandLineDialogs::CCommandLineDialogs(std::shared_ptr<CDialogProvider> pFallback)
+    : m_pFallback(std::move(pFallback))
+{}
+
+void CCommandLineDialogs::ClearAnswers()
+{
+    m_files.clear();
+    m_colors.clear();
+}
+
+bool CCommandLineDialogs::ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
+                                     QString* pPath)
+{
+    if (bOpen && !m_files.empty()) {
+        *pPath = m_files.front();
+        m_files.pop_front();
+        return true;
+    }
+    return m_pFallback->ChooseFile(pParent, bOpen, strFilter, pPath);
+}
+
+bool CCommandLineDialogs::ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen)
+{
+    if (!m_colors.empty()) {
+        *pcrChosen = m_colors.front();
+        m_colors.pop_front();
+        return true;
+    }
+    return m_pFallback->ChooseColor(pParent, crInitial, pcrChosen);
+}
+
+int CCommandLineDialogs::ShowMessageBox(QWidget* pOwner, const QString& strText,
+                                        const QString& strCaption, UINT nType)
+{
+    return m_pFallback->ShowMessageBox(pOwner, strText, strCaption, nType);
+}
+
+std::shared_ptr<CDialogProvider> MakeDefaultDialogs()
+{
+    const bool bWidgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const QString strPlatform = bWidgets ? QGuiApplication::platformName() : QString();
+    const bool bDisplay = bWidgets && strPlatform != QLatin1String("offscreen") &&
+                          strPlatform != QLatin1String("minimal");
+    return bDisplay ? MakeQtDialogs() : MakeHeadlessDialogs();
+}
+
+UINT ViewModeCommand(int nMode)
+{
+    static const UINT s_commands[7] = {ID_VIEW_SONOGRAM,         ID_VIEW_BONFIRE_SONOGRAM,
+                                       ID_VIEW_BONFIRE,          ID_VIEW_SMALL_BONFIRE,
+                                       ID_VIEW_ROLLING_WAVES,    ID_VIEW_FENCES,
+                                       ID_VIEW_BETWEEN_SONOGRAMS};
+    return nMode >= 0 && nMode < 7 ? s_commands[nMode] : 0;
+}
+
+CCommandLineRun::CCommandLineRun(const SVirelmoOptions& options) : m_options(options) {}
+
+CCommandLineRun::~CCommandLineRun()
+{
+    if (m_pView) {
+        m_pView->SetAfterPaintHook(nullptr);
+        m_pView->SetDeviceClosedHook(nullptr);
+    }
+    if (m_pDialogs)
+        SetDialogProvider(nullptr);
+}
+
+void CCommandLineRun::Warn(const QString& strText) const
+{
+    std::fprintf(stderr, "virelmo: %s\n", qPrintable(strText));
+    std::fflush(stderr);
+}
+
+bool CCommandLineRun::Prepare(QString* pError)
+{
+    SAudioOptions audio = m_options.audio;
+    if (!m_options.bAudioGiven) {
+        // The sound card where someone can listen; nothing to hear on a machine without a
+        // display, so the sound is played into nothing there, at its real pace.
+        const QString strPlatform = QGuiApplication::platformName();
+        const bool bDisplay =
+            strPlatform != QLatin1String("offscreen") && strPlatform != QLatin1String("minimal");
+        audio.eSink = bDisplay ? EAudioSink::Sdl : EAudioSink::Null;
+    }
+    ConfigurePlatformAudio(audio);
+    SetDecoderBeep(Beep);
+
+    if (!m_options.strSnapshot.isEmpty()) {
+        const QFileInfo info(m_options.strSnapshot);
+        if (!info.absoluteDir().exists()) {
+            *pError = QStringLiteral("--snapshot: the folder %1 does not exist")
+                          .arg(QDir::toNativeSeparators(info.absolutePath()));
+            return false;
+        }
+        if (info.isDir()) {
+            *pError = QStringLiteral("--snapshot: %1 is a folder, not a file name")
+                          .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+            return false;
+        }
+    }
+    if (!m_options.strFramesDir.isEmpty() && !QDir().mkpath(m_options.strFramesDir)) {
+        *pError = QStringLiteral("--frames: cannot make the folder %1")
+                      .arg(QDir::toNativeSeparators(m_options.strFramesDir));
+        return false;
+    }
+
+    if (!m_options.strPlayFile.isEmpty() || m_options.bBackground) {
+        m_pDialogs = std::make_shared<CCommandLineDialogs>(MakeDefaultDialogs());
+        SetDialogProvider(m_pDialogs);
+    }
+    return true;
+}
+
+CCommandLineInfo CCommandLineRun::ShellCommand() const
+{
+    CCommandLineInfo info;
+    if (!m_options.strFile.isEmpty()) {
+        info.m_nShellCommand = CCommandLineInfo::FileOpen;
+        info.m_strFileName = m_options.strFile;
+    }
+    return info;
+}
+
+void CCommandLineRun::Start(CVirelmoApp* pApp)
+{
+    m_pFrame = pApp->GetMainWnd();
+    m_pView = pApp->GetView();
+    if (!m_pFrame || !m_pView) {
+        Done(EXIT_NOT_PLAYED);
+        return;
+    }
+
+    // The view's settings go through its commands, as a user would give them.
+    if (m_options.bSmall)
+        m_pFrame->SendCommand(ID_SMALL_WINDOW);
+    if (m_options.bBackground && m_pDialogs) {
+        m_pDialogs->AnswerColor(m_options.crBackground);
+        m_pFrame->SendCommand(ID_BACKGROUND_COLOUR);
+        if (m_pDialogs->PendingColorAnswers() > 0) {
+            m_pDialogs->ClearAnswers();
+            Warn(QStringLiteral("--background: the background colour cannot be chosen in this "
+                                "build yet"));
+        }
+    }
+    if (m_options.nMode >= 0) {
+        m_pFrame->SendCommand(ViewModeCommand(m_options.nMode));
+        if (m_pView->m_nViewMode != m_options.nMode)
+            Warn(QStringLiteral("--mode: the drawing modes are not available in this build "
+                                "yet"));
+    }
+    if (m_options.bRandom) {
+        if (!m_pView->m_bRandomView)
+            m_pFrame->SendCommand(ID_VIEW_RANDOM);
+        if (!m_pView->m_bRandomView)
+            Warn(QStringLiteral("--random: the choice of view by sound events is not available "
+                                "in this build yet"));
+    }
+
+    // Faster than real time the notifications never leave the loop idle, and paints would
+    // merge into one at the end; paint after each decoded frame instead, as real time allows.
+    if (m_options.audio.bFast)
+        m_pView->SetPaintAfterEachNotification(true);
+    if (!m_options.strFramesDir.isEmpty())
+        m_pView->SetAfterPaintHook([this](const QImage& surface) { OnPaint(surface); });
+    m_pView->SetDeviceClosedHook([this]() { OnDeviceClosed(); });
+
+    // Once the event loop runs and the window has been shown.
+    if (!m_options.strPlayFile.isEmpty()) {
+        QTimer::singleShot(0, m_pFrame, [this]() { PlayFile(); });
+    } else if (m_options.bExitWhenDone) {
+        QTimer::singleShot(0, m_pFrame, [this]() {
+            Warn(QStringLiteral("nothing to play (give a file with --play)"));
+            Done(EXIT_NOT_PLAYED);
+        });
+    }
+}
+
+void CCommandLineRun::PlayFile()
+{
+    if (!m_pFrame || !m_pView || !m_pDialogs)
+        return;
+    m_pDialogs->AnswerFile(QFileInfo(m_options.strPlayFile).absoluteFilePath());
+    m_pFrame->SendCommand(ID_OPEN_MP3);
+    if (m_pDialogs->PendingFileAnswers() > 0) {
+        // The open command never asked for its file.
+        m_pDialogs->ClearAnswers();
+        Warn(QStringLiteral("--play: playback is not available in this build yet"));
+        if (m_options.bExitWhenDone)
+            Done(EXIT_NOT_PLAYED);
+        return;
+    }
+    if (!m_pView->IsDeviceOpen()) {
+        // The open failed; its message box has said why.
+        if (m_options.bExitWhenDone) {
+            Warn(QStringLiteral("nothing was played"));
+            Done(EXIT_NOT_PLAYED);
+        }
+        return;
+    }
+    m_bPlayed = true;
+}
+
+void CCommandLineRun::OnDeviceClosed()
+{
+    // Playback has ended. Paints already asked for come first, so the saved picture is the
+    // last one drawn.
+    QTimer::singleShot(0, m_pFrame, [this]() {
+        if (!m_options.strSnapshot.isEmpty())
+            SaveSnapshot();
+        if (m_options.bExitWhenDone)
+            Done(m_bPlayed ? EXIT_OK : EXIT_NOT_PLAYED);
+    });
+}
+
+void CCommandLineRun::OnPaint(const QImage& surface)
+{
+    ++m_nPaints;
+    if (m_bFramesFailed || m_nPaints % FRAMES_PAINT_INTERVAL != 0)
+        return;
+    const QString strPath =
+        QDir(m_options.strFramesDir)
+            .filePath(QStringLiteral("frame-%1.png").arg(m_nPaints, 6, 10, QLatin1Char('0')));
+    if (!surface.save(strPath, "PNG")) {
+        Warn(QStringLiteral("--frames: cannot write %1; no further pictures are saved")
+                 .arg(QDir::toNativeSeparators(strPath)));
+        m_bFramesFailed = true;
+        m_bOutputFailed = true;
+    }
+}
+
+void CCommandLineRun::SaveSnapshot()
+{
+    if (!m_pView)
+        return;
+    if (m_pView->Surface().save(m_options.strSnapshot, "PNG")) {
+        m_bSnapshotWritten = true;
+    } else {
+        Warn(QStringLiteral("--snapshot: cannot write %1")
+                 .arg(QDir::toNativeSeparators(m_options.strSnapshot)));
+        m_bOutputFailed = true;
+    }
+}
+
+void CCommandLineRun::Done(int nExitCode)
+{
+    if (m_bDone)
+        return;
+    m_bDone = true;
+    m_nExitCode = nExitCode;
+    if (m_fnFinished)
+        m_fnFinished();
+    QCoreApplication::exit(nExitCode);
+}
+
+int CCommandLineRun::Finish(int nLoopResult)
+{
+    if (!m_options.strSnapshot.isEmpty() && !m_bSnapshotWritten && !m_bOutputFailed) {
+        Warn(QStringLiteral("--snapshot: no picture was saved, as playback did not end"));
+        m_bOutputFailed = true;
+    }
+    if (m_bOutputFailed || WaveSinkHasFailed())
+        return EXIT_OUTPUT_FAILED;
+    if (m_options.bExitWhenDone)
+        return m_bDone ? m_nExitCode : (m_bPlayed ? EXIT_OK : EXIT_NOT_PLAYED);
+    return nLoopResult;
+}

@@ -1,0 +1,113 @@
+// The framework's document behaviour.
+#include "Document.h"
+
+#include "AppResource.h"
+#include "Dialogs.h"
+#include "MainFrm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// The framework's filter when the document names no file type.
+const char* const ALL_FILES_FILTER = "All Files (*.*)|*.*||";
+
+} // namespace
+
+BOOL CDocument::OnNewDocument()
+{
+    DeleteContents();
+    m_strPathName.clear();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnOpenDocument(const QString& strPathName)
+{
+    QFile file(strPathName);
+    QString strReason;
+    if (QFileInfo(strPathName).isDir())
+        strReason = QStringLiteral("It is a folder, not a file.");
+    else if (!file.open(QIODevice::ReadOnly))
+        strReason = file.errorString();
+    if (!strReason.isEmpty()) {
+        AfxMessageBox(QStringLiteral("Failed to open document.\n\n%1\n%2")
+                          .arg(QDir::toNativeSeparators(strPathName), strReason),
+                      MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    DeleteContents();
+    SetModifiedFlag(TRUE); // while loading
+    Serialize(&file, false);
+    file.close();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnSaveDocument(const QString& strPathName)
+{
+    QSaveFile file(strPathName);
+    bool bOk = file.open(QIODevice::WriteOnly);
+    if (bOk) {
+        Serialize(&file, true);
+        bOk = file.commit();
+    }
+    if (!bOk) {
+        AfxMessageBox(QStringLiteral("Failed to save document.\n\n%1\n%2")
+                          .arg(QDir::toNativeSeparators(strPathName), file.errorString()),
+                      MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CDocument::Serialize(QIODevice* /*pFile*/, bool /*bStoring*/) {}
+
+BOOL CDocument::SaveModified()
+{
+    return TRUE;
+}
+
+bool CDocument::OnCmdMsg(UINT nID)
+{
+    if (nID == ID_FILE_SAVE) {
+        OnFileSave();
+        return true;
+    }
+    return false;
+}
+
+bool CDocument::HasCommandHandler(UINT nID)
+{
+    return nID == ID_FILE_SAVE;
+}
+
+void CDocument::OnFileSave()
+{
+    // Always through the save dialog, also for a document opened from a file: that file was
+    // only opened for reading (typically a sound file), and writing the empty document over it
+    // without asking would destroy it.
+    CFileDialog dlg(FALSE, nullptr, nullptr, 0, QString::fromLatin1(ALL_FILES_FILTER), m_pFrame);
+    if (dlg.DoModal() != IDOK)
+        return;
+    const QString strPathName = dlg.GetPathName();
+    if (OnSaveDocument(strPathName))
+        SetPathName(strPathName);
+}
+
+void CDocument::SetTitle(const QString& strTitle)
+{
+    m_strTitle = strTitle;
+    if (m_pFrame)
+        m_pFrame->OnUpdateFrameTitle();
+}
+
+void CDocument::SetPathName(const QString& strPathName)
+{
+    m_strPathName = QFileInfo(strPathName).absoluteFilePath();
+    SetTitle(QFileInfo(strPathName).fileName());
+}

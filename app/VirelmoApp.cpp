@@ -1,0 +1,165 @@
+#include "VirelmoApp.h"
+
+#include "AboutDlg.h"
+#include "AppIcon.h"
+#include "AppResource.h"
+#include "Dialogs.h"
+#include "DocTemplate.h"
+#include "MainFrm.h"
+#include "StringTable.h"
+#include "VirelmoDoc.h"
+#include "VirelmoView.h"
+
+#include <QApplication>
+#include <QSettings>
+
+namespace {
+
+CVirelmoApp* s_pApp = nullptr;
+
+const char* const REGISTRY_KEY = "Local AppWizard-Generated Applications";
+const char* const ALL_FILES_FILTER = "All Files (*.*)|*.*||";
+
+} // namespace
+
+CVirelmoApp* AfxGetApp()
+{
+    return s_pApp;
+}
+
+CVirelmoApp::CVirelmoApp()
+{
+    s_pApp = this;
+    // No name of its own: the application's name is its title in the string table.
+    QCoreApplication::setApplicationName(LoadString(AFX_IDS_APP_TITLE));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+}
+
+CVirelmoApp::~CVirelmoApp()
+{
+    m_pDocTemplate.reset();
+    if (s_pApp == this)
+        s_pApp = nullptr;
+}
+
+void CVirelmoApp::SetInitialViewSize(int nWidth, int nHeight)
+{
+    m_nViewWidth = nWidth;
+    m_nViewHeight = nHeight;
+}
+
+BOOL CVirelmoApp::InitInstance(const CCommandLineInfo& cmdInfo)
+{
+    // Qt's widgets need no registration of common controls, and the base start-up has nothing
+    // to do here.
+    SetRegistryKey(QString::fromLatin1(REGISTRY_KEY));
+    LoadStdProfileSettings(0);
+    if (auto* pApp = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        pApp->setWindowIcon(AppIcon());
+
+    m_pDocTemplate = std::make_unique<CSingleDocTemplate>(
+        IDR_MAINFRAME,
+        []() -> std::unique_ptr<CDocument> { return std::make_unique<CVirelmoDoc>(); },
+        []() { return std::make_unique<CMainFrame>(); },
+        [](QWidget* pParent, CDocument* pDocument) {
+            auto* pView = new CVirelmoView(pParent);
+            pView->SetDocument(static_cast<CVirelmoDoc*>(pDocument));
+            return pView;
+        });
+    m_pDocTemplate->SetInitialViewSize(m_nViewWidth, m_nViewHeight);
+
+    if (!ProcessShellCommand(cmdInfo))
+        return FALSE;
+
+    m_pMainWnd->show();
+    m_pMainWnd->update();
+    return TRUE;
+}
+
+void CVirelmoApp::SetRegistryKey(const QString& strRegistryKey)
+{
+    QCoreApplication::setOrganizationName(strRegistryKey);
+}
+
+void CVirelmoApp::LoadStdProfileSettings(UINT nMaxMRU)
+{
+    // Read only: nothing is ever written back.
+    m_nMaxMRU = nMaxMRU;
+    const QSettings settings;
+    m_nNumPreviewPages = settings.value(QStringLiteral("Settings/PreviewPages"), 0).toInt();
+}
+
+BOOL CVirelmoApp::ProcessShellCommand(const CCommandLineInfo& cmdInfo)
+{
+    if (cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen)
+        return OpenDocumentFile(cmdInfo.m_strFileName) ? TRUE : FALSE;
+    OnFileNew();
+    return m_pDocTemplate->GetDocument() && m_pMainWnd ? TRUE : FALSE;
+}
+
+CDocument* CVirelmoApp::OpenDocumentFile(const QString& strPathName)
+{
+    CDocument* pDocument = m_pDocTemplate->OpenDocumentFile(strPathName);
+    m_pMainWnd = m_pDocTemplate->GetFrame();
+    return pDocument;
+}
+
+bool CVirelmoApp::OnCmdMsg(UINT nID)
+{
+    switch (nID) {
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        return true;
+    case ID_FILE_NEW:
+        OnFileNew();
+        return true;
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        return true;
+    case ID_APP_EXIT:
+        OnAppExit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CVirelmoApp::HasCommandHandler(UINT nID)
+{
+    return nID == ID_APP_ABOUT || nID == ID_FILE_NEW || nID == ID_FILE_OPEN || nID == ID_APP_EXIT;
+}
+
+void CVirelmoApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainWnd);
+    dlg.DoModal();
+}
+
+void CVirelmoApp::OnFileNew()
+{
+    OpenDocumentFile(QString());
+}
+
+void CVirelmoApp::OnFileOpen()
+{
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, QString::fromLatin1(ALL_FILES_FILTER), m_pMainWnd);
+    if (dlg.DoModal() != IDOK)
+        return;
+    OpenDocumentFile(dlg.GetPathName());
+}
+
+void CVirelmoApp::OnAppExit()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->close();
+}
+
+CVirelmoView* CVirelmoApp::GetView() const
+{
+    return m_pMainWnd ? m_pMainWnd->GetActiveView() : nullptr;
+}
+
+CDocument* CVirelmoApp::GetDocument() const
+{
+    return m_pDocTemplate ? m_pDocTemplate->GetDocument() : nullptr;
+}

@@ -1,0 +1,82 @@
+#include "VirelmoMain.h"
+
+#include "CommandLine.h"
+#include "CommandLineRun.h"
+#include "VirelmoApp.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+// Without a display server Qt's windows go to its offscreen platform, unless the environment
+// has chosen a platform already.
+void ChooseOffscreenWithoutDisplay()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+QtMessageHandler s_fnDefaultMessageHandler = nullptr;
+
+// Qt's offscreen platform remarks on every window operation it has no use for ("This plugin
+// does not support raise()"); those remarks say nothing about the program and are dropped.
+void FilterPlatformRemarks(QtMsgType eType, const QMessageLogContext& context,
+                           const QString& strMessage)
+{
+    if (eType == QtWarningMsg &&
+        strMessage.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    if (s_fnDefaultMessageHandler)
+        s_fnDefaultMessageHandler(eType, context, strMessage);
+}
+
+} // namespace
+
+int RunVirelmo(int argc, char** argv, const std::function<void(CVirelmoApp&)>& fnWhenDone,
+               bool bForceExitWhenDone)
+{
+    ChooseOffscreenWithoutDisplay();
+    QApplication application(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        s_fnDefaultMessageHandler = qInstallMessageHandler(FilterPlatformRemarks);
+    CVirelmoApp theApp;
+
+    SVirelmoOptions options;
+    QString strError;
+    if (!ParseVirelmoCommandLine(QCoreApplication::arguments(), &options, &strError)) {
+        std::fprintf(stderr, "virelmo: %s\nTry 'virelmo --help' for more information.\n",
+                     qPrintable(strError));
+        return EXIT_USAGE;
+    }
+    if (options.bHelp) {
+        std::fputs(qPrintable(VirelmoHelpText()), stdout);
+        return EXIT_OK;
+    }
+    if (options.bVersion) {
+        std::fputs(qPrintable(VirelmoVersionText()), stdout);
+        return EXIT_OK;
+    }
+    if (bForceExitWhenDone)
+        options.bExitWhenDone = true;
+
+    CCommandLineRun run(options);
+    if (!run.Prepare(&strError)) {
+        std::fprintf(stderr, "virelmo: %s\n", qPrintable(strError));
+        return EXIT_OUTPUT_FAILED;
+    }
+    if (options.szView.isValid())
+        theApp.SetInitialViewSize(options.szView.width(), options.szView.height());
+    if (!theApp.InitInstance(run.ShellCommand())) {
+        std::fprintf(stderr, "virelmo: the program could not start\n");
+        return EXIT_NOT_PLAYED;
+    }
+    if (fnWhenDone)
+        run.SetFinishedHook([&theApp, &fnWhenDone]() { fnWhenDone(theApp); });
+    run.Start(&theApp);
+    const int nLoopResult = QApplication::exec();
+    return run.Finish(nLoopResult);
+}

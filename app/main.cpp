@@ -1,0 +1,7 @@
+// Virelmo: a colour-music player for MPEG audio files.
+#include "VirelmoMain.h"
+
+int main(int argc, char** argv)
+{
+    return RunVirelmo(argc, argv);
+}

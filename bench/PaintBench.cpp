@@ -1,0 +1,109 @@
+// Cost of one paint of the picture (analysis and drawing) in each mode, in a 1152 x 600 view,
+// from real spectral lines: the first frames of a music fixture, decoded by the view's own
+// decoder and replayed one per paint.
+#include "VirelmoView.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int VIEW_WIDTH = 1152;
+constexpr int VIEW_HEIGHT = 600;
+constexpr int FRAMES = 64; // spectra replayed in turn
+
+struct SpectrumSnapshot
+{
+    double dLines[2][2][576];
+};
+
+// A frame holding a view of the benchmark's size, with its initial update done and the
+// spectra of the fixture's first frames.
+class CPaintRig
+{
+public:
+    CPaintRig() : m_pView(new CVirelmoView(&m_frame))
+    {
+        SetScreenSizeOverride(1920, 1080);
+        m_pView->resize(VIEW_WIDTH, VIEW_HEIGHT);
+        m_pView->SetDocument(reinterpret_cast<CVirelmoDoc*>(&m_nDocumentStandIn));
+        m_pView->OnInitialUpdate();
+        m_pView->OnResetLevels();
+        m_surface = QImage(VIEW_WIDTH, VIEW_HEIGHT, QImage::Format_RGB32);
+        m_surface.fill(0);
+
+        CMpegAudioDecoder& dec = m_pView->m_decoder;
+        const std::string path = std::string(VIRELMO_FIXTURES_DIR) + "/bench-30s.mp3";
+        if (!dec.Open(path))
+            return;
+        while (static_cast<int>(m_spectra.size()) < FRAMES) {
+            const int nResult = dec.DecodeFrame();
+            if (dec.m_nStreamEnd)
+                break;
+            if (nResult == 1 && dec.m_nSpectrumChannels > 0) {
+                m_spectra.emplace_back();
+                std::memcpy(m_spectra.back().dLines, dec.m_dSpectrum, sizeof(dec.m_dSpectrum));
+            }
+        }
+    }
+
+    bool Ready() const { return static_cast<int>(m_spectra.size()) == FRAMES; }
+    CVirelmoView& View() { return *m_pView; }
+
+    // One paint with the next frame's lines, as the widget's paint event does it.
+    void Paint()
+    {
+        std::memcpy(m_pView->m_decoder.m_dSpectrum, m_spectra[m_nNext].dLines,
+                    sizeof(m_spectra[m_nNext].dLines));
+        m_nNext = (m_nNext + 1) % FRAMES;
+        CDC dc(&m_surface);
+        m_pView->OnDraw(&dc);
+    }
+
+private:
+    QWidget m_frame; // owns the view; its caption is what the paints set
+    CVirelmoView* m_pView;
+    int m_nDocumentStandIn = 0;
+    QImage m_surface;
+    std::vector<SpectrumSnapshot> m_spectra;
+    int m_nNext = 0;
+};
+
+void PaintMode(benchmark::State& state)
+{
+    static auto* pRig = new CPaintRig; // one decoded rig for all modes
+    if (!pRig->Ready()) {
+        state.SkipWithError("cannot decode tests/fixtures/bench-30s.mp3");
+        return;
+    }
+    pRig->View().m_nViewMode = static_cast<int>(state.range(0));
+    pRig->View().m_strStatus = QStringLiteral("Frame 1 ");
+    pRig->View().m_strPathName = QStringLiteral("/music/bench-30s.mp3");
+    for (auto _ : state)
+        pRig->Paint();
+    state.SetLabel(std::string("mode ") + std::to_string(state.range(0)));
+}
+
+} // namespace
+
+BENCHMARK(PaintMode)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,51 @@
+// Helpers for the application's tests: a started application with its frame on the offscreen
+// screen, with scripted dialogs, and its settings kept in a folder of the test's own.
+#pragma once
+
+#include "MainFrm.h"
+#include "VirelmoApp.h"
+#include "VirelmoView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class CAppTestBase : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+        SetScreenSizeOverride(1024, 768);
+        m_pScript = std::make_shared<CScriptedDialogs>();
+        SetDialogProvider(m_pScript);
+    }
+    void TearDown() override
+    {
+        m_pApp.reset();
+        SetDialogProvider(nullptr);
+        SetScreenSizeOverride(0, 0);
+    }
+
+    // Starts the application as the program does; the frame is shown.
+    bool Start(const CCommandLineInfo& cmdInfo = CCommandLineInfo(), int nViewWidth = 0,
+               int nViewHeight = 0)
+    {
+        m_pApp = std::make_unique<CVirelmoApp>();
+        m_pApp->SetInitialViewSize(nViewWidth, nViewHeight);
+        return m_pApp->InitInstance(cmdInfo) == TRUE;
+    }
+
+    CMainFrame* Frame() const { return m_pApp->GetMainWnd(); }
+    CVirelmoView* View() const { return m_pApp->GetView(); }
+
+    QTemporaryDir m_settingsDir;
+    std::shared_ptr<CScriptedDialogs> m_pScript;
+    std::unique_ptr<CVirelmoApp> m_pApp;
+};

@@ -1,0 +1,276 @@
+// The command line: the parser on a table of cases, then the player itself run with the options
+// that decide how it starts and ends.
+#include "CommandLine.h"
+#include "CommandLineRun.h"
+#include "TestFiles.h"
+#include "ToolRunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// What a case expects of the parsed options; null when the case expects an error.
+using Check = std::function<void(const SVirelmoOptions&)>;
+
+struct SParseCase
+{
+    QStringList arguments;
+    Check fnCheck;        // null: the arguments are refused
+    const char* pszError; // a piece of the explanation, for refused arguments
+};
+
+TEST(CommandLineTest, TheParserAcceptsTheOptionsAndRefusesBadValues)
+{
+    const SParseCase cases[] = {
+        {{},
+         [](const SVirelmoOptions& o) {
+             EXPECT_FALSE(o.bHelp);
+             EXPECT_TRUE(o.strFile.isEmpty());
+             EXPECT_TRUE(o.strPlayFile.isEmpty());
+             EXPECT_FALSE(o.bAudioGiven);
+             EXPECT_FALSE(o.audio.bFast);
+             EXPECT_EQ(o.nMode, -1);
+             EXPECT_FALSE(o.bRandom || o.bSmall || o.bBackground || o.bExitWhenDone);
+             EXPECT_FALSE(o.szView.isValid());
+         },
+         nullptr},
+        {{"--help"}, [](const SVirelmoOptions& o) { EXPECT_TRUE(o.bHelp); }, nullptr},
+        {{"-h"}, [](const SVirelmoOptions& o) { EXPECT_TRUE(o.bHelp); }, nullptr},
+        {{"--version"}, [](const SVirelmoOptions& o) { EXPECT_TRUE(o.bVersion); }, nullptr},
+        {{"song.mp3"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_EQ(o.strFile, QStringLiteral("song.mp3"));
+             EXPECT_TRUE(o.strPlayFile.isEmpty());
+         },
+         nullptr},
+        {{"a.mp3", "b.mp3"}, nullptr, "only one file"},
+        {{"--play", "x.mp3", "doc.mp3"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_EQ(o.strPlayFile, QStringLiteral("x.mp3"));
+             EXPECT_EQ(o.strFile, QStringLiteral("doc.mp3"));
+         },
+         nullptr},
+        {{"--play"}, nullptr, "play"},
+        {{"--play", ""}, nullptr, "--play needs a file"},
+        {{"--audio", "null", "--fast"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_TRUE(o.bAudioGiven);
+             EXPECT_EQ(o.audio.eSink, EAudioSink::Null);
+             EXPECT_TRUE(o.audio.bFast);
+         },
+         nullptr},
+        {{"--audio", "wav:/tmp/out.wav"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_EQ(o.audio.eSink, EAudioSink::Wav);
+             EXPECT_EQ(o.audio.strWavPath, QStringLiteral("/tmp/out.wav"));
+             EXPECT_FALSE(o.audio.bFast);
+         },
+         nullptr},
+        {{"--audio", "sdl"},
+         [](const SVirelmoOptions& o) { EXPECT_EQ(o.audio.eSink, EAudioSink::Sdl); },
+         nullptr},
+        {{"--audio", "wav:"}, nullptr, "wav:PATH"},
+        {{"--audio", "alsa"}, nullptr, "alsa"},
+        {{"--mode", "0"}, [](const SVirelmoOptions& o) { EXPECT_EQ(o.nMode, 0); }, nullptr},
+        {{"--mode", "6"}, [](const SVirelmoOptions& o) { EXPECT_EQ(o.nMode, 6); }, nullptr},
+        {{"--mode", "7"}, nullptr, "0 to 6"},
+        {{"--mode", "-1"}, nullptr, "0 to 6"},
+        {{"--mode", "two"}, nullptr, "0 to 6"},
+        {{"--mode", "1", "--mode", "2"}, nullptr, "only once"},
+        {{"--random", "--small", "--exit-when-done"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_TRUE(o.bRandom);
+             EXPECT_TRUE(o.bSmall);
+             EXPECT_TRUE(o.bExitWhenDone);
+         },
+         nullptr},
+        {{"--background", "FF8000"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_TRUE(o.bBackground);
+             EXPECT_EQ(o.crBackground, RGB(255, 128, 0));
+         },
+         nullptr},
+        {{"--background", "#0a0B0c"},
+         [](const SVirelmoOptions& o) { EXPECT_EQ(o.crBackground, RGB(10, 11, 12)); },
+         nullptr},
+        {{"--background", "000000"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_TRUE(o.bBackground);
+             EXPECT_EQ(o.crBackground, 0u);
+         },
+         nullptr},
+        {{"--background", "12345"}, nullptr, "RRGGBB"},
+        {{"--background", "GG0000"}, nullptr, "RRGGBB"},
+        {{"--size", "640x360"},
+         [](const SVirelmoOptions& o) { EXPECT_EQ(o.szView, QSize(640, 360)); },
+         nullptr},
+        {{"--size", "1X1"},
+         [](const SVirelmoOptions& o) { EXPECT_EQ(o.szView, QSize(1, 1)); },
+         nullptr},
+        {{"--size", "0x10"}, nullptr, "WIDTHxHEIGHT"},
+        {{"--size", "20000x10"}, nullptr, "WIDTHxHEIGHT"},
+        {{"--size", "640"}, nullptr, "WIDTHxHEIGHT"},
+        {{"--size", "-640x360"}, nullptr, "WIDTHxHEIGHT"},
+        {{"--snapshot", "pic.png", "--frames", "frames"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_EQ(o.strSnapshot, QStringLiteral("pic.png"));
+             EXPECT_EQ(o.strFramesDir, QStringLiteral("frames"));
+         },
+         nullptr},
+        {{"--frames", ""}, nullptr, "--frames needs a folder"},
+        {{"--bogus"}, nullptr, "bogus"},
+    };
+    for (const SParseCase& c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(QLatin1Char(' '))));
+        SVirelmoOptions options;
+        QString strError;
+        const bool bOk = ParseVirelmoCommandLine(
+            QStringList{QStringLiteral("virelmo")} + c.arguments, &options, &strError);
+        if (c.fnCheck) {
+            ASSERT_TRUE(bOk) << qPrintable(strError);
+            c.fnCheck(options);
+        } else {
+            ASSERT_FALSE(bOk);
+            EXPECT_TRUE(strError.contains(QString::fromUtf8(c.pszError))) << qPrintable(strError);
+        }
+    }
+}
+
+TEST(CommandLineTest, EachDrawingModeHasItsViewCommand)
+{
+    const UINT expected[] = {32790, 32792, 32791, 32796, 32801, 32803, 32804};
+    for (int nMode = 0; nMode < 7; ++nMode)
+        EXPECT_EQ(ViewModeCommand(nMode), expected[nMode]) << nMode;
+    EXPECT_EQ(ViewModeCommand(7), 0u);
+    EXPECT_EQ(ViewModeCommand(-1), 0u);
+}
+
+// The player built beside the decoding tool.
+std::string PlayerPath()
+{
+    const std::string strTool = VIRELMO_DECODE_TOOL;
+    const std::string strSuffix = "/tools/virelmo-decode";
+    return strTool.substr(0, strTool.size() - strSuffix.size()) + "/app/virelmo";
+}
+
+struct SPlayerRun
+{
+    ToolResult result;
+    std::string stdOut;
+};
+
+SPlayerRun RunPlayer(const std::vector<std::string>& args)
+{
+    const std::string strOut = TempPath(".stdout");
+    SPlayerRun run;
+    run.result = RunTool(PlayerPath(), args, strOut);
+    const std::vector<uint8_t> bytes = ReadWholeFile(strOut);
+    run.stdOut.assign(bytes.begin(), bytes.end());
+    std::remove(strOut.c_str());
+    return run;
+}
+
+class PlayerRunTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(PlayerPath())))
+            << "build the virelmo target first: " << PlayerPath();
+    }
+};
+
+TEST_F(PlayerRunTest, HelpVersionAndBadCommandLines)
+{
+    const SPlayerRun help = RunPlayer({"--help"});
+    EXPECT_EQ(help.result.exitCode, 0);
+    for (const char* pszOption :
+         {"--play", "--audio", "--fast", "--mode", "--random", "--small", "--background", "--size",
+          "--snapshot", "--frames", "--exit-when-done", "Exit status"})
+        EXPECT_NE(help.stdOut.find(pszOption), std::string::npos) << pszOption;
+
+    const SPlayerRun version = RunPlayer({"--version"});
+    EXPECT_EQ(version.result.exitCode, 0);
+    EXPECT_EQ(version.stdOut, "virelmo 1.0\n");
+
+    const SPlayerRun bad = RunPlayer({"--mode", "9"});
+    EXPECT_EQ(bad.result.exitCode, EXIT_USAGE);
+    EXPECT_NE(bad.result.stdErr.find("--mode"), std::string::npos);
+    EXPECT_NE(bad.result.stdErr.find("--help"), std::string::npos);
+}
+
+TEST_F(PlayerRunTest, ExitWhenDoneWithNothingToPlayEndsAtOnceWithStatusOne)
+{
+    const SPlayerRun run = RunPlayer({"--exit-when-done"});
+    EXPECT_EQ(run.result.exitCode, EXIT_NOT_PLAYED);
+    EXPECT_NE(run.result.stdErr.find("nothing to play"), std::string::npos);
+}
+
+TEST_F(PlayerRunTest, ABareFileThatCannotBeOpenedEndsTheProgramWithTheFrameworksMessage)
+{
+    const std::string strMissing = TempPath("-absent.mp3");
+    const SPlayerRun run = RunPlayer({strMissing, "--exit-when-done"});
+    EXPECT_EQ(run.result.exitCode, EXIT_NOT_PLAYED);
+    EXPECT_NE(run.result.stdErr.find("Failed to open document."), std::string::npos)
+        << run.result.stdErr;
+    EXPECT_NE(run.result.stdErr.find(strMissing), std::string::npos);
+}
+
+TEST_F(PlayerRunTest, OutputsThatCannotBeMadeAreRefusedBeforeTheStart)
+{
+    const SPlayerRun snapshot =
+        RunPlayer({"--snapshot", "/nonexistent-folder/pic.png", "--exit-when-done"});
+    EXPECT_EQ(snapshot.result.exitCode, EXIT_OUTPUT_FAILED);
+    EXPECT_NE(snapshot.result.stdErr.find("does not exist"), std::string::npos);
+
+    const CTempFile file({1}, ".txt"); // a file where the folder should be
+    const SPlayerRun frames = RunPlayer({"--frames", file.Path() + "/sub", "--exit-when-done"});
+    EXPECT_EQ(frames.result.exitCode, EXIT_OUTPUT_FAILED);
+    EXPECT_NE(frames.result.stdErr.find("--frames"), std::string::npos);
+}
+
+TEST_F(PlayerRunTest, PlayingWithPicturesSavesTheSnapshotAndEveryTenthPaint)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string strSnapshot = dir.filePath(QStringLiteral("end.png")).toStdString();
+    const std::string strFrames = dir.filePath(QStringLiteral("frames")).toStdString();
+    const SPlayerRun run =
+        RunPlayer({"--play", FixturePath("l3-44k-stereo-128.mp3"), "--audio", "null", "--fast",
+                   "--exit-when-done", "--size", "320x200", "--small", "--background", "203040",
+                   "--mode", "0", "--snapshot", strSnapshot, "--frames", strFrames});
+    EXPECT_EQ(run.result.exitCode, EXIT_OK) << run.result.stdErr;
+    EXPECT_EQ(run.result.stdErr.find("not available"), std::string::npos) << run.result.stdErr;
+
+    const QImage snapshot(QString::fromStdString(strSnapshot));
+    ASSERT_FALSE(snapshot.isNull());
+    EXPECT_EQ(snapshot.size(), QSize(320, 200));
+    // With the small window only the 98 x 65 corner is drawn; the rest stays the background.
+    int nOther = 0;
+    for (int y = 0; y < snapshot.height(); ++y) {
+        for (int x = 0; x < snapshot.width(); ++x) {
+            if ((x >= 98 || y >= 65) && (snapshot.pixel(x, y) & 0xFFFFFF) != 0x203040)
+                ++nOther;
+        }
+    }
+    EXPECT_EQ(nOther, 0);
+
+    const QStringList frames =
+        QDir(QString::fromStdString(strFrames))
+            .entryList(QStringList{QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    // Two seconds at 44.1 kHz are 77 frames, one paint each.
+    ASSERT_GE(frames.size(), 7);
+    EXPECT_EQ(frames.first(), QStringLiteral("frame-000010.png"));
+    EXPECT_EQ(QImage(QDir(QString::fromStdString(strFrames)).filePath(frames.first())).size(),
+              QSize(320, 200));
+}
+
+} // namespace

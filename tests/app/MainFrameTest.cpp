@@ -1,0 +1,566 @@
+// The main frame as the user meets it: the menu tree, the accelerators, the toolbar, the status
+// bar with its prompts and indicators, the caption, and commands reaching their handlers by id
+// with their update handlers' check marks and enabled states.
+#include "AboutDlg.h"
+#include "AppResource.h"
+#include "AppTestSupport.h"
+#include "Document.h"
+#include "TestFiles.h"
+#include "VirelmoDoc.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+
+class MainFrameTest : public CAppTestBase
+{
+protected:
+    void SetUp() override
+    {
+        CAppTestBase::SetUp();
+        ASSERT_TRUE(Start());
+    }
+
+    // The menu tree, one line per entry: "[popup]", "id text" or "-", indented by level.
+    static void DumpMenu(const QList<QAction*>& actions, const QString& strIndent,
+                         QStringList* pLines)
+    {
+        for (QAction* pAction : actions) {
+            if (pAction->isSeparator()) {
+                *pLines << strIndent + QStringLiteral("-");
+            } else if (QMenu* pMenu = pAction->menu()) {
+                *pLines << strIndent + QStringLiteral("[%1]").arg(pMenu->title());
+                DumpMenu(pMenu->actions(), strIndent + QStringLiteral("  "), pLines);
+            } else {
+                *pLines << strIndent + QStringLiteral("%1 %2")
+                                           .arg(pAction->data().toUInt())
+                                           .arg(pAction->text());
+            }
+        }
+    }
+
+    QMenu* TopMenu(const QString& strTitle) const
+    {
+        for (QAction* pAction : Frame()->menuBar()->actions()) {
+            if (pAction->menu() && pAction->menu()->title() == strTitle)
+                return pAction->menu();
+        }
+        return nullptr;
+    }
+
+    // Opens a menu as the user would, so its items' update handlers run.
+    static void ShowMenu(QMenu* pMenu)
+    {
+        pMenu->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        pMenu->hide();
+    }
+};
+
+TEST_F(MainFrameTest, TheMenuTreeIsMenu128)
+{
+    QStringList lines;
+    DumpMenu(Frame()->menuBar()->actions(), QString(), &lines);
+    const QStringList expected = QString::fromUtf8("[&File]\n"
+                                                   "  57600 &New\tCtrl+N\n"
+                                                   "  -\n"
+                                                   "  57665 E&xit\n"
+                                                   "[&View]\n"
+                                                   "  59392 &Toolbar\n"
+                                                   "  59393 &Status Bar\n"
+                                                   "[&Help]\n"
+                                                   "  57664 &About Virelmo...\n"
+                                                   "[Действия]\n"
+                                                   "  32773 Открыть МР3 файл\n"
+                                                   "  32777 Стоп воспроизведения\n"
+                                                   "[Яркость-контрастность]\n"
+                                                   "  [Верхий уровень]\n"
+                                                   "    32779 Поднять на 10 дБ\n"
+                                                   "    32780 Снизить на 10 дБ\n"
+                                                   "  [Нижний уровень]\n"
+                                                   "    32781 Поднять на 10 дБ\n"
+                                                   "    32782 Снизить на 10 дБ\n"
+                                                   "  -\n"
+                                                   "  32785 Сброс\n"
+                                                   "  -\n"
+                                                   "  32789 Цвет фона\n"
+                                                   "[Вид]\n"
+                                                   "  32787 Маленький\n"
+                                                   "  -\n"
+                                                   "  32790 Сонограмма\n"
+                                                   "  32791 Костер\n"
+                                                   "  32792 Костер + сонограмма\n"
+                                                   "  32796 Костер малый\n"
+                                                   "  32797 Костер малый + сонограмма текстиль\n"
+                                                   "  -\n"
+                                                   "  32801 Волны-перекаты\n"
+                                                   "  32803 Между заборами\n"
+                                                   "  32804 Между сонограммами\n"
+                                                   "  -\n"
+                                                   "  32808 Случайный выбор вида")
+                                     .split(QLatin1Char('\n'));
+    EXPECT_EQ(lines, expected) << qPrintable(lines.join(QLatin1Char('\n')));
+}
+
+TEST_F(MainFrameTest, AcceleratorsAreTable128AndNoKeyIsBoundTwice)
+{
+    struct SCase
+    {
+        const char* pszKey;
+        UINT nID;
+    };
+    const SCase cases[] = {
+        {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},        {"Ctrl+S", ID_FILE_SAVE},
+        {"Ctrl+Z", ID_EDIT_UNDO},   {"Alt+Backspace", ID_EDIT_UNDO}, {"Ctrl+X", ID_EDIT_CUT},
+        {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+C", ID_EDIT_COPY},        {"Ctrl+Ins", ID_EDIT_COPY},
+        {"Ctrl+V", ID_EDIT_PASTE},  {"Shift+Ins", ID_EDIT_PASTE},    {"F6", ID_NEXT_PANE},
+        {"Shift+F6", ID_PREV_PANE},
+    };
+    // Every key sequence bound anywhere in the frame, with the command it runs.
+    std::map<QString, std::vector<UINT>> bound;
+    for (QAction* pAction : Frame()->findChildren<QAction*>()) {
+        for (const QKeySequence& key : pAction->shortcuts())
+            bound[key.toString(QKeySequence::PortableText)].push_back(pAction->data().toUInt());
+    }
+    EXPECT_EQ(bound.size(), std::size(cases));
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszKey);
+        const auto it = bound.find(QString::fromLatin1(c.pszKey));
+        ASSERT_NE(it, bound.end());
+        EXPECT_EQ(it->second, std::vector<UINT>{c.nID});
+    }
+    // The menu items only show their key as text.
+    EXPECT_TRUE(Frame()->CommandAction(ID_FILE_NEW)->shortcuts().isEmpty());
+}
+
+TEST_F(MainFrameTest, TheToolbarIsToolbar128WithItsTooltips)
+{
+    QToolBar* pToolBar = Frame()->m_toolBar;
+    ASSERT_NE(pToolBar, nullptr);
+    QStringList groups;
+    QString strGroup;
+    int nButtons = 0;
+    for (QAction* pAction : pToolBar->actions()) {
+        if (pAction->isSeparator()) {
+            groups << strGroup.trimmed();
+            strGroup.clear();
+        } else {
+            strGroup += QString::number(pAction->data().toUInt()) + QLatin1Char(' ');
+            ++nButtons;
+            EXPECT_FALSE(pAction->icon().isNull());
+        }
+    }
+    groups << strGroup.trimmed();
+    EXPECT_EQ(nButtons, 17);
+    EXPECT_EQ(groups.join(QStringLiteral(" | ")),
+              QStringLiteral("32773 | 32777 | 32779 32780 | 32781 32782 | 32785 | 32787 | 32789 | "
+                             "32790 | 32791 | 32792 | 32796 | 32803 | 32804 | 32801 | 32808"));
+
+    struct SCase
+    {
+        UINT nID;
+        const char* pszToolTip;
+    };
+    const SCase cases[] = {
+        {32773, "Открыть новый звуковой МР3 файл"},
+        {32777, "Закрыть воспроизводящий файл"},
+        {32779, "Поднять верхний уровень визуализации"},
+        {32780, "Опустить верхний уровень визуализации"},
+        {32781, "Поднять нижний уровень визуализации"},
+        {32782, "Опустить нижний уровень визуализации"},
+        {32785, "Сбросить настройку уровней визуализации"},
+        {32787, "Маленькое окошко"},
+        {32789, "Изменить цвет заднего плана"},
+        {32790, "Стерео сонограмма"},
+        {32791, "Костёр"},
+        {32792, "Костёр с сонограммой"},
+        {32796, "Костёр малый"},
+        {32801, "Волны-перекаты"},
+        {32803, "Между заборами"},
+        {32804, "Между сонограммами"},
+        {32808, "Случайный выбор вида по звуковому событию"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.nID);
+        QAction* pAction = Frame()->CommandAction(c.nID);
+        ASSERT_NE(pAction, nullptr);
+        auto* pButton = qobject_cast<QToolButton*>(pToolBar->widgetForAction(pAction));
+        ASSERT_NE(pButton, nullptr);
+        EXPECT_EQ(pButton->toolTip(), QString::fromUtf8(c.pszToolTip));
+        EXPECT_TRUE(pButton->autoRaise()); // flat
+    }
+    EXPECT_EQ(pToolBar->widgetForAction(Frame()->CommandAction(ID_VIEW_SMALL_BONFIRE_TEXTILE)),
+              nullptr);
+
+    EXPECT_EQ(pToolBar->iconSize(), QSize(16, 15));
+    EXPECT_TRUE(pToolBar->isMovable());
+    EXPECT_TRUE(pToolBar->isFloatable());
+    EXPECT_EQ(pToolBar->allowedAreas(), Qt::AllToolBarAreas);
+    EXPECT_EQ(Frame()->toolBarArea(pToolBar), Qt::TopToolBarArea);
+}
+
+TEST_F(MainFrameTest, EachCommandShowsItsPromptInTheMessagePane)
+{
+    struct SCase
+    {
+        UINT nID;
+        const char* pszPrompt;
+    };
+    const SCase cases[] = {
+        {ID_FILE_NEW, "Create a new document"},
+        {ID_APP_EXIT, "Quit the application; prompts to save documents"},
+        {ID_VIEW_TOOLBAR, "Show or hide the toolbar"},
+        {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+        {ID_APP_ABOUT, "Display program information, version number and copyright"},
+        {32773, "Открыть новый звуковой МР3 файл"},
+        {32777, "Закрыть воспроизводящий файл"},
+        {32785, "Сбросить настройку уровней визуализации"},
+        {32789, "Изменить цвет заднего плана"},
+        {32797, "Ксотёр малый с сонограммой \"текстиль\""},
+        {32808, "Случайный выбор вида по звуковому событию"},
+    };
+    QStatusBar* pStatusBar = Frame()->m_statusBar;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.nID);
+        QAction* pAction = Frame()->CommandAction(c.nID);
+        ASSERT_NE(pAction, nullptr);
+        pAction->showStatusText(Frame());
+        EXPECT_EQ(pStatusBar->currentMessage(), QString::fromUtf8(c.pszPrompt));
+        EXPECT_FALSE(Frame()->IdlePane()->isVisible());
+    }
+    // Leaving the item brings the idle text back.
+    QStatusTipEvent leave{QString()};
+    QCoreApplication::sendEvent(Frame(), &leave);
+    EXPECT_TRUE(pStatusBar->currentMessage().isEmpty());
+    EXPECT_TRUE(Frame()->IdlePane()->isVisible());
+    EXPECT_EQ(Frame()->IdlePane()->text(), QStringLiteral("Ready"));
+
+    // The way a menu does it: the highlighted item's prompt.
+    QMenu* pMenu = TopMenu(QString::fromUtf8("Вид"));
+    ASSERT_NE(pMenu, nullptr);
+    pMenu->popup(QPoint(0, 0));
+    pMenu->setActiveAction(Frame()->CommandAction(ID_SMALL_WINDOW));
+    EXPECT_EQ(pStatusBar->currentMessage(), QString::fromUtf8("Маленькое окошко"));
+    pMenu->hide();
+}
+
+TEST_F(MainFrameTest, TheStatusBarHasTheMessagePaneAndDimmedLockIndicators)
+{
+    QStatusBar* pStatusBar = Frame()->m_statusBar;
+    ASSERT_NE(pStatusBar, nullptr);
+    const QList<QLabel*> labels = pStatusBar->findChildren<QLabel*>();
+    QStringList texts;
+    for (QLabel* pLabel : labels)
+        texts << pLabel->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Ready"), QStringLiteral("CAP"),
+                                  QStringLiteral("NUM"), QStringLiteral("SCRL")}));
+    // The offscreen platform reports no lock keys.
+    for (UINT nID : {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL}) {
+        ASSERT_NE(Frame()->IndicatorPane(nID), nullptr);
+        EXPECT_FALSE(Frame()->IndicatorPane(nID)->isEnabled());
+    }
+    // The view was sized as the frame appeared, and said so in the message pane; the idle text
+    // is what shows once that message is gone.
+    EXPECT_EQ(pStatusBar->currentMessage(),
+              QStringLiteral("%1 x %2").arg(View()->width()).arg(View()->height()));
+    pStatusBar->clearMessage();
+    EXPECT_TRUE(Frame()->IdlePane()->isVisible());
+}
+
+TEST_F(MainFrameTest, AfterStartTheCaptionIsTheUntitledDocumentAndTheApplication)
+{
+    EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("Untitled - Virelmo"));
+    EXPECT_TRUE(Frame()->isVisible());
+    EXPECT_EQ(Frame()->centralWidget(), View());
+    EXPECT_EQ(static_cast<CDocument*>(View()->GetDocument()), m_pApp->GetDocument());
+    EXPECT_EQ(QCoreApplication::organizationName(),
+              QStringLiteral("Local AppWizard-Generated Applications"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Virelmo"));
+    EXPECT_FALSE(Frame()->windowIcon().isNull());
+    // The view had its initial update with the size it is shown at.
+    EXPECT_EQ(View()->m_nRow, View()->height() - 1);
+    EXPECT_EQ(View()->m_nColorRefLen, 512);
+}
+
+TEST_F(MainFrameTest, ViewCommandsReachTheViewAndTheirCheckMarksFollow)
+{
+    QAction* pSmall = Frame()->CommandAction(ID_SMALL_WINDOW);
+    QMenu* pViewMenu = TopMenu(QString::fromUtf8("Вид"));
+    ASSERT_NE(pViewMenu, nullptr);
+
+    for (bool bExpected : {true, false}) {
+        EXPECT_TRUE(Frame()->SendCommand(ID_SMALL_WINDOW));
+        EXPECT_EQ(View()->m_bSmallWindow != 0, bExpected);
+        // The toolbar button follows at once; the menu item when the menu opens.
+        EXPECT_EQ(pSmall->isChecked(), bExpected);
+        ShowMenu(pViewMenu);
+        EXPECT_EQ(pSmall->isChecked(), bExpected);
+    }
+
+    EXPECT_TRUE(Frame()->SendCommand(ID_VIEW_SONOGRAM));
+    EXPECT_EQ(View()->m_nViewMode, VIEW_SONOGRAM);
+    ShowMenu(pViewMenu);
+    EXPECT_TRUE(Frame()->CommandAction(ID_VIEW_SONOGRAM)->isChecked());
+    EXPECT_FALSE(Frame()->CommandAction(ID_VIEW_BONFIRE_SONOGRAM)->isChecked());
+    // The textile item does nothing and never shows a mark.
+    EXPECT_TRUE(Frame()->SendCommand(ID_VIEW_SMALL_BONFIRE_TEXTILE));
+    EXPECT_EQ(View()->m_nViewMode, VIEW_SONOGRAM);
+    ShowMenu(pViewMenu);
+    EXPECT_FALSE(Frame()->CommandAction(ID_VIEW_SMALL_BONFIRE_TEXTILE)->isChecked());
+    EXPECT_TRUE(Frame()->CommandAction(ID_VIEW_SMALL_BONFIRE_TEXTILE)->isEnabled());
+
+    // A command taken from the toolbar runs as well.
+    Frame()->CommandAction(ID_VIEW_FENCES)->trigger();
+    EXPECT_EQ(View()->m_nViewMode, VIEW_FENCES);
+}
+
+TEST_F(MainFrameTest, StopIsDisabledWhileNothingPlaysAndCannotBeSent)
+{
+    QMenu* pMenu = TopMenu(QString::fromUtf8("Действия"));
+    ASSERT_NE(pMenu, nullptr);
+    ShowMenu(pMenu);
+    EXPECT_FALSE(Frame()->CommandAction(ID_STOP_PLAYBACK)->isEnabled());
+    EXPECT_TRUE(Frame()->CommandAction(ID_OPEN_MP3)->isEnabled());
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_STOP_PLAYBACK));
+    EXPECT_FALSE(Frame()->SendCommand(ID_STOP_PLAYBACK));
+}
+
+TEST_F(MainFrameTest, TheBarsAreShownAndHiddenFromTheViewMenu)
+{
+    QMenu* pMenu = TopMenu(QStringLiteral("&View"));
+    ASSERT_NE(pMenu, nullptr);
+    QAction* pToolBarItem = Frame()->CommandAction(ID_VIEW_TOOLBAR);
+    QAction* pStatusBarItem = Frame()->CommandAction(ID_VIEW_STATUS_BAR);
+    ShowMenu(pMenu);
+    EXPECT_TRUE(pToolBarItem->isChecked());
+    EXPECT_TRUE(pStatusBarItem->isChecked());
+
+    EXPECT_TRUE(Frame()->SendCommand(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(Frame()->m_toolBar->isHidden());
+    EXPECT_TRUE(Frame()->SendCommand(ID_VIEW_STATUS_BAR));
+    EXPECT_TRUE(Frame()->m_statusBar->isHidden());
+    ShowMenu(pMenu);
+    EXPECT_FALSE(pToolBarItem->isChecked());
+    EXPECT_FALSE(pStatusBarItem->isChecked());
+
+    pToolBarItem->trigger();
+    EXPECT_FALSE(Frame()->m_toolBar->isHidden());
+    ShowMenu(pMenu);
+    EXPECT_TRUE(pToolBarItem->isChecked());
+}
+
+TEST_F(MainFrameTest, EditAndPaneKeysDoNothing)
+{
+    const QString strTitle = Frame()->windowTitle();
+    for (UINT nID :
+         {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE}) {
+        SCOPED_TRACE(nID);
+        EXPECT_FALSE(Frame()->IsCommandEnabled(nID));
+        EXPECT_FALSE(Frame()->SendCommand(nID));
+        ASSERT_NE(Frame()->AcceleratorAction(nID), nullptr);
+        Frame()->AcceleratorAction(nID)->trigger();
+    }
+    EXPECT_EQ(Frame()->windowTitle(), strTitle);
+    EXPECT_TRUE(m_pScript->Dialogs().empty());
+    EXPECT_TRUE(m_pScript->MessageBoxes().empty());
+}
+
+TEST_F(MainFrameTest, NewStartsAFreshDocumentAndRunsTheViewsInitialUpdate)
+{
+    View()->m_nPaintCount = 4321;
+    View()->m_nViewMode = VIEW_FENCES;
+    View()->m_crBackground = RGB(1, 2, 3);
+    View()->setWindowTitle(QString());
+    Frame()->setWindowTitle(QStringLiteral("something else"));
+
+    Frame()->AcceleratorAction(ID_FILE_NEW)->trigger(); // Ctrl+N
+    EXPECT_EQ(View()->m_nPaintCount, 100);
+    EXPECT_EQ(View()->m_nViewMode, VIEW_FENCES);
+    EXPECT_EQ(View()->m_crBackground, RGB(1, 2, 3));
+    EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("Untitled - Virelmo"));
+
+    View()->m_nPaintCount = 4321;
+    Frame()->CommandAction(ID_FILE_NEW)->trigger(); // the menu item
+    EXPECT_EQ(View()->m_nPaintCount, 100);
+}
+
+TEST_F(MainFrameTest, OpenReadsTheFileAsTheEmptyDocumentAndPlaysNothing)
+{
+    const CTempFile file({'I', 'D', '3', 0, 1, 2, 3}, ".mp3");
+    const QString strPath = QString::fromStdString(file.Path());
+    m_pScript->AnswerFile(strPath);
+    View()->m_nPaintCount = 4321;
+
+    Frame()->AcceleratorAction(ID_FILE_OPEN)->trigger(); // Ctrl+O
+
+    ASSERT_EQ(m_pScript->Dialogs().size(), 1u);
+    EXPECT_EQ(m_pScript->Dialogs()[0].eKind, CScriptedDialogs::EKind::File);
+    EXPECT_EQ(m_pScript->Dialogs()[0].strFilter, QStringLiteral("All Files (*.*)|*.*||"));
+    EXPECT_EQ(m_pApp->GetDocument()->GetPathName(), strPath);
+    EXPECT_EQ(Frame()->windowTitle(), QFileInfo(strPath).fileName() + QStringLiteral(" - Virelmo"));
+    EXPECT_EQ(View()->m_nPaintCount, 100);
+    EXPECT_FALSE(View()->m_bPlaying);
+    EXPECT_FALSE(View()->IsDeviceOpen());
+    EXPECT_TRUE(View()->m_strPathName.isEmpty());
+    EXPECT_EQ(View()->m_bFileChosen, 0);
+    EXPECT_EQ(ReadWholeFile(file.Path()), (std::vector<uint8_t>{'I', 'D', '3', 0, 1, 2, 3}));
+    EXPECT_TRUE(m_pScript->MessageBoxes().empty());
+}
+
+TEST_F(MainFrameTest, OpeningAFileThatCannotBeReadSaysSoAndKeepsTheDocument)
+{
+    const std::string strMissing = TempPath("-missing.mp3");
+    m_pScript->AnswerFile(QString::fromStdString(strMissing));
+    m_pScript->AnswerFile(QDir::tempPath()); // a folder
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_OPEN));
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_OPEN));
+    const QStringList texts = m_pScript->MessageBoxTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Failed to open document.")));
+    EXPECT_TRUE(texts[0].contains(QString::fromStdString(strMissing)));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("folder")));
+    EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("Untitled - Virelmo"));
+    EXPECT_TRUE(m_pApp->GetDocument()->GetPathName().isEmpty());
+    // Cancelling the dialog changes nothing either.
+    m_pScript->AnswerCancel();
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_OPEN));
+    EXPECT_EQ(m_pScript->MessageBoxTexts().size(), 2);
+}
+
+TEST_F(MainFrameTest, SaveWritesAnEmptyFileThroughTheSaveDialog)
+{
+    const std::string strTarget = TempPath("-saved.vrl");
+    m_pScript->AnswerFile(QString::fromStdString(strTarget));
+    Frame()->AcceleratorAction(ID_FILE_SAVE)->trigger(); // Ctrl+S
+    ASSERT_EQ(m_pScript->Dialogs().size(), 1u);
+    EXPECT_EQ(m_pScript->Dialogs()[0].eKind, CScriptedDialogs::EKind::File);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(strTarget)));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(strTarget)).size(), 0);
+    EXPECT_EQ(Frame()->windowTitle(), QFileInfo(QString::fromStdString(strTarget)).fileName() +
+                                          QStringLiteral(" - Virelmo"));
+    std::remove(strTarget.c_str());
+
+    // Cancelled: nothing is written.
+    m_pScript->AnswerCancel();
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_SAVE));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strTarget)));
+}
+
+TEST_F(MainFrameTest, SavingADocumentOpenedFromAFileAsksAndNeverOverwritesThatFile)
+{
+    const CTempFile sound({0xFF, 0xFB, 0x90, 0x00, 1, 2, 3, 4}, ".mp3");
+    m_pScript->AnswerFile(QString::fromStdString(sound.Path()));
+    ASSERT_TRUE(Frame()->SendCommand(ID_FILE_OPEN));
+    m_pScript->AnswerCancel();
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_SAVE));
+    EXPECT_EQ(m_pScript->Dialogs().size(), 2u); // the save went through its dialog
+    EXPECT_EQ(ReadWholeFile(sound.Path()).size(), 8u);
+}
+
+TEST_F(MainFrameTest, AboutOpensTheModalAboutBox)
+{
+    QString strSeen;
+    QTimer::singleShot(0, [&strSeen]() {
+        QWidget* pModal = QApplication::activeModalWidget();
+        if (auto* pAbout = dynamic_cast<CAboutDlg*>(pModal)) {
+            strSeen = pAbout->windowTitle();
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(pAbout, &escape);
+        } else if (pModal) {
+            pModal->close();
+        }
+    });
+    EXPECT_TRUE(Frame()->SendCommand(ID_APP_ABOUT));
+    EXPECT_EQ(strSeen, QStringLiteral("About Virelmo"));
+}
+
+TEST_F(MainFrameTest, ExitClosesTheMainWindow)
+{
+    ASSERT_TRUE(Frame()->isVisible());
+    EXPECT_TRUE(Frame()->SendCommand(ID_APP_EXIT));
+    EXPECT_FALSE(Frame()->isVisible());
+}
+
+TEST_F(MainFrameTest, UnknownCommandsAreRefused)
+{
+    EXPECT_FALSE(Frame()->SendCommand(12345));
+    EXPECT_FALSE(Frame()->OnCmdMsg(12345));
+}
+
+// Start-up variants.
+class StartUpTest : public CAppTestBase
+{
+};
+
+TEST_F(StartUpTest, ABareFileOpensAsTheDocumentAndNothingPlays)
+{
+    const CTempFile file({1, 2, 3}, ".mp3");
+    CCommandLineInfo info;
+    info.m_nShellCommand = CCommandLineInfo::FileOpen;
+    info.m_strFileName = QString::fromStdString(file.Path());
+    ASSERT_TRUE(Start(info));
+    EXPECT_EQ(Frame()->windowTitle(),
+              QFileInfo(info.m_strFileName).fileName() + QStringLiteral(" - Virelmo"));
+    EXPECT_FALSE(View()->m_bPlaying);
+    EXPECT_FALSE(View()->IsDeviceOpen());
+    EXPECT_EQ(View()->m_bFileChosen, 0);
+    EXPECT_TRUE(m_pScript->Dialogs().empty());
+}
+
+TEST_F(StartUpTest, ABareFileThatCannotBeOpenedEndsTheStartWithAMessage)
+{
+    CCommandLineInfo info;
+    info.m_nShellCommand = CCommandLineInfo::FileOpen;
+    info.m_strFileName = QString::fromStdString(TempPath("-absent.mp3"));
+    EXPECT_FALSE(Start(info));
+    EXPECT_EQ(Frame(), nullptr);
+    ASSERT_EQ(m_pScript->MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_pScript->MessageBoxes()[0].strCaption, QStringLiteral("Virelmo"));
+    EXPECT_TRUE(m_pScript->MessageBoxes()[0].strText.contains(info.m_strFileName));
+}
+
+TEST_F(StartUpTest, TheViewGetsTheClientSizeAskedFor)
+{
+    ASSERT_TRUE(Start(CCommandLineInfo(), 640, 360));
+    EXPECT_EQ(View()->size(), QSize(640, 360));
+    EXPECT_EQ(View()->m_nRow, 359);
+}
+
+TEST_F(StartUpTest, SettingsAreReadAndNothingIsWritten)
+{
+    const QString strFile = m_settingsDir.path() +
+                            QStringLiteral("/Local AppWizard-Generated Applications/Virelmo.conf");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(strFile).path()));
+    {
+        std::ofstream out(strFile.toStdString());
+        out << "[Settings]\nPreviewPages=3\n";
+    }
+    const QDateTime modified = QFileInfo(strFile).lastModified();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_pApp->GetNumPreviewPages(), 3);
+    EXPECT_EQ(m_pApp->GetMaxMRU(), 0u);
+    Frame()->SendCommand(ID_SMALL_WINDOW);
+    Frame()->SendCommand(ID_VIEW_TOOLBAR);
+    Frame()->SendCommand(ID_APP_EXIT);
+    m_pApp.reset();
+    EXPECT_EQ(QFileInfo(strFile).lastModified(), modified);
+    EXPECT_EQ(QDir(m_settingsDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Local AppWizard-Generated Applications")});
+    EXPECT_EQ(QDir(QFileInfo(strFile).path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("Virelmo.conf")});
+}
+
+} // namespace

@@ -1,0 +1,522 @@
+// The decoder's fast readers against the simple ones they replace: the Huffman lookup against the
+// bitwise tree walk, GetBits's one-step read against byte-by-byte reading, the block refill
+// against one byte per request, and the vectorised synthesis and PCM store against their scalar
+// sums. Each pair must agree exactly: values, reader positions and errors at the same read.
+#include "FixtureSignals.h"
+#include "MpegAudioDecoder.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---- Whole files, decoded once with each kind of reader ----
+
+// FNV-1a over raw bytes.
+uint64_t Hash(const void* p, size_t nBytes)
+{
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < nBytes; ++i) {
+        h ^= b[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// What one DecodeFrame call left behind: its result, every reader position and the output.
+struct FrameState
+{
+    int nResult, nStreamEnd, nFrameBits, nInPos, nBitsLeft, nInEndPos, bInputEnd;
+    int nMainBitsRead, nMainBitsLeft, nMainReadPos, nMainWritePos, nFrameStart, nLayer3Error;
+    int nSamples;
+    uint64_t nPcm, nSpectrum;
+};
+
+std::vector<FrameState> DecodeAll(const std::string& path, bool bSimple)
+{
+    auto d = std::make_unique<CMpegAudioDecoder>();
+    d->m_bSimpleReaders = bSimple;
+    std::vector<FrameState> frames;
+    if (!d->Open(path)) {
+        ADD_FAILURE() << "cannot open " << path;
+        return frames;
+    }
+    // A damaged file may never end cleanly; the bound only keeps a faulty reader from hanging.
+    for (int n = 0; n < 100000; ++n) {
+        FrameState s;
+        s.nResult = d->DecodeFrame();
+        s.nStreamEnd = d->m_nStreamEnd;
+        s.nFrameBits = d->m_nFrameBits;
+        s.nInPos = d->m_nInPos;
+        s.nBitsLeft = d->m_nBitsLeft;
+        s.nInEndPos = d->m_nInEndPos;
+        s.bInputEnd = d->m_bInputEnd;
+        s.nMainBitsRead = d->m_nMainBitsRead;
+        s.nMainBitsLeft = d->m_nMainBitsLeft;
+        s.nMainReadPos = d->m_nMainReadPos;
+        s.nMainWritePos = d->m_nMainWritePos;
+        s.nFrameStart = d->m_nFrameStart;
+        s.nLayer3Error = d->m_nLayer3Error;
+        s.nSamples = d->m_nSamples;
+        const int nPairs = d->m_nSamples >= 0 && d->m_nSamples <= 1152 ? d->m_nSamples : 0;
+        s.nPcm = Hash(d->m_pcmBuffer, 4 * static_cast<size_t>(nPairs));
+        s.nSpectrum = Hash(d->m_dSpectrum, sizeof(d->m_dSpectrum));
+        frames.push_back(s);
+        if (d->m_nStreamEnd)
+            break;
+    }
+    return frames;
+}
+
+// Decodes the file with the fast readers and with the simple ones and compares every frame.
+// The two decoders run one after the other; the filterbank's program-wide half selectors are
+// put back in between, so both start from the same state.
+void ExpectSameDecoding(const std::string& path, const std::string& label)
+{
+    SCOPED_TRACE(label);
+    const int nHalves[2] = {CMpegAudioDecoder::s_nOverlapHalf[0],
+                            CMpegAudioDecoder::s_nOverlapHalf[1]};
+    const std::vector<FrameState> fast = DecodeAll(path, false);
+    CMpegAudioDecoder::s_nOverlapHalf[0] = nHalves[0];
+    CMpegAudioDecoder::s_nOverlapHalf[1] = nHalves[1];
+    const std::vector<FrameState> simple = DecodeAll(path, true);
+    ASSERT_EQ(fast.size(), simple.size());
+    for (size_t i = 0; i < fast.size(); ++i) {
+        const FrameState& a = fast[i];
+        const FrameState& b = simple[i];
+        const std::pair<const char*, std::pair<uint64_t, uint64_t>> fields[] = {
+            {"result", {a.nResult, b.nResult}},
+            {"m_nStreamEnd", {a.nStreamEnd, b.nStreamEnd}},
+            {"m_nFrameBits", {a.nFrameBits, b.nFrameBits}},
+            {"m_nInPos", {a.nInPos, b.nInPos}},
+            {"m_nBitsLeft", {a.nBitsLeft, b.nBitsLeft}},
+            {"m_nInEndPos", {a.nInEndPos, b.nInEndPos}},
+            {"m_bInputEnd", {a.bInputEnd, b.bInputEnd}},
+            {"m_nMainBitsRead", {a.nMainBitsRead, b.nMainBitsRead}},
+            {"m_nMainBitsLeft", {a.nMainBitsLeft, b.nMainBitsLeft}},
+            {"m_nMainReadPos", {a.nMainReadPos, b.nMainReadPos}},
+            {"m_nMainWritePos", {a.nMainWritePos, b.nMainWritePos}},
+            {"m_nFrameStart", {a.nFrameStart, b.nFrameStart}},
+            {"m_nLayer3Error", {a.nLayer3Error, b.nLayer3Error}},
+            {"m_nSamples", {a.nSamples, b.nSamples}},
+            {"PCM", {a.nPcm, b.nPcm}},
+            {"m_dSpectrum", {a.nSpectrum, b.nSpectrum}},
+        };
+        for (const auto& f : fields) {
+            ASSERT_EQ(f.second.first, f.second.second) << f.first << " after frame " << i;
+        }
+    }
+}
+
+std::vector<FixtureSignal> AudioFixtures()
+{
+    std::vector<FixtureSignal> list;
+    for (const FixtureSignal& s : FIXTURE_SIGNALS)
+        if (s.kind != FixtureKind::Empty)
+            list.push_back(s);
+    return list;
+}
+
+class FastReadersOnFixtures : public testing::TestWithParam<FixtureSignal>
+{
+};
+
+std::string FixtureName(const testing::TestParamInfo<FixtureSignal>& info)
+{
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+} // namespace
+
+void PrintTo(const FixtureSignal& signal, std::ostream* os)
+{
+    *os << signal.file;
+}
+
+// Every fixture as it is, cut off inside a frame (the input ends while a frame is read) and with
+// bytes damaged all through (code words run out of main data, side information is rejected,
+// frames are resynchronised): the same frames, positions, errors and output either way.
+TEST_P(FastReadersOnFixtures, DecodeExactlyAsTheSimpleReaders)
+{
+    const std::string path = FixturePath(GetParam().file);
+    ExpectSameDecoding(path, "as it is");
+
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    ASSERT_GT(bytes.size(), 4000u);
+    {
+        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() * 3 / 5 + 1);
+        CTempFile file(cut);
+        ExpectSameDecoding(file.Path(), "cut off");
+    }
+    {
+        std::vector<uint8_t> damaged = bytes;
+        std::mt19937 rng(7);
+        for (size_t i = 600; i < damaged.size(); i += 37 + rng() % 90)
+            damaged[i] ^= static_cast<uint8_t>(1 + rng() % 255);
+        CTempFile file(damaged);
+        ExpectSameDecoding(file.Path(), "damaged");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FastReadersOnFixtures, testing::ValuesIn(AudioFixtures()),
+                         FixtureName);
+
+namespace {
+
+// ---- GetBits and the refill on synthetic files ----
+
+struct ReaderState
+{
+    int nValue;
+    int nFrameBits, nInPos, nBitsLeft, nInEndPos, bInputEnd;
+    long long nInputBytesLeft;
+    bool operator==(const ReaderState&) const = default;
+};
+
+ReaderState Read(CMpegAudioDecoder& d, int n)
+{
+    const int nValue = d.GetBits(n);
+    return {nValue,        d.m_nFrameBits, d.m_nInPos,         d.m_nBitsLeft,
+            d.m_nInEndPos, d.m_bInputEnd,  d.m_nInputBytesLeft};
+}
+
+std::string Describe(const ReaderState& s)
+{
+    return "value " + std::to_string(s.nValue) + ", frame bits " + std::to_string(s.nFrameBits) +
+           ", pos " + std::to_string(s.nInPos) + ", bits left " + std::to_string(s.nBitsLeft) +
+           ", end pos " + std::to_string(s.nInEndPos) + ", input end " +
+           std::to_string(s.bInputEnd) + ", bytes left " + std::to_string(s.nInputBytesLeft);
+}
+
+} // namespace
+
+// Files whose ends fall on every interesting place of the 1792-byte buffer (the first fill, the
+// later fills of 1788 bytes, the fill whose last byte would land at index 0), with and without
+// a trailing tag that stops the reading early, read in random pieces of 0..32 bits and some
+// refused counts, well past the end: every read gives the same value and leaves the same reader.
+TEST(FastReaders, GetBitsAndRefillsMatchByteByByteReading)
+{
+    const int nFirst = CMpegAudioDecoder::INBUF_SIZE;
+    const int nLater = nFirst - 4;
+    const int SIZES[] = {0,
+                         1,
+                         3,
+                         4,
+                         5,
+                         8,
+                         nFirst - 1,
+                         nFirst,
+                         nFirst + 1,
+                         nFirst + 5,
+                         nFirst + nLater - 1,
+                         nFirst + nLater,
+                         nFirst + nLater + 1,
+                         nFirst + 2 * nLater - 1,
+                         7001};
+    std::mt19937 rng(2024);
+    for (int nSize : SIZES) {
+        for (bool bTag : {false, true}) {
+            SCOPED_TRACE("size " + std::to_string(nSize) + (bTag ? " with a tag" : ""));
+            std::vector<uint8_t> bytes(static_cast<size_t>(nSize));
+            for (uint8_t& b : bytes)
+                b = static_cast<uint8_t>(rng());
+            if (bTag) {
+                std::vector<uint8_t> tag(128, 0x20);
+                tag[0] = 'T';
+                tag[1] = 'A';
+                tag[2] = 'G';
+                bytes.insert(bytes.end(), tag.begin(), tag.end());
+            }
+            CTempFile file(bytes);
+            auto fast = std::make_unique<CMpegAudioDecoder>();
+            auto simple = std::make_unique<CMpegAudioDecoder>();
+            simple->m_bSimpleReaders = true;
+            ASSERT_TRUE(fast->Open(file.Path()));
+            ASSERT_TRUE(simple->Open(file.Path()));
+            int nAfterEnd = 0;
+            for (int nRead = 0; nAfterEnd < 40; ++nRead) {
+                const int r = static_cast<int>(rng() % 40);
+                const int n = r < 33 ? r : (r % 2 == 0 ? -1 : 33);
+                const ReaderState a = Read(*fast, n);
+                const ReaderState b = Read(*simple, n);
+                ASSERT_EQ(a, b) << "read " << nRead << " of " << n << " bits: fast " << Describe(a)
+                                << "; byte by byte " << Describe(b);
+                ASSERT_EQ(
+                    0, std::memcmp(fast->m_pInBuf, simple->m_pInBuf, CMpegAudioDecoder::INBUF_SIZE))
+                    << "buffer after read " << nRead;
+                if (a.bInputEnd)
+                    ++nAfterEnd;
+            }
+        }
+    }
+}
+
+namespace {
+
+// ---- Huffman code words on synthetic main data ----
+
+int StepNode(const unsigned char* pTree, int nNode, int nBit)
+{
+    int nStep = pTree[2 * nNode + nBit];
+    while (nStep >= 250) {
+        nNode += nStep;
+        nStep = pTree[2 * nNode + nBit];
+    }
+    return nNode + nStep;
+}
+
+// Every code word of a tree with its leaf value, by walking the tree.
+void CollectCodes(const unsigned char* pTree, int nNode, const std::string& code,
+                  std::vector<std::pair<std::string, int>>& out)
+{
+    if (pTree[2 * nNode] == 0) {
+        out.emplace_back(code, pTree[2 * nNode + 1]);
+        return;
+    }
+    CollectCodes(pTree, StepNode(pTree, nNode, 0), code + '0', out);
+    CollectCodes(pTree, StepNode(pTree, nNode, 1), code + '1', out);
+}
+
+// Bits of a run of valid code words of table h, each followed by its escape and sign bits, the
+// code words picked evenly among all of them so that the longest ones and the escapes appear.
+std::vector<bool> CodeWordStream(const HuffTable& h, std::mt19937& rng, int nWords)
+{
+    std::vector<std::pair<std::string, int>> codes;
+    CollectCodes(h.pTree, 0, "", codes);
+    std::vector<bool> bits;
+    auto put = [&](int nValue, int n) {
+        for (int k = n - 1; k >= 0; --k)
+            bits.push_back(((nValue >> k) & 1) != 0);
+    };
+    for (int i = 0; i < nWords; ++i) {
+        const auto& [code, nLeaf] = codes[rng() % codes.size()];
+        for (char c : code)
+            bits.push_back(c == '1');
+        if (h.nQuad) {
+            put(static_cast<int>(rng()), __builtin_popcount(nLeaf & 15)); // signs
+            continue;
+        }
+        const int x = nLeaf >> 4;
+        const int y = nLeaf & 15;
+        if (h.nLinbits > 0 && x == h.nXSize - 1)
+            put(static_cast<int>(rng()), h.nLinbits);
+        if (x != 0)
+            put(static_cast<int>(rng()), 1);
+        if (h.nLinbits > 0 && y == h.nYSize - 1)
+            put(static_cast<int>(rng()), h.nLinbits);
+        if (y != 0)
+            put(static_cast<int>(rng()), 1);
+    }
+    return bits;
+}
+
+// Where the reader starts: the running index of its byte and the bits left in it; and how many
+// bytes from there on count as stored (-1: three quarters of the stream). The rest of the stream
+// stays in the store beyond the writer, as stale bytes do, so reading it is an error even though
+// it holds valid code words.
+struct StartCase
+{
+    const char* name;
+    int nReadPos;
+    int nBitsLeft;
+    int nStoredBytes;
+};
+
+const StartCase START_CASES[] = {
+    {"fresh store", 0, 8, -1},
+    {"inside a byte", 5, 3, -1},
+    {"byte used up", 9, 0, -1},
+    {"wrapping the ring", 3 * 4096 + 4090, 6, -1},
+    {"moved-back numbering", 4096 - 3, 8, 40},
+    {"only the current byte stored", 100, 8, 0},
+    {"ten bits stored", 100, 2, 1},
+};
+
+void LoadStream(CMpegAudioDecoder& d, const std::vector<bool>& bits, const StartCase& c)
+{
+    // The stream's first bit is the first unread bit of the start byte.
+    const int nSkip = c.nBitsLeft == 0 ? 8 : 8 - c.nBitsLeft;
+    std::vector<bool> all(static_cast<size_t>(nSkip), true);
+    all.insert(all.end(), bits.begin(), bits.end());
+    for (size_t i = 0; i < all.size(); i += 8) {
+        int nByte = 0;
+        for (size_t k = 0; k < 8; ++k)
+            nByte = 2 * nByte + (i + k < all.size() && all[i + k] ? 1 : 0);
+        d.m_mainData[(c.nReadPos + static_cast<int>(i / 8)) & 4095] =
+            static_cast<unsigned char>(nByte);
+    }
+    d.m_nMainReadPos = c.nReadPos;
+    d.m_nMainBitsLeft = c.nBitsLeft;
+    d.m_nMainBitsRead = 1000;
+    const int nStored =
+        c.nStoredBytes >= 0 ? c.nStoredBytes : static_cast<int>(all.size() * 3 / 32);
+    d.m_nMainWritePos = c.nReadPos + nStored;
+    d.m_nLayer3Error = 0;
+}
+
+} // namespace
+
+// Every table that codes something, decoding a long run of its code words with escapes and
+// signs from different reader positions (including across the end of the ring) until the
+// stored bytes run out: each call of HuffmanDecode gives what the bitwise walk gives, leaves
+// the reader at the same bit and raises error 1 at the same read, with the same outputs left
+// untouched.
+TEST(FastReaders, HuffmanLookupMatchesTheBitwiseWalk)
+{
+    auto fast = std::make_unique<CMpegAudioDecoder>();
+    auto simple = std::make_unique<CMpegAudioDecoder>();
+    std::mt19937 rng(99);
+    for (int nTable = 0; nTable < 34; ++nTable) {
+        if (fast->m_huffTables[nTable].nNodes == 0)
+            continue;
+        for (const StartCase& c : START_CASES) {
+            SCOPED_TRACE("table " + std::to_string(nTable) + ", " + c.name);
+            const std::vector<bool> bits = CodeWordStream(fast->m_huffTables[nTable], rng, 400);
+            LoadStream(*fast, bits, c);
+            LoadStream(*simple, bits, c);
+            int nAfterError = 0;
+            for (int nCall = 0; nAfterError < 3 && nCall < 1000; ++nCall) {
+                int a[4] = {99, 99, 99, 99};
+                int b[4] = {99, 99, 99, 99};
+                fast->HuffmanDecode(fast->m_huffTables[nTable], a[0], a[1], a[2], a[3]);
+                simple->HuffmanDecodeBitwise(simple->m_huffTables[nTable], b[0], b[1], b[2], b[3]);
+                ASSERT_EQ(std::vector<int>(a, a + 4), std::vector<int>(b, b + 4))
+                    << "call " << nCall;
+                ASSERT_EQ(fast->m_nMainBitsRead, simple->m_nMainBitsRead) << "call " << nCall;
+                ASSERT_EQ(fast->m_nMainBitsLeft, simple->m_nMainBitsLeft) << "call " << nCall;
+                ASSERT_EQ(fast->m_nMainReadPos, simple->m_nMainReadPos) << "call " << nCall;
+                ASSERT_EQ(fast->m_nLayer3Error, simple->m_nLayer3Error) << "call " << nCall;
+                if (fast->m_nLayer3Error != 0)
+                    ++nAfterError;
+            }
+            EXPECT_EQ(fast->m_nLayer3Error, 1) << "the stored bytes never ran out";
+        }
+    }
+}
+
+// Random bits rather than whole code words, for the pair tables with the longest codes and
+// escapes: the same agreement, bit for bit.
+TEST(FastReaders, HuffmanLookupMatchesTheBitwiseWalkOnRandomBits)
+{
+    auto fast = std::make_unique<CMpegAudioDecoder>();
+    auto simple = std::make_unique<CMpegAudioDecoder>();
+    std::mt19937 rng(5);
+    for (int nTable : {1, 7, 13, 15, 16, 23, 24, 31, 32, 33}) {
+        SCOPED_TRACE("table " + std::to_string(nTable));
+        std::vector<bool> bits(20000);
+        for (size_t i = 0; i < bits.size(); ++i)
+            bits[i] = (rng() & 1) != 0;
+        const StartCase c = {"random", 4096 - 700, 5, -1};
+        LoadStream(*fast, bits, c);
+        LoadStream(*simple, bits, c);
+        for (int nCall = 0; nCall < 20000 && simple->m_nLayer3Error == 0; ++nCall) {
+            int a[4] = {99, 99, 99, 99};
+            int b[4] = {99, 99, 99, 99};
+            fast->HuffmanDecode(fast->m_huffTables[nTable], a[0], a[1], a[2], a[3]);
+            simple->HuffmanDecodeBitwise(simple->m_huffTables[nTable], b[0], b[1], b[2], b[3]);
+            ASSERT_EQ(std::vector<int>(a, a + 4), std::vector<int>(b, b + 4)) << "call " << nCall;
+            ASSERT_EQ(fast->m_nMainBitsRead, simple->m_nMainBitsRead) << "call " << nCall;
+            ASSERT_EQ(fast->m_nMainBitsLeft, simple->m_nMainBitsLeft) << "call " << nCall;
+            ASSERT_EQ(fast->m_nMainReadPos, simple->m_nMainReadPos) << "call " << nCall;
+            ASSERT_EQ(fast->m_nLayer3Error, simple->m_nLayer3Error) << "call " << nCall;
+        }
+        EXPECT_EQ(fast->m_nLayer3Error, 1);
+    }
+}
+
+namespace {
+
+// ---- Synthesis and PCM store against their scalar sums ----
+
+// The synthesis with the tables laid out row by row and every output a plain scalar sum in the
+// order the decoder adds: its results must be the vectorised synthesis's to the bit.
+class CScalarSynthesis
+{
+public:
+    void Run(CMpegAudioDecoder& d, const double* S, int ch, double out[32])
+    {
+        if (ch == 0)
+            m_nPos = (m_nPos + 15) % 16;
+        const int p = m_nPos;
+        const int nTableA = (p & 1) != 0 ? 1 : 0;
+        const int nColA = (p & 1) != 0 ? (p + 1) % 16 : p;
+        const int col = (p & 1) != 0 ? p : p + 1;
+        double(*T)[16] = m_dBuf[ch][1 - nTableA];
+        d.Dct32(&m_dBuf[ch][nTableA][0][nColA], &m_dBuf[ch][1 - nTableA][0][col], S);
+        for (int j = 0; j < 16; ++j) {
+            const double* w = &d.m_dSynthWin[j][16 - col];
+            double dSum = 0.0;
+            for (int k = 0; k < 16; k += 2)
+                dSum += w[k + 1] * T[j][k + 1] - w[k] * T[j][k];
+            out[j] = dSum;
+        }
+        double dSum = 0.0;
+        for (int k = 0; k < 16; k += 2)
+            dSum += d.m_dSynthWin[16][16 - col + k] * T[16][k];
+        out[16] = -dSum;
+        for (int j = 17; j < 32; ++j) {
+            const double* w = &d.m_dSynthWin[32 - j][col + 15];
+            double dRow = 0.0;
+            for (int k = 0; k < 16; ++k)
+                dRow += w[-k] * T[32 - j][k];
+            out[j] = dRow;
+        }
+    }
+
+private:
+    double m_dBuf[2][2][17][16] = {};
+    int m_nPos = 1;
+};
+
+} // namespace
+
+// Both channels over a long random sequence with silent stretches: every output sample equals
+// the scalar sum exactly, and StorePcm stores what the scalar clip and truncation give.
+TEST(FastReaders, SynthesisAndPcmStoreMatchTheScalarSumsExactly)
+{
+    auto d = std::make_unique<CMpegAudioDecoder>();
+    CScalarSynthesis reference;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> dist(-1.5, 1.5);
+    d->m_nSamples = 0;
+    for (int n = 0; n < 200; ++n) {
+        double expected[2][32];
+        for (int ch = 0; ch < 2; ++ch) {
+            double S[32];
+            for (double& s : S)
+                s = (n % 37) >= 30 ? 0.0 : dist(rng);
+            d->Synthesize(S, ch);
+            reference.Run(*d, S, ch, expected[ch]);
+            for (int j = 0; j < 32; ++j)
+                ASSERT_EQ(d->m_dSynthOut[ch][j], expected[ch][j])
+                    << "block " << n << " channel " << ch << " sample " << j;
+        }
+        if (d->m_nSamples > 1152 - 32)
+            d->m_nSamples = 0;
+        const int nFirst = d->m_nSamples;
+        d->StorePcm();
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int j = 0; j < 32; ++j) {
+                const double v = expected[ch][j];
+                const int16_t nExpected = v > 32767.0 ? 32767
+                                          : v < -32768.0
+                                              ? -32768
+                                              : static_cast<int16_t>(static_cast<int>(v));
+                ASSERT_EQ(d->m_pcmBuffer[2 * (nFirst + j) + ch], nExpected)
+                    << "block " << n << " channel " << ch << " sample " << j << " value " << v;
+            }
+        }
+    }
+}

@@ -1,0 +1,126 @@
+// Helpers for the picture's tests: a view of a chosen client size with a document, a fixed
+// screen, its own surface and direct paints; fixed spectra; and a pixel-exact comparison with
+// committed golden PNGs.
+#pragma once
+
+#include "TestFiles.h"
+#include "VirelmoView.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+// Every view test sees a 1920 x 1080 screen (so the colour history holds 960 columns) and
+// starts with the program-wide event threshold at 1 dB.
+class CViewTestBase : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetScreenSizeOverride(1920, 1080);
+        CVirelmoView::s_dEventThreshold = 1.0;
+    }
+    void TearDown() override { SetScreenSizeOverride(0, 0); }
+};
+
+// A hidden view of nWidth x nHeight client pixels, attached to a stand-in document, after its
+// initial update and a reset (as when the window is first shown and sized), painting into its
+// own surface that starts in the background colour.
+class CTestView
+{
+public:
+    CTestView(int nWidth, int nHeight) : m_pView(std::make_unique<CVirelmoView>())
+    {
+        m_pView->resize(nWidth, nHeight);
+        // The view only tests the document pointer for null; it never looks inside.
+        m_pView->SetDocument(reinterpret_cast<CVirelmoDoc*>(&m_nDocumentStandIn));
+        m_pView->OnInitialUpdate();
+        m_pView->OnResetLevels();
+        m_surface = QImage(nWidth, nHeight, QImage::Format_RGB32);
+        Fill(m_pView->m_crBackground);
+    }
+
+    CVirelmoView& View() { return *m_pView; }
+    CVirelmoView* operator->() { return m_pView.get(); }
+    QImage& Surface() { return m_surface; }
+
+    void Fill(COLORREF cr) { m_surface.fill(PixelFromColorRef(cr)); }
+
+    // One paint on a fresh DC, as the widget's paint event does.
+    void Paint()
+    {
+        CDC dc(&m_surface);
+        m_pView->OnDraw(&dc);
+    }
+
+    COLORREF Pixel(int x, int y) const { return ColorRefFromPixel(m_surface.pixel(x, y)); }
+
+    // Lines as the decoder leaves them for a frame of nGranules x nChannels.
+    void SetSpectrum(int nGranules, int nChannels, double (*fnLine)(int gr, int ch, int i))
+    {
+        CMpegAudioDecoder& dec = m_pView->m_decoder;
+        for (int gr = 0; gr < 2; ++gr)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 576; ++i)
+                    dec.m_dSpectrum[gr][ch][i] = fnLine(gr, ch, i);
+        dec.m_nSpectrumGranules = nGranules;
+        dec.m_nSpectrumChannels = nChannels;
+    }
+
+    void SetAllLines(double dValue, int nGranules = 2, int nChannels = 2)
+    {
+        CMpegAudioDecoder& dec = m_pView->m_decoder;
+        for (auto& granule : dec.m_dSpectrum)
+            for (auto& channel : granule)
+                for (double& x : channel)
+                    x = dValue;
+        dec.m_nSpectrumGranules = nGranules;
+        dec.m_nSpectrumChannels = nChannels;
+    }
+
+private:
+    int m_nDocumentStandIn = 0;
+    std::unique_ptr<CVirelmoView> m_pView;
+    QImage m_surface;
+};
+
+// Compares image with tests/view/golden/<name>.png pixel by pixel. With the environment
+// variable VIRELMO_UPDATE_GOLDEN set (to anything), writes the golden instead.
+inline void ExpectMatchesGolden(const QImage& image, const std::string& name)
+{
+    const std::string path =
+        std::string(VIRELMO_SOURCE_DIR) + "/tests/view/golden/" + name + ".png";
+    if (std::getenv("VIRELMO_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path)))
+            << "cannot write " << path;
+        return;
+    }
+    QImage golden(QString::fromStdString(path));
+    ASSERT_FALSE(golden.isNull()) << "missing golden " << path
+                                  << " (run with VIRELMO_UPDATE_GOLDEN=1 to write it)";
+    golden = golden.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(golden.size(), image.size()) << name;
+    int nDiffering = 0;
+    int xFirst = -1;
+    int yFirst = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xFFFFFF) != (golden.pixel(x, y) & 0xFFFFFF)) {
+                if (nDiffering++ == 0) {
+                    xFirst = x;
+                    yFirst = y;
+                }
+            }
+        }
+    }
+    if (nDiffering > 0) {
+        const std::string actual = TempPath("-" + name + ".png");
+        image.save(QString::fromStdString(actual));
+        ADD_FAILURE() << name << ": " << nDiffering << " pixels differ, the first at (" << xFirst
+                      << ", " << yFirst << "); the picture drawn is in " << actual;
+    }
+}

@@ -1,0 +1,357 @@
+// The view as a window: its state after construction, the initial update, erasing, resizing
+// with the size text in the frame's status bar, the small-window switch, the background colour
+// through the colour dialog, the wave-out notifications reaching the view, and teardown.
+#include "Beep.h"
+#include "Resource.h"
+#include "VirelmoView.h"
+#include "WaveSink.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ViewWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetScreenSizeOverride(1024, 768);
+        m_pScript = std::make_shared<CScriptedDialogs>();
+        SetDialogProvider(m_pScript);
+        m_fnOldBeep = SetBeepOutput(BeepOutput()); // the close notification beeps
+    }
+    void TearDown() override
+    {
+        SetBeepOutput(m_fnOldBeep);
+        SetDialogProvider(nullptr);
+        SetScreenSizeOverride(0, 0);
+    }
+
+    // Renders the view as its paint event would (erasing first when an erase is pending) and
+    // returns its surface. A view without a document draws nothing over the erase.
+    static QImage Painted(CVirelmoView& view)
+    {
+        view.grab();
+        return view.Surface();
+    }
+
+    // True when every pixel of image has colour cr.
+    static bool AllPixels(const QImage& image, COLORREF cr)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (ColorRefFromPixel(image.pixel(x, y)) != cr)
+                    return false;
+            }
+        }
+        return !image.isNull();
+    }
+
+    std::shared_ptr<CScriptedDialogs> m_pScript;
+    BeepOutput m_fnOldBeep;
+};
+
+// A main window with a status bar and the view as its client, shown on the offscreen screen.
+struct SFrameWithView
+{
+    QMainWindow frame;
+    CVirelmoView* pView;
+
+    SFrameWithView() : pView(new CVirelmoView)
+    {
+        frame.setStatusBar(new QStatusBar);
+        frame.setCentralWidget(pView);
+    }
+};
+
+TEST_F(ViewWindowTest, ConstructionSetsTheDocumentedStartingState)
+{
+    CVirelmoView view;
+    EXPECT_TRUE(view.m_strPathName.isEmpty());
+    EXPECT_EQ(view.m_bFileChosen, 0);
+    EXPECT_EQ(view.m_strStatus, QString::fromUtf8("Нет сообщения"));
+    EXPECT_FALSE(view.m_bPlaying);
+    EXPECT_EQ(view.m_hWaveOut, nullptr);
+    EXPECT_EQ(view.m_pPcmBlock, nullptr);
+    for (short* pBuffer : view.m_pPcmBuf)
+        EXPECT_EQ(pBuffer, nullptr);
+    EXPECT_EQ(view.m_dSampleRate, 44100.0); // the tables are built for 44100 Hz
+    EXPECT_EQ(view.m_bSmallWindow, 0);
+    EXPECT_EQ(view.m_crBackground, 0u);
+    EXPECT_EQ(view.pColorRef[0], nullptr);
+    EXPECT_EQ(view.pColorRef[1], nullptr);
+    EXPECT_EQ(view.m_nRow, 0);
+    EXPECT_EQ(view.m_bRandomView, 0);
+    EXPECT_EQ(view.m_nViewMode, VIEW_BONFIRE_SONOGRAM);
+    EXPECT_EQ(view.m_nSmallWidth, 98);
+    EXPECT_EQ(view.m_nSmallHeight, 65);
+}
+
+TEST_F(ViewWindowTest, InitialUpdateMeasuresTheScreenAndClearsTheColourHistory)
+{
+    struct SCase
+    {
+        int nScreenWidth;
+        int nScreenHeight;
+        int nColorRefLen;
+    };
+    const SCase cases[] = {{1024, 768, 512}, {1023, 600, 511}, {1920, 1080, 960}, {1, 1, 0}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.nScreenWidth);
+        SetScreenSizeOverride(c.nScreenWidth, c.nScreenHeight);
+        CVirelmoView view;
+        view.resize(300, 200);
+        view.OnInitialUpdate();
+        EXPECT_EQ(view.m_nScreenWidth, c.nScreenWidth);
+        EXPECT_EQ(view.m_nScreenHeight, c.nScreenHeight);
+        ASSERT_EQ(view.m_nColorRefLen, c.nColorRefLen);
+        ASSERT_NE(view.pColorRef[0], nullptr);
+        ASSERT_NE(view.pColorRef[1], nullptr);
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int i = 0; i < c.nColorRefLen; ++i)
+                ASSERT_EQ(view.pColorRef[ch][i], 0u) << ch << " " << i;
+        }
+        EXPECT_EQ(view.m_dTotalLevel[0], -1000.0);
+        EXPECT_EQ(view.m_dTotalLevel[1], -1000.0);
+        EXPECT_EQ(view.m_nRow, 199); // client height - 1
+        EXPECT_EQ(view.m_nPaintCount, 100);
+    }
+}
+
+TEST_F(ViewWindowTest, ANewInitialUpdateRestartsTheHistoryAndCounterButKeepsTheUsersChoices)
+{
+    CVirelmoView view;
+    view.resize(120, 80);
+    view.OnInitialUpdate();
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int i = 0; i < view.m_nColorRefLen; ++i)
+            view.pColorRef[ch][i] = RGB(1, 2, 3);
+    }
+    view.m_dTotalLevel[0] = view.m_dTotalLevel[1] = -3.0;
+    view.m_nPaintCount = 5000;
+    view.m_nViewMode = VIEW_ROLLING_WAVES;
+    view.m_crBackground = RGB(10, 20, 30);
+    view.m_bSmallWindow = 1;
+    view.m_bRandomView = 1;
+
+    view.OnInitialUpdate();
+
+    EXPECT_EQ(view.m_nColorRefLen, 512);
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int i = 0; i < view.m_nColorRefLen; ++i)
+            ASSERT_EQ(view.pColorRef[ch][i], 0u);
+    }
+    EXPECT_EQ(view.m_dTotalLevel[0], -1000.0);
+    EXPECT_EQ(view.m_nPaintCount, 100);
+    EXPECT_EQ(view.m_nRow, 79);
+    EXPECT_EQ(view.m_nViewMode, VIEW_ROLLING_WAVES);
+    EXPECT_EQ(view.m_crBackground, RGB(10, 20, 30));
+    EXPECT_EQ(view.m_bSmallWindow, 1);
+    EXPECT_EQ(view.m_bRandomView, 1);
+}
+
+TEST_F(ViewWindowTest, EraseFillsTheWholeClientAreaNotOnlyTheDrawingArea)
+{
+    struct SCase
+    {
+        int nWidth;
+        int nHeight;
+        BOOL bSmall;
+    };
+    // Wider than the two channels' 1152 columns, and with the drawing confined to the corner.
+    const SCase cases[] = {{64, 48, FALSE}, {1300, 20, FALSE}, {300, 200, TRUE}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.nWidth);
+        CVirelmoView view;
+        view.resize(c.nWidth, c.nHeight);
+        view.m_bSmallWindow = c.bSmall;
+        view.m_crBackground = RGB(12, 34, 56);
+        QImage surface(c.nWidth, c.nHeight, QImage::Format_RGB32);
+        surface.fill(Qt::white);
+        CDC dc(&surface);
+        EXPECT_EQ(view.OnEraseBkgnd(&dc), TRUE);
+        EXPECT_TRUE(AllPixels(surface, RGB(12, 34, 56)));
+    }
+}
+
+TEST_F(ViewWindowTest, InitialUpdateSmallWindowAndColourChangeEachEraseBeforeTheNextPaint)
+{
+    CVirelmoView view;
+    view.resize(40, 30);
+    view.m_crBackground = RGB(200, 0, 0);
+    ASSERT_TRUE(AllPixels(Painted(view), RGB(200, 0, 0))); // the first paint erases
+
+    // A colour set behind the view's back shows only after something erases.
+    view.m_crBackground = RGB(0, 200, 0);
+    EXPECT_TRUE(AllPixels(Painted(view), RGB(200, 0, 0)));
+    view.OnInitialUpdate();
+    EXPECT_TRUE(AllPixels(Painted(view), RGB(0, 200, 0)));
+
+    view.m_crBackground = RGB(0, 0, 200);
+    view.OnSmallWindow();
+    EXPECT_TRUE(AllPixels(Painted(view), RGB(0, 0, 200)));
+    view.m_crBackground = RGB(1, 1, 1);
+    view.OnSmallWindow();
+    EXPECT_TRUE(AllPixels(Painted(view), RGB(1, 1, 1)));
+}
+
+TEST_F(ViewWindowTest, SmallWindowTogglesAndItsUpdateHandlerShowsTheCheckMark)
+{
+    CVirelmoView view;
+    view.resize(200, 100);
+    for (int nExpected : {1, 0, 1}) {
+        EXPECT_TRUE(view.OnCmdMsg(ID_SMALL_WINDOW));
+        EXPECT_EQ(view.m_bSmallWindow != 0, nExpected == 1);
+        CRecordingCmdUI ui(ID_SMALL_WINDOW);
+        ui.SetCheck(nExpected == 1 ? 0 : 1); // the opposite, so the handler must set it
+        EXPECT_TRUE(view.OnUpdateCmdMsg(ID_SMALL_WINDOW, &ui));
+        EXPECT_EQ(ui.m_nCheck, nExpected);
+        EXPECT_TRUE(ui.m_bEnabled);
+    }
+    EXPECT_EQ(view.size(), QSize(200, 100)); // the window keeps its size
+}
+
+TEST_F(ViewWindowTest, ColourDialogOkChangesTheBackgroundAndErasesCancelChangesNothing)
+{
+    CVirelmoView view;
+    view.resize(50, 40);
+    view.m_crBackground = RGB(5, 6, 7);
+    ASSERT_TRUE(AllPixels(Painted(view), RGB(5, 6, 7)));
+
+    m_pScript->AnswerColor(RGB(250, 128, 1));
+    EXPECT_TRUE(view.OnCmdMsg(ID_BACKGROUND_COLOUR));
+    EXPECT_EQ(view.m_crBackground, RGB(250, 128, 1));
+    EXPECT_TRUE(AllPixels(Painted(view), RGB(250, 128, 1)));
+
+    m_pScript->AnswerCancel();
+    view.OnBackgroundColour();
+    EXPECT_EQ(view.m_crBackground, RGB(250, 128, 1));
+
+    // Black is a colour like any other.
+    m_pScript->AnswerColor(RGB(0, 0, 0));
+    view.OnBackgroundColour();
+    EXPECT_EQ(view.m_crBackground, 0u);
+    EXPECT_TRUE(AllPixels(Painted(view), 0));
+
+    const auto& dialogs = m_pScript->Dialogs();
+    ASSERT_EQ(dialogs.size(), 3u);
+    EXPECT_EQ(dialogs[0].eKind, CScriptedDialogs::EKind::Color);
+    EXPECT_EQ(dialogs[0].crInitial, RGB(5, 6, 7)); // opened on the current colour
+    EXPECT_EQ(dialogs[1].crInitial, RGB(250, 128, 1));
+    EXPECT_TRUE(m_pScript->MessageBoxes().empty());
+}
+
+TEST_F(ViewWindowTest, ASizeShowsItsTextInTheStatusBarOnlyWhileTheFrameIsVisible)
+{
+    SFrameWithView hidden;
+    hidden.pView->m_strMessage = QStringLiteral("before");
+    hidden.pView->m_nRow = 55;
+    hidden.pView->OnSize(0, 800, 600);
+    EXPECT_EQ(hidden.pView->m_strMessage, QStringLiteral("before"));
+    EXPECT_TRUE(hidden.frame.statusBar()->currentMessage().isEmpty());
+    EXPECT_EQ(hidden.pView->m_nRow, 0); // the levels are reset all the same
+
+    SFrameWithView shown;
+    shown.frame.show();
+    shown.pView->m_nRow = 55;
+    shown.pView->m_nWavePos = 9;
+    shown.pView->m_dBandPeak[1][0] = 12.0;
+    shown.pView->OnSize(0, 800, 600);
+    EXPECT_EQ(shown.pView->m_strMessage, QStringLiteral("800 x 600"));
+    EXPECT_EQ(shown.frame.statusBar()->currentMessage(), QStringLiteral("800 x 600"));
+    EXPECT_EQ(shown.pView->m_nRow, 0);
+    EXPECT_EQ(shown.pView->m_nWavePos, 0);
+    EXPECT_EQ(shown.pView->m_dBandPeak[1][0], -300.0);
+}
+
+TEST_F(ViewWindowTest, ResizingTheShownViewResizesTheSurfaceAndReportsTheNewSize)
+{
+    SFrameWithView shown;
+    shown.frame.resize(400, 300);
+    shown.frame.show();
+    QApplication::processEvents();
+    shown.pView->m_crBackground = RGB(9, 9, 9);
+
+    shown.frame.resize(520, 330);
+    QApplication::processEvents();
+    const QSize szView = shown.pView->size();
+    EXPECT_EQ(shown.pView->Surface().size(), szView);
+    EXPECT_EQ(shown.frame.statusBar()->currentMessage(),
+              QStringLiteral("%1 x %2").arg(szView.width()).arg(szView.height()));
+}
+
+TEST_F(ViewWindowTest, StatusTextNeedsAFrameWithAStatusBarAndMakesNone)
+{
+    CVirelmoView alone;
+    alone.SetStatusBarText(QStringLiteral("nowhere"));
+
+    QMainWindow frame;
+    auto* pView = new CVirelmoView;
+    frame.setCentralWidget(pView);
+    frame.show();
+    pView->OnSize(0, 10, 10);
+    EXPECT_EQ(frame.findChild<QStatusBar*>(), nullptr);
+}
+
+TEST_F(ViewWindowTest, WaveOutNotificationsReachTheViewAndTheCloseRunsTheHook)
+{
+    CVirelmoView view;
+    int nClosed = 0;
+    view.SetDeviceClosedHook([&nClosed]() { ++nClosed; });
+    view.m_bPlaying = true;
+    view.m_pPcmBlock = new short[PCM_BLOCK_BYTES / 2];
+    CWaveOutMessage close(MM_WOM_CLOSE, nullptr, nullptr, 0);
+    QCoreApplication::sendEvent(&view, &close);
+    EXPECT_EQ(nClosed, 1);
+    EXPECT_FALSE(view.m_bPlaying);
+    EXPECT_EQ(view.m_pPcmBlock, nullptr);
+}
+
+TEST_F(ViewWindowTest, WithPaintAfterEachNotificationAPaintAskedForHappensAtOnce)
+{
+    for (bool bAtOnce : {false, true}) {
+        SCOPED_TRACE(bAtOnce);
+        SFrameWithView shown;
+        shown.frame.show();
+        QApplication::processEvents();
+        int nPaints = 0;
+        shown.pView->SetAfterPaintHook([&nPaints](const QImage&) { ++nPaints; });
+        shown.pView->SetPaintAfterEachNotification(bAtOnce);
+
+        shown.pView->InvalidateView(false);
+        CWaveOutMessage other(0, nullptr, nullptr, 0); // a message the view passes on
+        QCoreApplication::sendEvent(shown.pView, &other);
+        EXPECT_EQ(nPaints, bAtOnce ? 1 : 0);
+
+        // Nothing asked for: no paint.
+        QCoreApplication::sendEvent(shown.pView, &other);
+        EXPECT_EQ(nPaints, bAtOnce ? 1 : 0);
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(ViewWindowTest, DestroyingTheViewReleasesItsBlocksAndClosesAnOpenDevice)
+{
+    auto pView = std::make_unique<CVirelmoView>();
+    pView->resize(100, 50);
+    pView->OnInitialUpdate();
+    pView->m_pPcmBlock = new short[PCM_BLOCK_BYTES / 2];
+
+    WaveOutSetSink(MakeNullSink(false));
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 4 * 44100, 4, 16, 0};
+    ASSERT_EQ(
+        waveOutOpen(&pView->m_hWaveOut, WAVE_MAPPER, &format, pView.get(), 0, CALLBACK_WINDOW),
+        MMSYSERR_NOERROR);
+    pView.reset(); // the sanitizer build reports anything left behind
+    // The notifications of the closed device find no view and do no harm.
+    WaveOutDeliverNotifications();
+    WaveOutSetSink(nullptr);
+}
+
+} // namespace
