@@ -196,9 +196,27 @@ BOOL CDC::LineTo(int x, int y)
         iFirst = std::max(iFirst, nMajor0 - nHigh);
         iLast = std::min(iLast, nMajor0 - nLow);
     }
+    if (nMinor == 0) {
+        // Horizontal and vertical lines (most of what the picture draws): one run of pixels
+        // along a row or a column, stepped through directly.
+        const int64_t nFixed = bXMajor ? y0 : x0;
+        const int64_t nFixedLow = bXMajor ? rc.top : rc.left;
+        const int64_t nFixedHigh = bXMajor ? rc.bottom : rc.right;
+        if (iFirst > iLast || nFixed < nFixedLow || nFixed >= nFixedHigh)
+            return TRUE;
+        const int64_t nStart = nMajor0 + sMajor * iFirst;
+        const qsizetype nStep =
+            bXMajor ? static_cast<qsizetype>(sMajor)
+                    : static_cast<qsizetype>(sMajor) * (m_nBytesPerLine / qsizetype{sizeof(QRgb)});
+        QRgb* pPixel = bXMajor
+                           ? reinterpret_cast<QRgb*>(m_pBits + nFixed * m_nBytesPerLine) + nStart
+                           : reinterpret_cast<QRgb*>(m_pBits + nStart * m_nBytesPerLine) + nFixed;
+        for (int64_t i = iFirst; i <= iLast; ++i, pPixel += nStep)
+            *pPixel = px;
+        return TRUE;
+    }
     for (int64_t i = iFirst; i <= iLast; ++i) {
-        // Horizontal and vertical lines (most of what the picture draws) need no division.
-        const int64_t nOffset = nMinor == 0 ? 0 : (2 * i * nMinor + nMajor - 1) / (2 * nMajor);
+        const int64_t nOffset = (2 * i * nMinor + nMajor - 1) / (2 * nMajor);
         const int64_t px1 = bXMajor ? x0 + sMajor * i : x0 + sMinor * nOffset;
         const int64_t py1 = bXMajor ? y0 + sMinor * nOffset : y0 + sMajor * i;
         if (IsInside(rc, px1, py1))
