@@ -44,11 +44,11 @@ void LoadMainData(CMpegAudioDecoder& d, const std::vector<uint8_t>& bytes)
 
 TEST(Layer3SideInfo, WindowSwitchingWithBlockTypeZeroIsRejected)
 {
-    Layer3FrameSpec spec;
-    spec.gr[0][0].window_switching_flag = 1;
-    spec.gr[0][0].block_type = 0;
+    Layer3FrameFields frame;
+    frame.gr[0][0].window_switching_flag = 1;
+    frame.gr[0][0].block_type = 0;
     CBitWriter w;
-    PutLayer3SideInfo(w, spec);
+    PutLayer3SideInfo(w, frame);
     w.PadToBytes(64);
     auto o = OpenBytes(w.Bytes());
     o.d->m_nId = 1;
@@ -60,9 +60,9 @@ TEST(Layer3SideInfo, WindowSwitchingWithBlockTypeZeroIsRejected)
     EXPECT_EQ(o.d->m_nFrameBits, 9 + 3 + 8 + 12 + 9 + 8 + 4 + 1 + 2 + 1 + 10 + 9);
 
     // Through the frame driver: refused, store emptied.
-    CBitWriter frame;
-    PutLayer3Frame(frame, spec, {});
-    auto f = OpenBytes(frame.Bytes());
+    CBitWriter whole;
+    PutLayer3Frame(whole, frame, {});
+    auto f = OpenBytes(whole.Bytes());
     EXPECT_EQ(f.d->DecodeFrame(), 0);
     EXPECT_EQ(f.d->m_nMainWritePos, 0);
     EXPECT_EQ(f.d->m_nLayer3Error, 0);
@@ -70,10 +70,10 @@ TEST(Layer3SideInfo, WindowSwitchingWithBlockTypeZeroIsRejected)
 
 TEST(Layer3SideInfo, FieldsAndDefaults)
 {
-    Layer3FrameSpec spec;
-    spec.header.id = 0; // lower sampling frequencies: one granule, 9-bit scalefac_compress
-    spec.mainDataBegin = 200;
-    GranuleInfo& a = spec.gr[0][0];
+    Layer3FrameFields frame;
+    frame.header.id = 0; // lower sampling frequencies: one granule, 9-bit scalefac_compress
+    frame.mainDataBegin = 200;
+    GranuleInfo& a = frame.gr[0][0];
     a.part2_3_length = 4095;
     a.big_values = 300;
     a.global_gain = 201;
@@ -85,13 +85,13 @@ TEST(Layer3SideInfo, FieldsAndDefaults)
     a.region1_count = 7;
     a.scalefac_scale = 1;
     a.count1table_select = 1;
-    GranuleInfo& b = spec.gr[0][1];
+    GranuleInfo& b = frame.gr[0][1];
     b.window_switching_flag = 1;
     b.block_type = 2;
     b.mixed_block_flag = 1;
     b.subblock_gain[2] = 7;
     CBitWriter w;
-    PutLayer3SideInfo(w, spec);
+    PutLayer3SideInfo(w, frame);
     w.PadToBytes(64);
     auto o = OpenBytes(w.Bytes());
     CMpegAudioDecoder& d = *o.d;
@@ -183,12 +183,12 @@ TEST(Layer3Reservoir, MainDataBeginBeforeTheStoreRefusesOnlyThatFrame)
     // The first frame reaches 5 bytes back into nothing: refused, but its own main data stays
     // stored, so the second frame, reaching 5 bytes back into the first, decodes.
     FrameHeaderFields h = MonoHeader();
-    Layer3FrameSpec reaching;
+    Layer3FrameFields reaching;
     reaching.header = h;
     reaching.mainDataBegin = 5;
-    Layer3FrameSpec tooFar = reaching;
+    Layer3FrameFields tooFar = reaching;
     tooFar.mainDataBegin = 500;
-    Layer3FrameSpec fresh;
+    Layer3FrameFields fresh;
     fresh.header = h;
     CBitWriter w;
     PutLayer3Frame(w, reaching, {});
@@ -212,13 +212,13 @@ TEST(Layer3Reservoir, ExhaustedMainDataAbandonsTheFrame)
 {
     // part2_3_length far beyond the frame's data: the count1 region reads until the store runs
     // out, error 1 follows and the frame is refused.
-    Layer3FrameSpec spec;
-    spec.header = MonoHeader();
-    spec.gr[0][0].part2_3_length = 4000;
+    Layer3FrameFields frame;
+    frame.header = MonoHeader();
+    frame.gr[0][0].part2_3_length = 4000;
     CBitWriter w;
-    PutLayer3Frame(w, spec, {});
-    spec.gr[0][0].part2_3_length = 0;
-    PutLayer3Frame(w, spec, {});
+    PutLayer3Frame(w, frame, {});
+    frame.gr[0][0].part2_3_length = 0;
+    PutLayer3Frame(w, frame, {});
     auto o = OpenBytes(w.Bytes());
     EXPECT_EQ(o.d->DecodeFrame(), 0);
     EXPECT_EQ(o.d->m_nMainWritePos, 0);
@@ -229,9 +229,9 @@ TEST(Layer3Reservoir, RunningIndexesMoveBackByWholeRings)
 {
     // 30 stereo frames of 381 main-data bytes each pass running byte 4096 more than once.
     CBitWriter w;
-    Layer3FrameSpec spec;
+    Layer3FrameFields frame;
     for (int i = 0; i < 30; ++i)
-        PutLayer3Frame(w, spec, {});
+        PutLayer3Frame(w, frame, {});
     auto o = OpenBytes(w.Bytes());
     CMpegAudioDecoder& d = *o.d;
     for (int i = 0; i < 30; ++i) {
@@ -257,9 +257,9 @@ TEST(Layer3Reservoir, WritePositionIsHeldInRange)
 
     // Decoding goes on unchanged with the writer a whole number of rings ahead near the limit.
     CBitWriter w;
-    Layer3FrameSpec spec;
+    Layer3FrameFields frame;
     for (int i = 0; i < 6; ++i)
-        PutLayer3Frame(w, spec, {});
+        PutLayer3Frame(w, frame, {});
     auto o = OpenBytes(w.Bytes());
     ASSERT_EQ(o.d->DecodeFrame(), 1);
     o.d->m_nMainWritePos += 4096 * ((1 << 18) - 1);
@@ -272,11 +272,11 @@ TEST(Layer3Reservoir, WritePositionIsHeldInRange)
 TEST(Layer3Scalefactors, Mpeg1ScfsiKeepsGranuleZeroGroups)
 {
     // Mono, scalefac_compress 15: slen1 4 (bands 0..10), slen2 3 (bands 11..20).
-    Layer3FrameSpec spec;
-    spec.header = MonoHeader();
+    Layer3FrameFields frame;
+    frame.header = MonoHeader();
     int scfsi[4] = {1, 0, 1, 0};
     for (int i = 0; i < 4; ++i)
-        spec.scfsi[0][i] = scfsi[i];
+        frame.scfsi[0][i] = scfsi[i];
     CBitWriter main;
     int nBits0 = 0;
     for (int band = 0; band < 21; ++band) {
@@ -293,13 +293,13 @@ TEST(Layer3Scalefactors, Mpeg1ScfsiKeepsGranuleZeroGroups)
         main.Put((band + 3) % (1 << n), n);
         nBits1 += n;
     }
-    spec.gr[0][0].scalefac_compress = 15;
-    spec.gr[0][0].part2_3_length = nBits0;
-    spec.gr[1][0].scalefac_compress = 15;
-    spec.gr[1][0].part2_3_length = nBits1;
+    frame.gr[0][0].scalefac_compress = 15;
+    frame.gr[0][0].part2_3_length = nBits0;
+    frame.gr[1][0].scalefac_compress = 15;
+    frame.gr[1][0].part2_3_length = nBits1;
     CBitWriter w;
     main.AlignZero();
-    PutLayer3Frame(w, spec, main.Bytes());
+    PutLayer3Frame(w, frame, main.Bytes());
     auto o = OpenBytes(w.Bytes());
     ASSERT_EQ(o.d->DecodeFrame(), 1);
     const Layer3Scalefactors& sf = o.d->m_scalefac[0];

@@ -12,23 +12,23 @@ int HeaderGranules(const FrameHeaderFields& h)
     return h.id == 1 ? 2 : 1;
 }
 
-void PutLayer3SideInfo(CBitWriter& w, const Layer3FrameSpec& spec)
+void PutLayer3SideInfo(CBitWriter& w, const Layer3FrameFields& frame)
 {
-    const bool mpeg1 = spec.header.id == 1;
-    const int channels = HeaderChannels(spec.header);
+    const bool mpeg1 = frame.header.id == 1;
+    const int channels = HeaderChannels(frame.header);
     if (mpeg1) {
-        w.Put(spec.mainDataBegin, 9);
+        w.Put(frame.mainDataBegin, 9);
         w.Put(0, channels == 1 ? 5 : 3);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < 4; ++i)
-                w.Put(spec.scfsi[ch][i], 1);
+                w.Put(frame.scfsi[ch][i], 1);
     } else {
-        w.Put(spec.mainDataBegin, 8);
+        w.Put(frame.mainDataBegin, 8);
         w.Put(0, channels == 1 ? 1 : 2);
     }
-    for (int gr = 0; gr < HeaderGranules(spec.header); ++gr) {
+    for (int gr = 0; gr < HeaderGranules(frame.header); ++gr) {
         for (int ch = 0; ch < channels; ++ch) {
-            const GranuleInfo& g = spec.gr[gr][ch];
+            const GranuleInfo& g = frame.gr[gr][ch];
             w.Put(g.part2_3_length, 12);
             w.Put(g.big_values, 9);
             w.Put(g.global_gain, 8);
@@ -62,15 +62,15 @@ int Layer3MainDataBytes(const FrameHeaderFields& h)
     return FrameLengthBytes(h) - 4 - side - (h.protection == 0 ? 2 : 0);
 }
 
-void PutLayer3Frame(CBitWriter& w, const Layer3FrameSpec& spec, const std::vector<uint8_t>& main)
+void PutLayer3Frame(CBitWriter& w, const Layer3FrameFields& frame, const std::vector<uint8_t>& main)
 {
     size_t start = w.Bytes().size();
-    PutHeader(w, spec.header);
-    if (spec.header.protection == 0)
+    PutHeader(w, frame.header);
+    if (frame.header.protection == 0)
         w.Put(0, 16);
-    PutLayer3SideInfo(w, spec);
-    if (main.size() > static_cast<size_t>(Layer3MainDataBytes(spec.header)))
+    PutLayer3SideInfo(w, frame);
+    if (main.size() > static_cast<size_t>(Layer3MainDataBytes(frame.header)))
         throw std::length_error("main data does not fit the frame");
     w.Append(main);
-    w.PadToBytes(start + static_cast<size_t>(FrameLengthBytes(spec.header)));
+    w.PadToBytes(start + static_cast<size_t>(FrameLengthBytes(frame.header)));
 }

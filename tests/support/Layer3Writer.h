@@ -4,7 +4,7 @@
 #include "BitWriter.h"
 #include "MpegAudioDecoder.h"
 
-struct Layer3FrameSpec
+struct Layer3FrameFields
 {
     FrameHeaderFields header;
     int mainDataBegin = 0;
@@ -17,11 +17,11 @@ int HeaderChannels(const FrameHeaderFields& h);
 int HeaderGranules(const FrameHeaderFields& h);
 
 // Writes the side information in bitstream order (MPEG-1 or lower sampling frequencies).
-void PutLayer3SideInfo(CBitWriter& w, const Layer3FrameSpec& spec);
+void PutLayer3SideInfo(CBitWriter& w, const Layer3FrameFields& frame);
 
 // Main-data bytes that one frame with this header carries.
 int Layer3MainDataBytes(const FrameHeaderFields& h);
 
 // Appends a whole frame: header, side information, then the given main-data bytes padded with
 // zeros to the frame's length (the main data must fit).
-void PutLayer3Frame(CBitWriter& w, const Layer3FrameSpec& spec, const std::vector<uint8_t>& main);
+void PutLayer3Frame(CBitWriter& w, const Layer3FrameFields& frame, const std::vector<uint8_t>& main);

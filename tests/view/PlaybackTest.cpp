@@ -595,15 +595,15 @@ TEST_F(PlaybackTest, FramesThatDoNotDecodeAreSkippedWithAnEmptyBufferAndNoGap)
 // then refused. When such a frame is all a file holds, nothing of it may be played.
 TEST_F(PlaybackTest, AFileWithNoGoodFramePlaysNothingOfTheRefusedOne)
 {
-    Layer3FrameSpec spec;
-    spec.header.mode = 3;
-    spec.gr[1][0].part2_3_length = 4095;
-    spec.gr[1][0].big_values = 288;
-    spec.gr[1][0].table_select[0] = 24;
-    spec.gr[1][0].table_select[1] = 24;
-    spec.gr[1][0].table_select[2] = 24;
+    Layer3FrameFields frame;
+    frame.header.mode = 3;
+    frame.gr[1][0].part2_3_length = 4095;
+    frame.gr[1][0].big_values = 288;
+    frame.gr[1][0].table_select[0] = 24;
+    frame.gr[1][0].table_select[1] = 24;
+    frame.gr[1][0].table_select[2] = 24;
     CBitWriter w;
-    PutLayer3Frame(w, spec, std::vector<uint8_t>(Layer3MainDataBytes(spec.header), 0));
+    PutLayer3Frame(w, frame, std::vector<uint8_t>(Layer3MainDataBytes(frame.header), 0));
     CTempFile file(w.Bytes());
     {
         auto pDecoder = std::make_unique<CMpegAudioDecoder>();
