@@ -123,7 +123,13 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
 {
     SParser p;
     *pOptions = SVirelmoOptions();
-    if (!p.parser.parse(arguments)) {
+    // A desktop launcher runs "virelmo --play %f" with the %f dropped when it has no file to
+    // give (the program started from the menu): a --play that ends the line asks for nothing
+    // to be played, and the window opens as without it.
+    QStringList args = arguments;
+    if (args.size() > 1 && args.last() == QLatin1String("--play"))
+        args.removeLast();
+    if (!p.parser.parse(args)) {
         *pError = p.parser.errorText();
         return false;
     }

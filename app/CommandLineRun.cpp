@@ -13,52 +13,6 @@
 
 #include <cstdio>
 
-CCommandLineDialogs::CCommandLineDialogs(std::shared_ptr<CDialogProvider> pFallback)
-    : m_pFallback(std::move(pFallback))
-{}
-
-void CCommandLineDialogs::ClearAnswers()
-{
-    m_files.clear();
-    m_colors.clear();
-}
-
-bool CCommandLineDialogs::ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
-                                     QString* pPath)
-{
-    if (bOpen && !m_files.empty()) {
-        *pPath = m_files.front();
-        m_files.pop_front();
-        return true;
-    }
-    return m_pFallback->ChooseFile(pParent, bOpen, strFilter, pPath);
-}
-
-bool CCommandLineDialogs::ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen)
-{
-    if (!m_colors.empty()) {
-        *pcrChosen = m_colors.front();
-        m_colors.pop_front();
-        return true;
-    }
-    return m_pFallback->ChooseColor(pParent, crInitial, pcrChosen);
-}
-
-int CCommandLineDialogs::ShowMessageBox(QWidget* pOwner, const QString& strText,
-                                        const QString& strCaption, UINT nType)
-{
-    return m_pFallback->ShowMessageBox(pOwner, strText, strCaption, nType);
-}
-
-std::shared_ptr<CDialogProvider> MakeDefaultDialogs()
-{
-    const bool bWidgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    const QString strPlatform = bWidgets ? QGuiApplication::platformName() : QString();
-    const bool bDisplay = bWidgets && strPlatform != QLatin1String("offscreen") &&
-                          strPlatform != QLatin1String("minimal");
-    return bDisplay ? MakeQtDialogs() : MakeHeadlessDialogs();
-}
-
 UINT ViewModeCommand(int nMode)
 {
     static const UINT s_commands[7] = {ID_VIEW_SONOGRAM,         ID_VIEW_BONFIRE_SONOGRAM,
@@ -119,10 +73,10 @@ bool CCommandLineRun::Prepare(QString* pError)
         return false;
     }
 
-    if (!m_options.strPlayFile.isEmpty() || m_options.bBackground) {
-        m_pDialogs = std::make_shared<CCommandLineDialogs>(MakeDefaultDialogs());
-        SetDialogProvider(m_pDialogs);
-    }
+    // The application's own dialogs, so that --play, --background and files dropped on the
+    // window can answer the dialogs of their commands.
+    m_pDialogs = std::make_shared<CAnsweringDialogs>(MakeDefaultDialogs());
+    SetDialogProvider(m_pDialogs);
     return true;
 }
 
@@ -194,11 +148,7 @@ void CCommandLineRun::PlayFile()
 {
     if (!m_pFrame || !m_pView || !m_pDialogs)
         return;
-    m_pDialogs->AnswerFile(QFileInfo(m_options.strPlayFile).absoluteFilePath());
-    m_pFrame->SendCommand(ID_OPEN_MP3);
-    if (m_pDialogs->PendingFileAnswers() > 0) {
-        // The open command never asked for its file.
-        m_pDialogs->ClearAnswers();
+    if (!m_pFrame->OpenMp3File(QFileInfo(m_options.strPlayFile).absoluteFilePath())) {
         Warn(QStringLiteral("--play: playback is not available in this build yet"));
         if (m_options.bExitWhenDone)
             Done(EXIT_NOT_PLAYED);

@@ -5,50 +5,19 @@
 // quits after playback when told to.
 #pragma once
 
+#include "AnsweringDialogs.h"
 #include "CommandLine.h"
-#include "Dialogs.h"
 #include "MainFrm.h"
 #include "VirelmoView.h"
 
 #include <QImage>
 #include <QPointer>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
 class CVirelmoApp;
 struct CCommandLineInfo;
-
-// A dialog provider that answers the next file and colour dialogs from its queue and leaves
-// every other dialog and every message box to the provider it replaces.
-class CCommandLineDialogs : public CDialogProvider
-{
-public:
-    explicit CCommandLineDialogs(std::shared_ptr<CDialogProvider> pFallback);
-
-    void AnswerFile(const QString& strPath) { m_files.push_back(strPath); }
-    void AnswerColor(COLORREF crColor) { m_colors.push_back(crColor); }
-    // Answers still waiting for their dialog.
-    size_t PendingFileAnswers() const { return m_files.size(); }
-    size_t PendingColorAnswers() const { return m_colors.size(); }
-    void ClearAnswers();
-
-    bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
-                    QString* pPath) override;
-    bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) override;
-    int ShowMessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption,
-                       UINT nType) override;
-
-private:
-    std::shared_ptr<CDialogProvider> m_pFallback;
-    std::deque<QString> m_files;
-    std::deque<COLORREF> m_colors;
-};
-
-// The provider the program uses when nothing else is installed: real dialogs on a display,
-// headless ones otherwise.
-std::shared_ptr<CDialogProvider> MakeDefaultDialogs();
 
 // The view's command for drawing mode nMode (0 .. 6); 0 for other values.
 UINT ViewModeCommand(int nMode);
@@ -88,7 +57,7 @@ private:
     void Done(int nExitCode);
 
     SVirelmoOptions m_options;
-    std::shared_ptr<CCommandLineDialogs> m_pDialogs;
+    std::shared_ptr<CAnsweringDialogs> m_pDialogs;
     QPointer<CMainFrame> m_pFrame;
     QPointer<CVirelmoView> m_pView;
     std::function<void()> m_fnFinished;

@@ -1,6 +1,7 @@
 // The main frame: menus, toolbar, status bar, accelerators, and command routing.
 #include "MainFrm.h"
 
+#include "AnsweringDialogs.h"
 #include "AppIcon.h"
 #include "AppResource.h"
 #include "Document.h"
@@ -13,14 +14,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUrl>
 
 namespace {
 
@@ -75,6 +82,18 @@ CMainFrame::CMainFrame()
     m_idleTimer.setInterval(IDLE_UPDATE_INTERVAL_MS);
     QObject::connect(&m_idleTimer, &QTimer::timeout, this, [this]() { OnIdleUpdateCmdUI(); });
     qApp->installEventFilter(this);
+
+    // Files dropped anywhere on the window are played.
+    setAcceptDrops(true);
+    // The full-screen keys are no accelerators of the frame's table: F11 toggles, Escape only
+    // leaves (and is free for other uses while the frame is not full screen).
+    m_pFullScreenKey = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    QObject::connect(m_pFullScreenKey, &QShortcut::activated, this,
+                     [this]() { ToggleFullScreenView(); });
+    m_pLeaveFullScreenKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_pLeaveFullScreenKey->setEnabled(false);
+    QObject::connect(m_pLeaveFullScreenKey, &QShortcut::activated, this,
+                     [this]() { SetFullScreenView(false); });
 }
 
 CMainFrame::~CMainFrame()
@@ -358,6 +377,70 @@ void CMainFrame::UpdateMenu(QMenu* pMenu)
     }
 }
 
+bool CMainFrame::OpenMp3File(const QString& strPath)
+{
+    CAnsweringDialogs& dialogs = ApplicationDialogs();
+    dialogs.AnswerFile(strPath);
+    SendCommand(ID_OPEN_MP3);
+    if (dialogs.PendingFileAnswers() == 0)
+        return true;
+    // The command never asked for its file; the answer must not go to a later dialog.
+    dialogs.ClearAnswers();
+    return false;
+}
+
+QString CMainFrame::DroppedFile(const QMimeData* pMimeData)
+{
+    if (!pMimeData || !pMimeData->hasUrls())
+        return QString();
+    const QList<QUrl> urls = pMimeData->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return QString();
+    const QString strPath = urls.first().toLocalFile();
+    if (strPath.isEmpty() || QFileInfo(strPath).isDir())
+        return QString();
+    return strPath;
+}
+
+void CMainFrame::SetFullScreenView(bool bOn)
+{
+    if (bOn == m_bFullScreenView)
+        return;
+    if (!bOn) {
+        RestoreFromFullScreen();
+        if (isFullScreen()) {
+            if (m_bWasMaximized)
+                showMaximized();
+            else
+                showNormal();
+        }
+        return;
+    }
+    // Bars the user has hidden stay hidden afterwards; the others come back.
+    m_bToolBarWasShown = m_toolBar && !m_toolBar->isHidden();
+    m_bStatusBarWasShown = m_statusBar && !m_statusBar->isHidden();
+    m_bWasMaximized = isMaximized();
+    m_bFullScreenView = true;
+    menuBar()->hide();
+    if (m_toolBar)
+        m_toolBar->hide();
+    if (m_statusBar)
+        m_statusBar->hide();
+    m_pLeaveFullScreenKey->setEnabled(true);
+    showFullScreen();
+}
+
+void CMainFrame::RestoreFromFullScreen()
+{
+    m_bFullScreenView = false;
+    m_pLeaveFullScreenKey->setEnabled(false);
+    menuBar()->show();
+    if (m_toolBar)
+        m_toolBar->setVisible(m_bToolBarWasShown);
+    if (m_statusBar)
+        m_statusBar->setVisible(m_bStatusBarWasShown);
+}
+
 QAction* CMainFrame::CommandAction(UINT nID) const
 {
     const auto it = m_commandActions.find(nID);
@@ -396,6 +479,12 @@ void CMainFrame::UpdateIndicators()
 
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+    if (pEvent->type() == QEvent::MouseButtonDblClick && m_pView &&
+        pWatched == static_cast<QObject*>(m_pView) &&
+        static_cast<QMouseEvent*>(pEvent)->button() == Qt::LeftButton) {
+        ToggleFullScreenView();
+        return true;
+    }
     if ((pEvent->type() == QEvent::KeyPress || pEvent->type() == QEvent::KeyRelease) &&
         PlatformReportsLockKeys()) {
         const quint32 nNative = static_cast<QKeyEvent*>(pEvent)->nativeModifiers();
@@ -417,4 +506,49 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
         return;
     }
     pEvent->accept();
+}
+
+void CMainFrame::changeEvent(QEvent* pEvent)
+{
+    QMainWindow::changeEvent(pEvent);
+    if (pEvent->type() != QEvent::WindowStateChange)
+        return;
+    // The window manager may end the full screen on its own; the bars come back then too.
+    if (m_bFullScreenView && !isFullScreen())
+        RestoreFromFullScreen();
+    // A minimised window does not paint; the picture goes on from the first paint after.
+    const auto* pChange = static_cast<QWindowStateChangeEvent*>(pEvent);
+    if ((pChange->oldState() & Qt::WindowMinimized) && !isMinimized() && m_pView)
+        m_pView->update();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    dragMoveEvent(pEvent);
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* pEvent)
+{
+    // Only ever a copy: a move would have the source delete the file once it is played.
+    if ((pEvent->possibleActions() & Qt::CopyAction) &&
+        !DroppedFile(pEvent->mimeData()).isEmpty()) {
+        pEvent->setDropAction(Qt::CopyAction);
+        pEvent->accept();
+    } else {
+        pEvent->ignore();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* pEvent)
+{
+    const QString strPath = DroppedFile(pEvent->mimeData());
+    if (!(pEvent->possibleActions() & Qt::CopyAction) || strPath.isEmpty()) {
+        pEvent->ignore();
+        return;
+    }
+    pEvent->setDropAction(Qt::CopyAction);
+    pEvent->accept();
+    // The open command decodes until the first frame and may wait for an earlier playback to
+    // close; it runs once the drop has been answered, so the drag's source is not kept waiting.
+    QTimer::singleShot(0, this, [this, strPath]() { OpenMp3File(strPath); });
 }

@@ -2,6 +2,11 @@
 // dockable on any side), the status bar with its message pane and the CAP, NUM and SCRL
 // indicators, and the accelerator keys; the view fills the rest.
 //
+// Beside those, the frame offers what a desktop player is expected to: a file dropped on the
+// window is played through the open command; F11 or a double click on the picture toggles a
+// full-screen picture without menus and bars, and Escape leaves it. These add no command ids,
+// menu items or accelerators.
+//
 // Commands reach their handlers as in a document-view framework: a command id goes first to
 // the view, then to the document, then to the frame, then to the application object. Before a
 // menu opens, and for the toolbar buttons regularly and after each command, every item's update
@@ -20,6 +25,8 @@
 class CDocument;
 class CVirelmoView;
 class QAction;
+class QMimeData;
+class QShortcut;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -82,6 +89,19 @@ public:
     // the program is idle.
     void OnIdleUpdateCmdUI();
 
+    // Runs the open command (32773) with strPath as the file chosen in its dialog, exactly as
+    // if the user had chosen it there (a running playback stops first). False when the command
+    // did not ask for a file, so nothing was opened.
+    bool OpenMp3File(const QString& strPath);
+    // The file a drop of pMimeData would play: the first URL, when it names a local file that
+    // is not a folder; empty otherwise.
+    static QString DroppedFile(const QMimeData* pMimeData);
+
+    // The full-screen picture: the frame fills the screen and shows only the view.
+    bool IsFullScreenView() const { return m_bFullScreenView; }
+    void SetFullScreenView(bool bOn);
+    void ToggleFullScreenView() { SetFullScreenView(!m_bFullScreenView); }
+
     // The action that carries command nID in the menu and on the toolbar; null if none.
     QAction* CommandAction(UINT nID) const;
     // The hidden action bound to command nID's accelerator keys; null if none.
@@ -97,6 +117,10 @@ public:
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dragMoveEvent(QDragMoveEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
 
 private:
     bool LoadMenu();
@@ -107,6 +131,7 @@ private:
     void UpdateMenu(QMenu* pMenu);
     void OnViewControlBar(QWidget* pBar);
     void UpdateIndicators();
+    void RestoreFromFullScreen();
 
     CVirelmoView* m_pView = nullptr;
     CDocument* m_pDocument = nullptr;
@@ -118,4 +143,12 @@ private:
     int m_nCapsLock = -1;
     int m_nNumLock = -1;
     QTimer m_idleTimer;
+
+    // The full-screen picture, and what it hid, to be shown again when it ends.
+    bool m_bFullScreenView = false;
+    bool m_bToolBarWasShown = true;
+    bool m_bStatusBarWasShown = true;
+    bool m_bWasMaximized = false;
+    QShortcut* m_pFullScreenKey = nullptr;      // F11
+    QShortcut* m_pLeaveFullScreenKey = nullptr; // Escape, only while full screen
 };

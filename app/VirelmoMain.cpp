@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "CommandLineRun.h"
+#include "MprisService.h"
 #include "VirelmoApp.h"
 
 #include <QApplication>
@@ -76,6 +77,11 @@ int RunVirelmo(int argc, char** argv, const std::function<void(CVirelmoApp&)>& f
     }
     if (fnWhenDone)
         run.SetFinishedHook([&theApp, &fnWhenDone]() { fnWhenDone(theApp); });
+    // The desktop's media keys and sound menu reach the player over the session bus, when
+    // there is one.
+    CMprisService mpris(theApp.GetMainWnd());
+    if (HasSessionBus())
+        mpris.Register(QDBusConnection::sessionBus());
     run.Start(&theApp);
     const int nLoopResult = QApplication::exec();
     return run.Finish(nLoopResult);

@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth
     desktop-file-utils appstream
+    dbus
 )
 missing=()
 for p in "${packages[@]}"; do

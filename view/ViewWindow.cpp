@@ -8,8 +8,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStatusBar>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -84,10 +86,12 @@ void CVirelmoView::OnInitialUpdate()
     // view (10 x 10 pixels of content) never call for scroll bars, so there are none.
     InvalidateView(true);
 
+    // The screen in device pixels, the unit the picture is drawn in.
     CDC dcScreen;
     dcScreen.CreateCompatibleDC(nullptr);
-    m_nScreenWidth = dcScreen.GetDeviceCaps(HORZRES);
-    m_nScreenHeight = dcScreen.GetDeviceCaps(VERTRES);
+    const qreal dRatio = devicePixelRatioF();
+    m_nScreenWidth = static_cast<int>(std::lround(dcScreen.GetDeviceCaps(HORZRES) * dRatio));
+    m_nScreenHeight = static_cast<int>(std::lround(dcScreen.GetDeviceCaps(VERTRES) * dRatio));
     m_nColorRefLen = m_nScreenWidth / 2;
 
     static const char* const s_messages[2] = {
@@ -190,12 +194,35 @@ LRESULT CVirelmoView::WindowProc(UINT message, WPARAM /*wParam*/, LPARAM lParam)
     return 0;
 }
 
+QSize CVirelmoView::DeviceClientSize() const
+{
+    // Rounded up, so that the surface covers the whole client area at fractional ratios too;
+    // the small allowance keeps exact products (100 x 1.1) from rounding up past them.
+    const qreal dRatio = devicePixelRatioF();
+    const QSize szLogical = QWidget::size();
+    return QSize(static_cast<int>(std::ceil(szLogical.width() * dRatio - 1e-6)),
+                 static_cast<int>(std::ceil(szLogical.height() * dRatio - 1e-6)));
+}
+
+bool CVirelmoView::IsPictureVisible() const
+{
+    if (!isVisible())
+        return false;
+    const QWidget* pWindow = window();
+    if (pWindow->isMinimized())
+        return false;
+    const QWindow* pHandle = pWindow->windowHandle();
+    return !pHandle || pHandle->isExposed();
+}
+
 bool CVirelmoView::event(QEvent* pEvent)
 {
     if (pEvent->type() == CWaveOutMessage::EventType()) {
         auto* pMessage = static_cast<CWaveOutMessage*>(pEvent);
         WindowProc(pMessage->Message(), pMessage->WParam(), pMessage->LParam());
-        if (m_bPaintAfterEachNotification && m_bUpdatePending && isVisible())
+        // Decoding and sound go on while the window is minimised or hidden; the picture
+        // waits for the next paint the window system asks for once it is seen again.
+        if (m_bPaintAfterEachNotification && m_bUpdatePending && IsPictureVisible())
             repaint();
         return true;
     }
@@ -204,36 +231,46 @@ bool CVirelmoView::event(QEvent* pEvent)
 
 void CVirelmoView::paintEvent(QPaintEvent* /*pEvent*/)
 {
-    m_bUpdatePending = false;
-    if (m_surface.size() != size()) {
-        m_surface = QImage(size(), QImage::Format_RGB32);
+    const qreal dRatio = devicePixelRatioF();
+    const QSize szDevice = DeviceClientSize();
+    if (m_surface.size() != szDevice) {
+        m_surface = QImage(szDevice, QImage::Format_RGB32);
         m_bErasePending = true;
     }
+    if (m_surface.devicePixelRatio() != dRatio)
+        m_surface.setDevicePixelRatio(dRatio);
     if (m_bErasePending) {
         CDC dc(&m_surface);
         OnEraseBkgnd(&dc);
         m_bErasePending = false;
     }
-    {
+    // A window shown but minimised or off screen gets no new time step (some platforms still
+    // deliver paints to it); a view rendered on request while hidden draws as usual.
+    const bool bDraw = !isVisible() || IsPictureVisible();
+    if (bDraw) {
+        m_bUpdatePending = false;
         CDC dc(&m_surface);
         OnDraw(&dc);
     }
     QPainter painter(this);
     painter.drawImage(0, 0, m_surface);
-    if (m_fnAfterPaint)
+    if (bDraw && m_fnAfterPaint)
         m_fnAfterPaint(m_surface);
 }
 
 void CVirelmoView::resizeEvent(QResizeEvent* pEvent)
 {
     QWidget::resizeEvent(pEvent);
-    // Keep what is drawn where it still fits; the newly exposed part gets the background.
-    QImage resized(size(), QImage::Format_RGB32);
+    // Keep what is drawn where it still fits, pixel for pixel; the newly exposed part gets
+    // the background.
+    const QSize szDevice = DeviceClientSize();
+    QImage resized(szDevice, QImage::Format_RGB32);
     resized.fill(PixelFromColorRef(m_crBackground));
     if (!m_surface.isNull()) {
         QPainter painter(&resized);
-        painter.drawImage(0, 0, m_surface);
+        painter.drawImage(QRect(QPoint(0, 0), m_surface.size()), m_surface);
     }
+    resized.setDevicePixelRatio(devicePixelRatioF());
     m_surface = resized;
     OnSize(0, width(), height());
 }

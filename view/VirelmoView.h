@@ -63,8 +63,19 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Invalidates the whole view, erasing it to the background first when bErase is set.
     void InvalidateView(bool bErase);
-    // The persistent picture (client-area size).
+    // The persistent picture (client-area size in device pixels, with the screen's device
+    // pixel ratio set, so that it shows at the view's size).
     const QImage& Surface() const { return m_surface; }
+    // The client area in device pixels: on a scaled screen the picture is drawn in them, one
+    // spectral line per device pixel as on an unscaled one. These hide QWidget's width() and
+    // height() (logical units) from the view's own code, so its window handling and painting
+    // see the client area as the window system's pixels; QWidget::size() stays logical.
+    QSize DeviceClientSize() const;
+    int width() const { return DeviceClientSize().width(); }
+    int height() const { return DeviceClientSize().height(); }
+    // True when the picture can be seen: the view is shown, its window is not minimised and
+    // the window system has it on screen. Paints stop while it is false.
+    bool IsPictureVisible() const;
     // Sets the caption of the frame window the view sits in.
     void SetFrameCaption(const QString& strText);
     // Shows text in the first pane of the frame's status bar, when the frame has one.

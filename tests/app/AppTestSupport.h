@@ -1,7 +1,9 @@
 // Helpers for the application's tests: a started application with its frame on the offscreen
-// screen, with scripted dialogs, and its settings kept in a folder of the test's own.
+// screen, with scripted dialogs (behind the application's answering ones), and its settings
+// kept in a folder of the test's own.
 #pragma once
 
+#include "AnsweringDialogs.h"
 #include "MainFrm.h"
 #include "VirelmoApp.h"
 #include "VirelmoView.h"
@@ -24,7 +26,10 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         SetScreenSizeOverride(1024, 768);
         m_pScript = std::make_shared<CScriptedDialogs>();
-        SetDialogProvider(m_pScript);
+        // The application's own dialogs in front, as the program has them, so that files
+        // dropped on the window can answer the open command's dialog; everything else reaches
+        // the script.
+        SetDialogProvider(std::make_shared<CAnsweringDialogs>(m_pScript));
     }
     void TearDown() override
     {

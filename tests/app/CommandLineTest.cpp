@@ -58,7 +58,20 @@ TEST(CommandLineTest, TheParserAcceptsTheOptionsAndRefusesBadValues)
              EXPECT_EQ(o.strFile, QStringLiteral("doc.mp3"));
          },
          nullptr},
-        {{"--play"}, nullptr, "play"},
+        // A launcher's "--play %f" without a file: the window opens with nothing to play.
+        {{"--play"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_TRUE(o.strPlayFile.isEmpty());
+             EXPECT_TRUE(o.strFile.isEmpty());
+         },
+         nullptr},
+        {{"--exit-when-done", "--play"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_TRUE(o.strPlayFile.isEmpty());
+             EXPECT_TRUE(o.bExitWhenDone);
+         },
+         nullptr},
+        {{"--play", "--play"}, nullptr, "play"},
         {{"--play", ""}, nullptr, "--play needs a file"},
         {{"--audio", "null", "--fast"},
          [](const SVirelmoOptions& o) {

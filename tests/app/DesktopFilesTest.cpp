@@ -1,5 +1,6 @@
-// Desktop integration: the .desktop and AppStream files pass their validators, the icon files
-// are what the program draws, and `cmake --install` puts everything in its standard place.
+// Desktop integration: the .desktop and AppStream files pass their validators, "Open With"
+// plays the file and the menu entry starts the player, the icon files are what the program
+// draws, and `cmake --install` puts everything in its standard place.
 #include "AppIcon.h"
 #include "TestFiles.h"
 #include "ToolBarImages.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -63,11 +65,13 @@ TEST(DesktopFilesTest, TheDesktopEntryPassesItsValidatorAndNamesTheApplication)
     const std::map<QString, QString> entry = ReadDesktopEntry(strDesktop);
     EXPECT_EQ(entry.at(QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(entry.at(QStringLiteral("Name")), QStringLiteral("Virelmo"));
-    EXPECT_EQ(entry.at(QStringLiteral("Exec")), QStringLiteral("virelmo %f"));
+    // "Open With" plays the file.
+    EXPECT_EQ(entry.at(QStringLiteral("Exec")).toStdString(), "virelmo --play %f");
     EXPECT_EQ(entry.at(QStringLiteral("Icon")), APP_ID);
     EXPECT_EQ(entry.at(QStringLiteral("Categories")),
               QStringLiteral("AudioVideo;Audio;Player;Qt;"));
-    EXPECT_EQ(entry.at(QStringLiteral("MimeType")), QStringLiteral("audio/mpeg;"));
+    EXPECT_EQ(entry.at(QStringLiteral("MimeType")).toStdString(),
+              "audio/mpeg;audio/x-mp3;audio/mp2;");
 
     const QString strValidator =
         QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
@@ -75,6 +79,69 @@ TEST(DesktopFilesTest, TheDesktopEntryPassesItsValidatorAndNamesTheApplication)
         GTEST_SKIP() << "desktop-file-validate is not installed (Debian: desktop-file-utils)";
     const ToolResult result = RunTool(strValidator.toStdString(), {strDesktop.toStdString()});
     EXPECT_EQ(result.exitCode, 0) << result.stdErr;
+}
+
+TEST(DesktopFilesTest, TheMimeTypesAreKnownAndCoverTheFilesThePlayerPlays)
+{
+    const std::map<QString, QString> entry = ReadDesktopEntry(DataFile(QStringLiteral(".desktop")));
+    const QStringList types =
+        entry.at(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QMimeDatabase database;
+    if (!database.mimeTypeForName(QStringLiteral("audio/mpeg")).isValid())
+        GTEST_SKIP() << "no shared MIME database (Debian: shared-mime-info)";
+    QStringList canonical;
+    for (const QString& strType : types) {
+        const QMimeType type = database.mimeTypeForName(strType);
+        EXPECT_TRUE(type.isValid()) << strType.toStdString();
+        canonical << type.name(); // aliases such as audio/x-mp3 resolve to their type
+    }
+    for (const char* pszFile : {"song.mp3", "song.mp2", "SONG.MP3"}) {
+        const QMimeType type =
+            database.mimeTypeForFile(QString::fromLatin1(pszFile), QMimeDatabase::MatchExtension);
+        EXPECT_TRUE(canonical.contains(type.name()))
+            << pszFile << " is " << type.name().toStdString();
+    }
+}
+
+// The command lines a desktop launcher makes from Exec: %f replaced by the chosen file, or
+// dropped when the program is started from the menu with no file.
+TEST(DesktopFilesTest, TheLaunchersCommandLinesPlayTheFileOrOpenTheWindow)
+{
+    const std::string strPlayer = BuildDir() + "/app/virelmo";
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(strPlayer)))
+        << "build the virelmo target first";
+    const std::map<QString, QString> entry = ReadDesktopEntry(DataFile(QStringLiteral(".desktop")));
+    const QStringList exec =
+        entry.at(QStringLiteral("Exec")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(exec.size(), 2);
+    ASSERT_EQ(exec.first(), QStringLiteral("virelmo"));
+    const auto fnLaunch = [&](const std::string& strFile, std::vector<std::string> args) {
+        for (const QString& strArg : exec.mid(1)) {
+            if (strArg != QLatin1String("%f"))
+                args.push_back(strArg.toStdString());
+            else if (!strFile.empty())
+                args.push_back(strFile);
+        }
+        return RunTool(strPlayer, args);
+    };
+
+    const std::string strFile = FixturePath("l3-44k-mono-64.mp3");
+    const std::string strWav = TempPath(".wav");
+    const ToolResult played =
+        fnLaunch(strFile, {"--audio", "wav:" + strWav, "--fast", "--exit-when-done"});
+    EXPECT_EQ(played.exitCode, 0) << played.stdErr;
+    const std::string strExpected = TempPath(".wav");
+    ASSERT_EQ(RunTool(VIRELMO_DECODE_TOOL, {strFile, strExpected}).exitCode, 0);
+    const std::vector<uint8_t> expected = ReadWholeFile(strExpected);
+    ASSERT_GT(expected.size(), 44u);
+    EXPECT_TRUE(ReadWholeFile(strWav) == expected);
+    std::remove(strWav.c_str());
+    std::remove(strExpected.c_str());
+
+    // No file: the program starts (no complaint about the command line) with nothing to play.
+    const ToolResult empty = fnLaunch(std::string(), {"--audio", "null", "--exit-when-done"});
+    EXPECT_EQ(empty.exitCode, 1) << empty.stdErr;
+    EXPECT_NE(empty.stdErr.find("nothing to play"), std::string::npos) << empty.stdErr;
 }
 
 TEST(DesktopFilesTest, TheMetainfoPassesAppStreamValidation)

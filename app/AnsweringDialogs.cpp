@@ -1,0 +1,59 @@
+// The application's answering dialog provider.
+#include "AnsweringDialogs.h"
+
+#include <QApplication>
+
+CAnsweringDialogs::CAnsweringDialogs(std::shared_ptr<CDialogProvider> pFallback)
+    : m_pFallback(std::move(pFallback))
+{}
+
+void CAnsweringDialogs::ClearAnswers()
+{
+    m_files.clear();
+    m_colors.clear();
+}
+
+bool CAnsweringDialogs::ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
+                                   QString* pPath)
+{
+    if (bOpen && !m_files.empty()) {
+        *pPath = m_files.front();
+        m_files.pop_front();
+        return true;
+    }
+    return m_pFallback->ChooseFile(pParent, bOpen, strFilter, pPath);
+}
+
+bool CAnsweringDialogs::ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen)
+{
+    if (!m_colors.empty()) {
+        *pcrChosen = m_colors.front();
+        m_colors.pop_front();
+        return true;
+    }
+    return m_pFallback->ChooseColor(pParent, crInitial, pcrChosen);
+}
+
+int CAnsweringDialogs::ShowMessageBox(QWidget* pOwner, const QString& strText,
+                                      const QString& strCaption, UINT nType)
+{
+    return m_pFallback->ShowMessageBox(pOwner, strText, strCaption, nType);
+}
+
+std::shared_ptr<CDialogProvider> MakeDefaultDialogs()
+{
+    const bool bWidgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const QString strPlatform = bWidgets ? QGuiApplication::platformName() : QString();
+    const bool bDisplay = bWidgets && strPlatform != QLatin1String("offscreen") &&
+                          strPlatform != QLatin1String("minimal");
+    return bDisplay ? MakeQtDialogs() : MakeHeadlessDialogs();
+}
+
+CAnsweringDialogs& ApplicationDialogs()
+{
+    if (auto* pDialogs = dynamic_cast<CAnsweringDialogs*>(&GetDialogProvider()))
+        return *pDialogs;
+    auto pDialogs = std::make_shared<CAnsweringDialogs>(MakeDefaultDialogs());
+    SetDialogProvider(pDialogs);
+    return *pDialogs;
+}

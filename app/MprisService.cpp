@@ -1,0 +1,218 @@
+// The MPRIS media-player interface on the session bus.
+#include "MprisService.h"
+
+#include "MainFrm.h"
+#include "Resource.h"
+#include "VirelmoView.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+// How often the player's state is compared with what was last announced, ms.
+constexpr int POLL_INTERVAL_MS = 500;
+
+const char* const PROPERTIES_INTERFACE = "org.freedesktop.DBus.Properties";
+
+} // namespace
+
+bool HasSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString strRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !strRuntime.isEmpty() && QFileInfo::exists(strRuntime + QStringLiteral("/bus"));
+}
+
+CMprisService::CMprisService(CMainFrame* pFrame) : m_pFrame(pFrame), m_bus(QString())
+{
+    new CMprisRootAdaptor(this);
+    new CMprisPlayerAdaptor(this);
+    m_pollTimer.setInterval(POLL_INTERVAL_MS);
+    QObject::connect(&m_pollTimer, &QTimer::timeout, this, [this]() { AnnounceChanges(); });
+}
+
+CMprisService::~CMprisService()
+{
+    Unregister();
+}
+
+bool CMprisService::Register(const QDBusConnection& bus)
+{
+    Unregister();
+    if (!bus.isConnected())
+        return false;
+    QDBusConnection connection = bus;
+    if (!connection.registerObject(QString::fromLatin1(MPRIS_OBJECT_PATH), this,
+                                   QDBusConnection::ExportAdaptors))
+        return false;
+    // A second player running at the same time takes a name of its own.
+    QString strName = QString::fromLatin1(MPRIS_SERVICE_NAME);
+    if (!connection.registerService(strName)) {
+        strName += QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+        if (!connection.registerService(strName)) {
+            connection.unregisterObject(QString::fromLatin1(MPRIS_OBJECT_PATH));
+            return false;
+        }
+    }
+    m_bus = connection;
+    m_strServiceName = strName;
+    m_strLastStatus = PlaybackStatus();
+    m_lastMetadata = Metadata();
+    m_bLastFullScreen = IsFullScreen();
+    m_pollTimer.start();
+    return true;
+}
+
+void CMprisService::Unregister()
+{
+    m_pollTimer.stop();
+    if (m_strServiceName.isEmpty())
+        return;
+    m_bus.unregisterService(m_strServiceName);
+    m_bus.unregisterObject(QString::fromLatin1(MPRIS_OBJECT_PATH));
+    m_strServiceName.clear();
+    m_bus = QDBusConnection(QString());
+}
+
+QString CMprisService::PlaybackStatus() const
+{
+    const CVirelmoView* pView = m_pFrame ? m_pFrame->GetActiveView() : nullptr;
+    return pView && pView->m_bPlaying ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+}
+
+QVariantMap CMprisService::Metadata() const
+{
+    const CVirelmoView* pView = m_pFrame ? m_pFrame->GetActiveView() : nullptr;
+    if (!pView || pView->m_strPathName.isEmpty())
+        return QVariantMap();
+    const QString& strPath = pView->m_strPathName;
+    // The track id stands for the file: an object path may hold only letters, digits and _.
+    const QByteArray hash =
+        QCryptographicHash::hash(strPath.toUtf8(), QCryptographicHash::Sha1).toHex();
+    QVariantMap metadata;
+    metadata.insert(
+        QStringLiteral("mpris:trackid"),
+        QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/virelmo/Virelmo/track_") +
+                                            QString::fromLatin1(hash))));
+    metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(strPath).toString());
+    metadata.insert(QStringLiteral("xesam:title"), QFileInfo(strPath).fileName());
+    return metadata;
+}
+
+bool CMprisService::IsFullScreen() const
+{
+    return m_pFrame && m_pFrame->IsFullScreenView();
+}
+
+void CMprisService::SetFullScreen(bool bOn)
+{
+    if (m_pFrame)
+        m_pFrame->SetFullScreenView(bOn);
+    AnnounceChanges();
+}
+
+void CMprisService::Raise()
+{
+    if (!m_pFrame)
+        return;
+    m_pFrame->setWindowState(m_pFrame->windowState() & ~Qt::WindowMinimized);
+    m_pFrame->show();
+    m_pFrame->raise();
+    m_pFrame->activateWindow();
+}
+
+void CMprisService::Stop()
+{
+    // As the toolbar button gives it: nothing happens when nothing plays.
+    if (m_pFrame)
+        m_pFrame->SendCommand(ID_STOP_PLAYBACK);
+    AnnounceChanges();
+}
+
+void CMprisService::AnnounceChanges()
+{
+    if (m_strServiceName.isEmpty())
+        return;
+    QVariantMap player;
+    const QString strStatus = PlaybackStatus();
+    if (strStatus != m_strLastStatus) {
+        m_strLastStatus = strStatus;
+        player.insert(QStringLiteral("PlaybackStatus"), strStatus);
+    }
+    const QVariantMap metadata = Metadata();
+    if (metadata != m_lastMetadata) {
+        m_lastMetadata = metadata;
+        player.insert(QStringLiteral("Metadata"), metadata);
+    }
+    QVariantMap root;
+    const bool bFullScreen = IsFullScreen();
+    if (bFullScreen != m_bLastFullScreen) {
+        m_bLastFullScreen = bFullScreen;
+        root.insert(QStringLiteral("Fullscreen"), bFullScreen);
+    }
+    const auto fnAnnounce = [this](const char* pszInterface, const QVariantMap& changed) {
+        if (changed.isEmpty())
+            return;
+        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(MPRIS_OBJECT_PATH),
+                                                         QString::fromLatin1(PROPERTIES_INTERFACE),
+                                                         QStringLiteral("PropertiesChanged"));
+        signal << QString::fromLatin1(pszInterface) << changed << QStringList();
+        m_bus.send(signal);
+    };
+    fnAnnounce(MPRIS_ROOT_INTERFACE, root);
+    fnAnnounce(MPRIS_PLAYER_INTERFACE, player);
+}
+
+CMprisRootAdaptor::CMprisRootAdaptor(CMprisService* pService)
+    : QDBusAbstractAdaptor(pService), m_pService(pService)
+{}
+
+bool CMprisRootAdaptor::Fullscreen() const
+{
+    return m_pService->IsFullScreen();
+}
+
+void CMprisRootAdaptor::SetFullscreen(bool bOn)
+{
+    m_pService->SetFullScreen(bOn);
+}
+
+QString CMprisRootAdaptor::Identity() const
+{
+    return QStringLiteral("Virelmo");
+}
+
+QString CMprisRootAdaptor::DesktopEntry() const
+{
+    return QStringLiteral(VIRELMO_APP_ID);
+}
+
+void CMprisRootAdaptor::Raise()
+{
+    m_pService->Raise();
+}
+
+CMprisPlayerAdaptor::CMprisPlayerAdaptor(CMprisService* pService)
+    : QDBusAbstractAdaptor(pService), m_pService(pService)
+{}
+
+QString CMprisPlayerAdaptor::PlaybackStatus() const
+{
+    return m_pService->PlaybackStatus();
+}
+
+QVariantMap CMprisPlayerAdaptor::Metadata() const
+{
+    return m_pService->Metadata();
+}
+
+void CMprisPlayerAdaptor::Stop()
+{
+    m_pService->Stop();
+}

@@ -1,0 +1,164 @@
+// CMprisService: the player on the desktop's session bus, as the MPRIS media-player interface
+// (org.mpris.MediaPlayer2 and org.mpris.MediaPlayer2.Player at /org/mpris/MediaPlayer2), so that
+// the desktop's media keys and sound menu can show what plays and stop it.
+//
+// The player can only play a file chosen in the open command and stop it, so of the interface
+// it offers: the playback status (Playing or Stopped), the current file in the metadata, Stop
+// (the stop command, as the toolbar button gives it), Raise and the full-screen picture. Pause,
+// Play, Next, Previous, Seek and OpenUri are accepted and do nothing; their Can* properties are
+// false. Changes of status, metadata and full screen are announced with PropertiesChanged.
+//
+// Everything runs on the GUI thread; the frame must outlive the service or be destroyed with it
+// (the service then answers as a player with nothing to play).
+#pragma once
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+class CMainFrame;
+
+// The bus name the first running player takes; later ones add ".instance<pid>".
+constexpr const char* MPRIS_SERVICE_NAME = "org.mpris.MediaPlayer2.virelmo";
+constexpr const char* MPRIS_OBJECT_PATH = "/org/mpris/MediaPlayer2";
+constexpr const char* MPRIS_ROOT_INTERFACE = "org.mpris.MediaPlayer2";
+constexpr const char* MPRIS_PLAYER_INTERFACE = "org.mpris.MediaPlayer2.Player";
+
+// True when the session has a message bus to connect to: one named in the environment, or the
+// usual socket in the user's runtime folder. Without one no bus is started for the player.
+bool HasSessionBus();
+
+class CMprisService : public QObject
+{
+public:
+    explicit CMprisService(CMainFrame* pFrame);
+    ~CMprisService() override;
+    CMprisService(const CMprisService&) = delete;
+    CMprisService& operator=(const CMprisService&) = delete;
+
+    // Puts the player on bus under its MPRIS name. False, and nothing registered, when the bus
+    // is not connected (no session bus: headless runs, CI) or refuses the object or every name.
+    bool Register(const QDBusConnection& bus);
+    // The bus name taken by Register; empty when not registered.
+    QString ServiceName() const { return m_strServiceName; }
+
+    // What the interface reports, read from the frame and its view each time.
+    QString PlaybackStatus() const;
+    QVariantMap Metadata() const;
+    bool IsFullScreen() const;
+    void SetFullScreen(bool bOn);
+    void Raise();
+    void Stop();
+
+    // Announces the properties that have changed since the last call (polled regularly while
+    // registered, as the view reports its playback to no one).
+    void AnnounceChanges();
+
+private:
+    void Unregister();
+
+    QPointer<CMainFrame> m_pFrame;
+    QDBusConnection m_bus;
+    QString m_strServiceName;
+    QTimer m_pollTimer;
+    // What was last announced.
+    QString m_strLastStatus;
+    QVariantMap m_lastMetadata;
+    bool m_bLastFullScreen = false;
+};
+
+// org.mpris.MediaPlayer2: the player as an application.
+class CMprisRootAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(bool CanQuit READ CanQuit)
+    Q_PROPERTY(bool Fullscreen READ Fullscreen WRITE SetFullscreen)
+    Q_PROPERTY(bool CanSetFullscreen READ CanSetFullscreen)
+    Q_PROPERTY(bool CanRaise READ CanRaise)
+    Q_PROPERTY(bool HasTrackList READ HasTrackList)
+    Q_PROPERTY(QString Identity READ Identity)
+    Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
+
+public:
+    explicit CMprisRootAdaptor(CMprisService* pService);
+
+    bool CanQuit() const { return false; }
+    bool Fullscreen() const;
+    void SetFullscreen(bool bOn);
+    bool CanSetFullscreen() const { return true; }
+    bool CanRaise() const { return true; }
+    bool HasTrackList() const { return false; }
+    QString Identity() const;
+    QString DesktopEntry() const;
+    // Files are opened only through the player's own dialog, never by URI.
+    QStringList SupportedUriSchemes() const { return {}; }
+    QStringList SupportedMimeTypes() const { return {}; }
+
+public slots:
+    void Raise();
+    void Quit() {}
+
+private:
+    CMprisService* m_pService;
+};
+
+// org.mpris.MediaPlayer2.Player: the playback.
+class CMprisPlayerAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
+    Q_PROPERTY(double Rate READ Rate WRITE SetRate)
+    Q_PROPERTY(QVariantMap Metadata READ Metadata)
+    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+    Q_PROPERTY(qlonglong Position READ Position)
+    Q_PROPERTY(double MinimumRate READ Rate)
+    Q_PROPERTY(double MaximumRate READ Rate)
+    Q_PROPERTY(bool CanGoNext READ CanNot)
+    Q_PROPERTY(bool CanGoPrevious READ CanNot)
+    Q_PROPERTY(bool CanPlay READ CanNot)
+    Q_PROPERTY(bool CanPause READ CanNot)
+    Q_PROPERTY(bool CanSeek READ CanNot)
+    Q_PROPERTY(bool CanControl READ CanControl)
+
+public:
+    explicit CMprisPlayerAdaptor(CMprisService* pService);
+
+    QString PlaybackStatus() const;
+    QVariantMap Metadata() const;
+    // The sound plays at its own rate and full volume; both are fixed.
+    double Rate() const { return 1.0; }
+    void SetRate(double) {}
+    double Volume() const { return 1.0; }
+    void SetVolume(double) {}
+    // The player keeps no playing position.
+    qlonglong Position() const { return 0; }
+    bool CanNot() const { return false; }
+    bool CanControl() const { return true; }
+
+public slots:
+    void Stop();
+    void Next() {}
+    void Previous() {}
+    void Pause() {}
+    void PlayPause() {}
+    void Play() {}
+    void Seek(qlonglong) {}
+    void SetPosition(const QDBusObjectPath&, qlonglong) {}
+    void OpenUri(const QString&) {}
+
+signals:
+    void Seeked(qlonglong Position);
+
+private:
+    CMprisService* m_pService;
+};

@@ -1,0 +1,382 @@
+// The media-player interface on a private session bus of the test's own: what a desktop's sound
+// menu reads (identity, playback status, the current file), Stop as a media key sends it, the
+// change announcements, and the player itself registering on the session bus it is given.
+#include "AppTestSupport.h"
+#include "Beep.h"
+#include "MprisService.h"
+#include "TestFiles.h"
+#include "WaveSink.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString SERVICE = QString::fromLatin1(MPRIS_SERVICE_NAME);
+const QString PATH = QString::fromLatin1(MPRIS_OBJECT_PATH);
+const QString ROOT = QString::fromLatin1(MPRIS_ROOT_INTERFACE);
+const QString PLAYER = QString::fromLatin1(MPRIS_PLAYER_INTERFACE);
+
+// Records the PropertiesChanged announcements the client receives.
+class CAnnouncements : public QObject
+{
+    Q_OBJECT
+public:
+    struct SAnnouncement
+    {
+        QString strInterface;
+        QVariantMap changed;
+    };
+    std::vector<SAnnouncement> m_received;
+
+public slots:
+    void OnPropertiesChanged(const QString& strInterface, const QVariantMap& changed,
+                             const QStringList& /*invalidated*/)
+    {
+        m_received.push_back({strInterface, changed});
+    }
+};
+
+// A session bus for this test program only: a dbus-daemon started here and stopped at the end.
+class CPrivateBus
+{
+public:
+    // False with the reason in *pReason when no bus could be started.
+    bool Start(QString* pReason)
+    {
+        const QString strDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (strDaemon.isEmpty()) {
+            *pReason = QStringLiteral("dbus-daemon is not installed (Debian: dbus)");
+            return false;
+        }
+        m_daemon.setProgram(strDaemon);
+        m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                               QStringLiteral("--print-address=1")});
+        m_daemon.setStandardErrorFile(QProcess::nullDevice());
+        // The bus ends with the test program, even when the program does not end normally.
+        m_daemon.setChildProcessModifier([]() { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_daemon.start();
+        const QDeadlineTimer deadline(10000);
+        while (!m_daemon.canReadLine() && !deadline.hasExpired() &&
+               m_daemon.state() != QProcess::NotRunning)
+            m_daemon.waitForReadyRead(100);
+        m_strAddress = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        if (m_strAddress.isEmpty()) {
+            *pReason = QStringLiteral("dbus-daemon did not start");
+            return false;
+        }
+        return true;
+    }
+    ~CPrivateBus()
+    {
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            if (!m_daemon.waitForFinished(3000)) {
+                m_daemon.kill();
+                m_daemon.waitForFinished(3000);
+            }
+        }
+    }
+    const QString& Address() const { return m_strAddress; }
+
+private:
+    QProcess m_daemon;
+    QString m_strAddress;
+};
+
+std::unique_ptr<CPrivateBus> s_pBus;
+QString s_strBusProblem;
+
+class MprisTest : public CAppTestBase
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pBus = std::make_unique<CPrivateBus>();
+        if (!s_pBus->Start(&s_strBusProblem))
+            s_pBus.reset();
+    }
+    static void TearDownTestSuite() { s_pBus.reset(); }
+
+    void SetUp() override
+    {
+        CAppTestBase::SetUp();
+        if (!s_pBus) {
+            if (s_strBusProblem.contains(QLatin1String("not installed")))
+                GTEST_SKIP() << s_strBusProblem.toStdString();
+            FAIL() << s_strBusProblem.toStdString();
+        }
+        m_fnOldBeep = SetBeepOutput(BeepOutput());
+        WaveOutSetSink(MakeNullSink(false)); // real time: a file keeps playing while we look
+        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
+        ++s_nConnection;
+        m_strServiceConnection = QStringLiteral("service-%1").arg(s_nConnection);
+        m_strClientConnection = QStringLiteral("client-%1").arg(s_nConnection);
+        m_pService = std::make_unique<CMprisService>(Frame());
+        ASSERT_TRUE(m_pService->Register(
+            QDBusConnection::connectToBus(s_pBus->Address(), m_strServiceConnection)));
+        m_pClient = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(s_pBus->Address(), m_strClientConnection));
+        ASSERT_TRUE(m_pClient->isConnected());
+    }
+
+    void TearDown() override
+    {
+        if (m_pApp && View() && View()->IsDeviceOpen()) {
+            if (View()->m_bPlaying)
+                View()->OnStopPlayback();
+            PumpUntil([this] { return !View()->IsDeviceOpen(); });
+        }
+        m_pService.reset();
+        m_pClient.reset();
+        QDBusConnection::disconnectFromBus(m_strClientConnection);
+        QDBusConnection::disconnectFromBus(m_strServiceConnection);
+        CAppTestBase::TearDown();
+        WaveOutDeliverNotifications();
+        WaveOutSetSink(nullptr);
+        SetBeepOutput(m_fnOldBeep);
+    }
+
+    static bool PumpUntil(const std::function<bool()>& fnDone, int nLimitMs = 20000)
+    {
+        const QDeadlineTimer deadline(nLimitMs);
+        while (!fnDone()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents();
+            WaveOutWaitForNotifications(20);
+        }
+        return true;
+    }
+
+    // A call as another program on the bus makes it; the service answers from this thread's
+    // event loop, which runs while the call waits.
+    QDBusMessage Call(const QString& strInterface, const QString& strMethod,
+                      const QVariantList& args = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, strInterface, strMethod);
+        call.setArguments(args);
+        return m_pClient->call(call, QDBus::BlockWithGui, 5000);
+    }
+
+    QVariant Get(const QString& strInterface, const QString& strProperty)
+    {
+        const QDBusMessage reply = Call(QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {strInterface, strProperty});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << strProperty.toStdString() << ": " << reply.errorMessage().toStdString();
+        if (reply.arguments().isEmpty())
+            return QVariant();
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    QVariantMap Metadata()
+    {
+        const QVariant value = Get(PLAYER, QStringLiteral("Metadata"));
+        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+    }
+
+    static int s_nConnection;
+    BeepOutput m_fnOldBeep;
+    QString m_strServiceConnection;
+    QString m_strClientConnection;
+    std::unique_ptr<CMprisService> m_pService;
+    std::unique_ptr<QDBusConnection> m_pClient;
+};
+
+int MprisTest::s_nConnection = 0;
+
+TEST_F(MprisTest, ThePlayerIsVirelmoOnTheBusAndOffersWhatItCanDo)
+{
+    EXPECT_EQ(m_pService->ServiceName(), SERVICE);
+    EXPECT_TRUE(m_pClient->interface()->isServiceRegistered(SERVICE).value());
+
+    EXPECT_EQ(Get(ROOT, QStringLiteral("Identity")).toString(), QStringLiteral("Virelmo"));
+    EXPECT_EQ(Get(ROOT, QStringLiteral("DesktopEntry")).toString(), QStringLiteral(VIRELMO_APP_ID));
+    EXPECT_EQ(Get(ROOT, QStringLiteral("CanQuit")), QVariant(false));
+    EXPECT_EQ(Get(ROOT, QStringLiteral("CanRaise")), QVariant(true));
+    EXPECT_EQ(Get(ROOT, QStringLiteral("HasTrackList")), QVariant(false));
+
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    EXPECT_TRUE(Metadata().isEmpty());
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("CanControl")), QVariant(true));
+    for (const char* pszCan : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanSeek"})
+        EXPECT_EQ(Get(PLAYER, QString::fromLatin1(pszCan)), QVariant(false)) << pszCan;
+
+    // What the player cannot do is accepted and changes nothing.
+    for (const char* pszMethod : {"Play", "Pause", "PlayPause", "Next", "Previous"})
+        EXPECT_EQ(Call(PLAYER, QString::fromLatin1(pszMethod)).type(), QDBusMessage::ReplyMessage)
+            << pszMethod;
+    EXPECT_EQ(Call(PLAYER, QStringLiteral("OpenUri"),
+                   {QUrl::fromLocalFile(QString::fromStdString(FixturePath("l3-44k-mono-64.mp3")))
+                        .toString()})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_EQ(Call(ROOT, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(View()->m_bFileChosen);
+    EXPECT_TRUE(Frame()->isVisible());
+}
+
+TEST_F(MprisTest, ItShowsTheFilePlayingAndStopStopsIt)
+{
+    CAnnouncements announcements;
+    ASSERT_TRUE(m_pClient->connect(SERVICE, PATH, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"), &announcements,
+                                   SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList))));
+
+    const auto fnStatuses = [&announcements]() {
+        QStringList statuses;
+        for (const auto& a : announcements.m_received) {
+            if (a.changed.contains(QStringLiteral("PlaybackStatus")))
+                statuses << a.changed.value(QStringLiteral("PlaybackStatus")).toString();
+        }
+        return statuses;
+    };
+
+    const QString strFile = QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3"));
+    ASSERT_TRUE(Frame()->OpenMp3File(strFile));
+    ASSERT_TRUE(View()->m_bPlaying);
+    // The sound menu hears of the start (status and file) within a moment.
+    ASSERT_TRUE(PumpUntil([&] { return !fnStatuses().isEmpty(); }, 5000));
+    EXPECT_EQ(fnStatuses(), QStringList{QStringLiteral("Playing")});
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    const QVariantMap metadata = Metadata();
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:url")).toString(),
+              QUrl::fromLocalFile(strFile).toString());
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(),
+              QStringLiteral("l3-44k-stereo-128.mp3"));
+    EXPECT_TRUE(metadata.value(QStringLiteral("mpris:trackid"))
+                    .value<QDBusObjectPath>()
+                    .path()
+                    .startsWith(QLatin1String("/org/virelmo/")));
+
+    // The media key.
+    EXPECT_EQ(Call(PLAYER, QStringLiteral("Stop")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(View()->m_bPlaying);
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
+    // The file stays the current one; a second Stop does nothing.
+    EXPECT_EQ(Metadata().value(QStringLiteral("xesam:url")).toString(),
+              QUrl::fromLocalFile(strFile).toString());
+    EXPECT_EQ(Call(PLAYER, QStringLiteral("Stop")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+
+    // ... and of the stop, and of nothing else.
+    ASSERT_TRUE(PumpUntil([&] { return fnStatuses().size() >= 2; }, 5000));
+    EXPECT_EQ(fnStatuses(), (QStringList{QStringLiteral("Playing"), QStringLiteral("Stopped")}));
+    bool bMetadata = false;
+    for (const auto& a : announcements.m_received) {
+        EXPECT_EQ(a.strInterface, PLAYER);
+        if (a.changed.contains(QStringLiteral("Metadata"))) {
+            bMetadata = true;
+            EXPECT_EQ(qdbus_cast<QVariantMap>(
+                          a.changed.value(QStringLiteral("Metadata")).value<QDBusArgument>())
+                          .value(QStringLiteral("xesam:url"))
+                          .toString(),
+                      QUrl::fromLocalFile(strFile).toString());
+        }
+    }
+    EXPECT_TRUE(bMetadata);
+}
+
+TEST_F(MprisTest, FullscreenAndRaiseReachTheWindow)
+{
+    EXPECT_EQ(Get(ROOT, QStringLiteral("CanSetFullscreen")), QVariant(true));
+    EXPECT_EQ(Get(ROOT, QStringLiteral("Fullscreen")), QVariant(false));
+    const QDBusMessage set =
+        Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+             {ROOT, QStringLiteral("Fullscreen"), QVariant::fromValue(QDBusVariant(true))});
+    EXPECT_EQ(set.type(), QDBusMessage::ReplyMessage) << set.errorMessage().toStdString();
+    EXPECT_TRUE(Frame()->IsFullScreenView());
+    EXPECT_EQ(Get(ROOT, QStringLiteral("Fullscreen")), QVariant(true));
+    Frame()->SetFullScreenView(false);
+
+    Frame()->showMinimized();
+    EXPECT_EQ(Call(ROOT, QStringLiteral("Raise")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(Frame()->isMinimized());
+    EXPECT_TRUE(Frame()->isVisible());
+}
+
+TEST_F(MprisTest, ASecondPlayerTakesANameOfItsOwnAndWithoutABusNothingIsRegistered)
+{
+    CMprisService second(Frame());
+    ASSERT_TRUE(second.Register(
+        QDBusConnection::connectToBus(s_pBus->Address(), m_strServiceConnection + "-2")));
+    EXPECT_EQ(second.ServiceName(),
+              QStringLiteral("%1.instance%2").arg(SERVICE).arg(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(m_pClient->interface()->isServiceRegistered(second.ServiceName()).value());
+
+    CMprisService unconnected(Frame());
+    const QDBusConnection none = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/virelmo-bus"), QStringLiteral("no-bus"));
+    EXPECT_FALSE(none.isConnected());
+    EXPECT_FALSE(unconnected.Register(none));
+    EXPECT_TRUE(unconnected.ServiceName().isEmpty());
+    QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
+    QDBusConnection::disconnectFromBus(m_strServiceConnection + "-2");
+}
+
+// The player program on the session bus of its environment: a media key stops its playback.
+TEST_F(MprisTest, ThePlayerProgramRegistersOnTheSessionBusAndAMediaKeyStopsIt)
+{
+    const std::string strTool = VIRELMO_DECODE_TOOL;
+    const QString strPlayer = QString::fromStdString(
+        strTool.substr(0, strTool.size() - std::string("/tools/virelmo-decode").size()) +
+        "/app/virelmo");
+    ASSERT_TRUE(QFileInfo::exists(strPlayer)) << "build the virelmo target first";
+    // The usual name is the program's to take.
+    m_pService.reset();
+
+    QProcess player;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), s_pBus->Address());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    player.setProcessEnvironment(environment);
+    player.start(strPlayer, {QStringLiteral("--play"),
+                             QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3")),
+                             QStringLiteral("--audio"), QStringLiteral("null"),
+                             QStringLiteral("--exit-when-done")});
+    ASSERT_TRUE(player.waitForStarted(5000));
+
+    // Playing in real time; wait until the bus knows it and it says so.
+    const QDeadlineTimer deadline(10000);
+    QString strStatus;
+    while (!deadline.hasExpired() && player.state() == QProcess::Running) {
+        if (m_pClient->interface()->isServiceRegistered(SERVICE).value()) {
+            strStatus = Get(PLAYER, QStringLiteral("PlaybackStatus")).toString();
+            if (strStatus == QLatin1String("Playing"))
+                break;
+        }
+        player.waitForFinished(20);
+    }
+    ASSERT_EQ(strStatus, QStringLiteral("Playing"));
+    EXPECT_EQ(Get(ROOT, QStringLiteral("Identity")).toString(), QStringLiteral("Virelmo"));
+
+    EXPECT_EQ(Call(PLAYER, QStringLiteral("Stop")).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(player.waitForFinished(10000));
+    EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
+}
+
+} // namespace
+
+#include "MprisTest.moc"
