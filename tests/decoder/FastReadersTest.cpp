@@ -116,34 +116,11 @@ void ExpectSameDecoding(const std::string& path, const std::string& label)
     }
 }
 
-std::vector<FixtureSignal> AudioFixtures()
-{
-    std::vector<FixtureSignal> list;
-    for (const FixtureSignal& s : FIXTURE_SIGNALS)
-        if (s.kind != FixtureKind::Empty)
-            list.push_back(s);
-    return list;
-}
-
 class FastReadersOnFixtures : public testing::TestWithParam<FixtureSignal>
 {
 };
 
-std::string FixtureName(const testing::TestParamInfo<FixtureSignal>& info)
-{
-    std::string name = info.param.file;
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
 } // namespace
-
-void PrintTo(const FixtureSignal& signal, std::ostream* os)
-{
-    *os << signal.file;
-}
 
 // Every fixture as it is, cut off inside a frame (the input ends while a frame is read) and with
 // bytes damaged all through (code words run out of main data, side information is rejected,
@@ -171,7 +148,7 @@ TEST_P(FastReadersOnFixtures, DecodeExactlyAsTheSimpleReaders)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FastReadersOnFixtures, testing::ValuesIn(AudioFixtures()),
-                         FixtureName);
+                         [](const auto& info) { return FixtureTestName(info.param); });
 
 namespace {
 

@@ -62,24 +62,6 @@ class FixtureDecode : public testing::TestWithParam<FixtureSignal>
 {
 };
 
-std::string FixtureName(const testing::TestParamInfo<FixtureSignal>& info)
-{
-    std::string name = info.param.file;
-    for (char& c : name)
-        if (!isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
-std::vector<FixtureSignal> AudioFixtures()
-{
-    std::vector<FixtureSignal> list;
-    for (const FixtureSignal& s : FIXTURE_SIGNALS)
-        if (s.kind != FixtureKind::Empty)
-            list.push_back(s);
-    return list;
-}
-
 // FNV-1a over a file's bytes: a compact fingerprint of the decoded PCM.
 uint64_t Fingerprint(const std::vector<uint8_t>& bytes)
 {
@@ -92,12 +74,6 @@ uint64_t Fingerprint(const std::vector<uint8_t>& bytes)
 }
 
 } // namespace
-
-// Test names and failure messages show a fixture by its file name.
-void PrintTo(const FixtureSignal& signal, std::ostream* os)
-{
-    *os << signal.file;
-}
 
 // Every frame is found and decodes: after anything in front of the first frame, the only other
 // result is the end of the input.
@@ -182,7 +158,8 @@ TEST_P(FixtureDecode, OutputMatchesItsRegressionChecksum)
     EXPECT_EQ(nSum, it->second) << std::hex << "now 0x" << nSum;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureDecode, testing::ValuesIn(AudioFixtures()), FixtureName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureDecode, testing::ValuesIn(AudioFixtures()),
+                         [](const auto& info) { return FixtureTestName(info.param); });
 
 TEST(FixtureDecode, EmptyFileEndsAtOnce)
 {

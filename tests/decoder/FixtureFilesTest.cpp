@@ -162,16 +162,6 @@ class FixtureFile : public testing::TestWithParam<FixtureSignal>
 {
 };
 
-std::string FixtureName(const testing::TestParamInfo<FixtureSignal>& info)
-{
-    std::string name = info.param.file;
-    for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    }
-    return name;
-}
-
 void CheckStream(const std::vector<uint8_t>& bytes, const FixtureSignal& s)
 {
     const Walk w = WalkFrames(bytes, s);
@@ -195,12 +185,6 @@ void CheckStream(const std::vector<uint8_t>& bytes, const FixtureSignal& s)
 
 } // namespace
 
-// Names the fixture in failure messages instead of dumping the entry's bytes.
-void PrintTo(const FixtureSignal& s, std::ostream* os)
-{
-    *os << s.file;
-}
-
 TEST_P(FixtureFile, FramesMatchTheTable)
 {
     const FixtureSignal& s = GetParam();
@@ -213,7 +197,8 @@ TEST_P(FixtureFile, FramesMatchTheTable)
     CheckStream(bytes, s);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, FixtureFile, testing::ValuesIn(FIXTURE_SIGNALS), FixtureName);
+INSTANTIATE_TEST_SUITE_P(All, FixtureFile, testing::ValuesIn(FIXTURE_SIGNALS),
+                         [](const auto& info) { return FixtureTestName(info.param); });
 
 TEST(FixtureFiles, LeadingBytesAreWhatTheyClaim)
 {

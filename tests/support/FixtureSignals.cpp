@@ -2,6 +2,7 @@
 
 #include "SignalMeasure.h"
 
+#include <cctype>
 #include <cmath>
 
 std::vector<double> FixtureReference(const FixtureSignal& signal, int channel)
@@ -11,4 +12,29 @@ std::vector<double> FixtureReference(const FixtureSignal& signal, int channel)
     const FixtureTone& tone = signal.tones[signal.channels == 1 ? 0 : channel];
     const auto nCount = static_cast<size_t>(std::lround(signal.seconds * signal.sampleRate));
     return MakeSine(tone.frequency, tone.peak, signal.sampleRate, nCount);
+}
+
+std::vector<FixtureSignal> AudioFixtures()
+{
+    std::vector<FixtureSignal> list;
+    for (const FixtureSignal& signal : FIXTURE_SIGNALS) {
+        if (signal.kind != FixtureKind::Empty)
+            list.push_back(signal);
+    }
+    return list;
+}
+
+std::string FixtureTestName(const FixtureSignal& signal)
+{
+    std::string name = signal.file;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+void PrintTo(const FixtureSignal& signal, std::ostream* os)
+{
+    *os << signal.file;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -127,3 +129,12 @@ constexpr const FixtureSignal* FindFixtureSignal(std::string_view file)
 // whole duration. Channel 1 of a mono fixture is channel 0's tone, as the decoder duplicates a
 // single channel. Fixtures of other kinds, and channels outside 0..1, give an empty vector.
 std::vector<double> FixtureReference(const FixtureSignal& signal, int channel);
+
+// Every fixture that holds audio (all but the empty file), for parameterised tests.
+std::vector<FixtureSignal> AudioFixtures();
+
+// A test name made from the fixture's file name (letters and digits, '_' for the rest).
+std::string FixtureTestName(const FixtureSignal& signal);
+
+// Test output names a fixture by its file name instead of dumping the entry's bytes.
+void PrintTo(const FixtureSignal& signal, std::ostream* os);
