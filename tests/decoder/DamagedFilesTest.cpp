@@ -64,27 +64,6 @@ std::vector<uint8_t> Fixture(const char* name)
     return ReadWholeFile(FixturePath(name));
 }
 
-// Byte offsets of the frames of an undamaged file, walked header by header.
-std::vector<size_t> FrameStarts(const std::vector<uint8_t>& b)
-{
-    std::vector<size_t> starts;
-    size_t at = 0;
-    while (at + 4 <= b.size() && b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0) {
-        FrameHeaderFields h;
-        h.id = (b[at + 1] >> 3) & 1;
-        h.layer = 4 - ((b[at + 1] >> 1) & 3);
-        h.bitrateIndex = b[at + 2] >> 4;
-        h.samplingIndex = (b[at + 2] >> 2) & 3;
-        h.padding = (b[at + 2] >> 1) & 1;
-        int n = FrameLengthBytes(h);
-        if (n <= 0)
-            break;
-        starts.push_back(at);
-        at += static_cast<size_t>(n);
-    }
-    return starts;
-}
-
 std::vector<uint8_t> JunkWithoutSync(size_t n, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -114,7 +93,7 @@ TEST(DamagedFiles, TruncatedInTheMiddleOfAFrame)
          {"l3-44k-stereo-128.mp3", "l2-44k-stereo-128.mp2", "l3-22k-joint-64.mp3"}) {
         auto bytes = Fixture(name);
         const Outcome whole = DecodeBytes(bytes);
-        auto starts = FrameStarts(bytes);
+        auto starts = WalkFrameStarts(bytes);
         ASSERT_GT(starts.size(), 20u);
         // Cut 37 bytes into frame 20: frames 0..18 play, frame 19 is followed by a short one.
         bytes.resize(starts[20] + 37);
@@ -131,7 +110,7 @@ TEST(DamagedFiles, JunkBeforeAndBetweenFrames)
     for (const char* name : {"l3-44k-stereo-128.mp3", "l2-44k-stereo-128.mp2"}) {
         auto bytes = Fixture(name);
         const Outcome whole = DecodeBytes(bytes);
-        auto starts = FrameStarts(bytes);
+        auto starts = WalkFrameStarts(bytes);
         std::vector<uint8_t> damaged = JunkWithoutSync(700, 1);
         for (size_t k = 0; k < starts.size(); ++k) {
             size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
@@ -178,7 +157,7 @@ TEST(DamagedFiles, SingleBitFlipsInHeadersAndSideInformation)
          {"l3-44k-stereo-128.mp3", "l3-24k-stereo-64.mp3", "l2-44k-joint-128.mp2"}) {
         const auto original = Fixture(name);
         const Outcome whole = DecodeBytes(original);
-        auto starts = FrameStarts(original);
+        auto starts = WalkFrameStarts(original);
         // Every bit of the header and of the next 32 bytes (side information, allocation) of
         // frame 10, one at a time.
         for (size_t bit = 0; bit < 8 * 36; ++bit) {

@@ -1,5 +1,6 @@
 // Real files made by real encoders: every frame decodes, each channel carries the signal it was
 // made from, and the output stays what it was when it was checked (regression checksums).
+#include "BitWriter.h"
 #include "FixtureSignals.h"
 #include "MpegAudioDecoder.h"
 #include "SignalMeasure.h"
@@ -91,6 +92,10 @@ TEST_P(FixtureDecode, EveryFrameDecodes)
     const int nSourceFrames = static_cast<int>(signal.seconds * signal.sampleRate / nPerFrame);
     EXPECT_GE(d.nPlayed, nSourceFrames);
     EXPECT_LE(d.nPlayed, nSourceFrames + 4);
+    // Every frame of the file, counted by walking its headers, is found and played.
+    const auto frames =
+        WalkFrameStarts(ReadWholeFile(FixturePath(signal.file)), size_t(signal.leadingBytes));
+    EXPECT_EQ(d.nPlayed, static_cast<int>(frames.size()));
     if (signal.channels == 1) {
         EXPECT_EQ(d.channels[0], d.channels[1]) << "a single channel is duplicated";
     } else if (signal.kind == FixtureKind::Tones) {

@@ -86,3 +86,23 @@ void PutSilentFrame(CBitWriter& w, const FrameHeaderFields& h)
         w.Put(0, 16);
     w.PadToBytes(start + static_cast<size_t>(FrameLengthBytes(h)));
 }
+
+std::vector<size_t> WalkFrameStarts(const std::vector<uint8_t>& b, size_t from)
+{
+    std::vector<size_t> starts;
+    size_t at = from;
+    while (at + 4 <= b.size() && b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0) {
+        FrameHeaderFields h;
+        h.id = (b[at + 1] >> 3) & 1;
+        h.layer = 4 - ((b[at + 1] >> 1) & 3);
+        h.bitrateIndex = b[at + 2] >> 4;
+        h.samplingIndex = (b[at + 2] >> 2) & 3;
+        h.padding = (b[at + 2] >> 1) & 1;
+        int n = FrameLengthBytes(h);
+        if (n <= 0)
+            break;
+        starts.push_back(at);
+        at += static_cast<size_t>(n);
+    }
+    return starts;
+}

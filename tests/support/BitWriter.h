@@ -51,3 +51,7 @@ int FrameLengthBytes(const FrameHeaderFields& h);
 // Appends a whole frame: the header, a CRC word of 0 when protected, and zero bytes to the
 // frame's length. All-zero Layer I/II/III payloads decode as silence.
 void PutSilentFrame(CBitWriter& w, const FrameHeaderFields& h);
+
+// Byte offsets of the frames of an undamaged stream, walked header by header from `from`; the
+// walk stops at the first position that does not hold a header.
+std::vector<size_t> WalkFrameStarts(const std::vector<uint8_t>& bytes, size_t from = 0);
