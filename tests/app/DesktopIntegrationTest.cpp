@@ -53,21 +53,6 @@ protected:
         SetBeepOutput(m_fnOldBeep);
     }
 
-    // Runs the event loop and delivers the device's notifications until fnDone holds; the limit
-    // only keeps a broken run from hanging.
-    static bool PumpUntil(const std::function<bool()>& fnDone, int nLimitMs = 60000)
-    {
-        const QDeadlineTimer deadline(nLimitMs);
-        while (!fnDone()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents();
-            WaveOutWaitForNotifications(20);
-        }
-        QCoreApplication::processEvents();
-        return true;
-    }
-
     bool PumpUntilClosed()
     {
         return PumpUntil([this] { return !View()->IsDeviceOpen(); });

@@ -144,7 +144,7 @@ protected:
         if (m_pApp && View() && View()->IsDeviceOpen()) {
             if (View()->m_bPlaying)
                 View()->OnStopPlayback();
-            PumpUntil([this] { return !View()->IsDeviceOpen(); });
+            PumpUntil([this] { return !View()->IsDeviceOpen(); }, 20000);
         }
         m_pService.reset();
         m_pClient.reset();
@@ -154,18 +154,6 @@ protected:
         WaveOutDeliverNotifications();
         WaveOutSetSink(nullptr);
         SetBeepOutput(m_fnOldBeep);
-    }
-
-    static bool PumpUntil(const std::function<bool()>& fnDone, int nLimitMs = 20000)
-    {
-        const QDeadlineTimer deadline(nLimitMs);
-        while (!fnDone()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents();
-            WaveOutWaitForNotifications(20);
-        }
-        return true;
     }
 
     // A call as another program on the bus makes it; the service answers from this thread's
@@ -273,7 +261,7 @@ TEST_F(MprisTest, ItShowsTheFilePlayingAndStopStopsIt)
     EXPECT_EQ(Call(PLAYER, QStringLiteral("Stop")).type(), QDBusMessage::ReplyMessage);
     EXPECT_FALSE(View()->m_bPlaying);
     EXPECT_EQ(Get(PLAYER, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
-    ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
+    ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }, 20000));
     // The file stays the current one; a second Stop does nothing.
     EXPECT_EQ(Metadata().value(QStringLiteral("xesam:url")).toString(),
               QUrl::fromLocalFile(strFile).toString());

@@ -261,13 +261,19 @@ QString Utf8(const char* psz)
 class PlaybackTest : public testing::Test
 {
 protected:
-    void SetUp() override
+    // Fresh scripted dialogs and a fault-injecting device over a recording sink.
+    void InstallScriptedDevice()
     {
         m_pDialogs = std::make_shared<CScriptedDialogs>();
         SetDialogProvider(m_pDialogs);
         m_pRecorder = std::make_shared<CRecordingSink>();
         m_pSink = std::make_shared<CFaultInjectingSink>(m_pRecorder);
         WaveOutSetSink(m_pSink);
+    }
+
+    void SetUp() override
+    {
+        InstallScriptedDevice();
         m_fnOldBeep = SetBeepOutput([this](int f, int d) { m_beeps.push_back({f, d}); });
         SetDecoderBeep(&Beep);
         MakeView();
@@ -940,11 +946,7 @@ TEST_F(PlaybackFailureTest, AFailedWriteAtOpenDropsOneBufferAndPlayingGoesOn)
     for (const SCodeLine& c : WRITE_CODES) {
         SCOPED_TRACE(c.nCode);
         MakeView();
-        m_pDialogs = std::make_shared<CScriptedDialogs>();
-        SetDialogProvider(m_pDialogs);
-        m_pRecorder = std::make_shared<CRecordingSink>();
-        m_pSink = std::make_shared<CFaultInjectingSink>(m_pRecorder);
-        WaveOutSetSink(m_pSink);
+        InstallScriptedDevice();
         m_pSink->FailCall(EWaveOutCall::Write, c.nCode);
         OpenStream();
         ASSERT_TRUE(PumpUntilClosed());
@@ -991,11 +993,7 @@ TEST_F(PlaybackFailureTest, FailuresInTheCycleAreReportedAndCostOneFrame)
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.eCall) << " " << c.nCode);
         MakeView();
-        m_pDialogs = std::make_shared<CScriptedDialogs>();
-        SetDialogProvider(m_pDialogs);
-        m_pRecorder = std::make_shared<CRecordingSink>();
-        m_pSink = std::make_shared<CFaultInjectingSink>(m_pRecorder);
-        WaveOutSetSink(m_pSink);
+        InstallScriptedDevice();
         // The open queues ten buffers; the first call of the cycle fails.
         FailAfter(c.eCall, PCM_BUFFER_COUNT, c.nCode);
         OpenStream();
@@ -1022,11 +1020,7 @@ TEST_F(PlaybackFailureTest, AFailedUnprepareDropsTheBufferWithASoundCardBox)
     for (const SCodeLine& c : codes) {
         SCOPED_TRACE(c.nCode);
         MakeView();
-        m_pDialogs = std::make_shared<CScriptedDialogs>();
-        SetDialogProvider(m_pDialogs);
-        m_pRecorder = std::make_shared<CRecordingSink>();
-        m_pSink = std::make_shared<CFaultInjectingSink>(m_pRecorder);
-        WaveOutSetSink(m_pSink);
+        InstallScriptedDevice();
         m_pSink->FailCall(EWaveOutCall::UnprepareHeader, c.nCode);
         OpenStream();
         ASSERT_TRUE(PumpUntilClosed());
