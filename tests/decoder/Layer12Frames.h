@@ -567,4 +567,21 @@ inline void ExpectPcmMatches(const std::vector<int16_t>& got, const std::vector<
     EXPECT_GT(nLoudest, 500) << "the reference is too quiet to show anything";
 }
 
+// Two decoded frames play what the synthesis makes of both frames' blocks, and a single channel
+// comes out on both sides.
+inline void ExpectTwoFramesPlay(std::vector<SubbandBlock> blocks,
+                                const std::vector<SubbandBlock>& blocks2, const DecodedFrames& got,
+                                int nChannels)
+{
+    blocks.insert(blocks.end(), blocks2.begin(), blocks2.end());
+    std::vector<int16_t> pcm = got.pcm[0];
+    pcm.insert(pcm.end(), got.pcm[1].begin(), got.pcm[1].end());
+    ExpectPcmMatches(pcm, ReferencePcm(blocks, nChannels));
+    if (nChannels == 1) {
+        for (size_t i = 0; i < pcm.size(); i += 2) {
+            ASSERT_EQ(pcm[i], pcm[i + 1]) << "pair " << i / 2;
+        }
+    }
+}
+
 } // namespace l12

@@ -80,17 +80,7 @@ TEST(Layer1Decode, FramesMatchTheirSubbandSamplesThroughTheSynthesis)
             }
         }
 
-        std::vector<SubbandBlock> blocks = ExpectedLayer1(f1);
-        blocks.insert(blocks.end(), blocks2.begin(), blocks2.end());
-        std::vector<int16_t> pcm = got.pcm[0];
-        pcm.insert(pcm.end(), got.pcm[1].begin(), got.pcm[1].end());
-        ExpectPcmMatches(pcm, ReferencePcm(blocks, nChannels));
-
-        if (nChannels == 1) {
-            for (size_t i = 0; i < pcm.size(); i += 2) {
-                ASSERT_EQ(pcm[i], pcm[i + 1]) << "pair " << i / 2;
-            }
-        }
+        ExpectTwoFramesPlay(ExpectedLayer1(f1), blocks2, got, nChannels);
     }
 }
 

@@ -154,17 +154,7 @@ TEST(Layer2Decode, FramesMatchTheirSubbandSamplesThroughTheSynthesis)
             }
         }
 
-        std::vector<SubbandBlock> blocks = ExpectedLayer2(f1, table);
-        blocks.insert(blocks.end(), blocks2.begin(), blocks2.end());
-        std::vector<int16_t> pcm = got.pcm[0];
-        pcm.insert(pcm.end(), got.pcm[1].begin(), got.pcm[1].end());
-        ExpectPcmMatches(pcm, ReferencePcm(blocks, nChannels));
-
-        if (nChannels == 1) {
-            for (size_t i = 0; i < pcm.size(); i += 2) {
-                ASSERT_EQ(pcm[i], pcm[i + 1]) << "pair " << i / 2;
-            }
-        }
+        ExpectTwoFramesPlay(ExpectedLayer2(f1, table), blocks2, got, nChannels);
     }
 }
 
