@@ -76,12 +76,18 @@ bool IsQueuedAnywhere(const WAVEHDR* pHeader)
     return false;
 }
 
-// What every header call checks first: an open handle, the sink's consent, a whole header.
-MMRESULT CheckHeaderCall(SDevice* pDevice, EWaveOutCall eCall, const WAVEHDR* pHeader, UINT cbwh)
+// What every call on an open device checks first: an open handle and the sink's consent.
+MMRESULT CheckDeviceCall(SDevice* pDevice, EWaveOutCall eCall)
 {
     if (!pDevice)
         return MMSYSERR_INVALHANDLE;
-    MMRESULT nResult = pDevice->pSink->CheckCall(eCall);
+    return pDevice->pSink->CheckCall(eCall);
+}
+
+// What every header call checks first: the device call, then a whole header.
+MMRESULT CheckHeaderCall(SDevice* pDevice, EWaveOutCall eCall, const WAVEHDR* pHeader, UINT cbwh)
+{
+    MMRESULT nResult = CheckDeviceCall(pDevice, eCall);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     if (!pHeader || cbwh < sizeof(WAVEHDR) || (!pHeader->lpData && pHeader->dwBufferLength != 0))
@@ -277,9 +283,7 @@ MMRESULT waveOutReset(HWAVEOUT hwo)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     SDevice* pDevice = FindOpen(hwo);
-    if (!pDevice)
-        return MMSYSERR_INVALHANDLE;
-    MMRESULT nResult = pDevice->pSink->CheckCall(EWaveOutCall::Reset);
+    MMRESULT nResult = CheckDeviceCall(pDevice, EWaveOutCall::Reset);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     // Buffers the sink still holds are returned now; those whose return is already on its way
@@ -295,9 +299,7 @@ MMRESULT waveOutClose(HWAVEOUT hwo)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     SDevice* pDevice = FindOpen(hwo);
-    if (!pDevice)
-        return MMSYSERR_INVALHANDLE;
-    MMRESULT nResult = pDevice->pSink->CheckCall(EWaveOutCall::Close);
+    MMRESULT nResult = CheckDeviceCall(pDevice, EWaveOutCall::Close);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     if (!pDevice->queued.empty())
