@@ -282,8 +282,7 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_bInputEnd = 0;
     m_nInputBytesLeft = -1;
     m_bSimpleReaders = false;
-    m_bFormatKnown = false;
-    m_nKnownId = m_nKnownLayer = m_nKnownSamplingIndex = 0;
+    m_nKnownFormat = -1;
     m_nLastFormat = -1;
 
     FillHuffmanDescriptors(m_huffTables);

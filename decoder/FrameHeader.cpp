@@ -80,9 +80,8 @@ int CMpegAudioDecoder::DecodeFrame()
         // A header right where the previous frame ended is taken as it is (a stream may change
         // its format there). One found after skipping bytes (damage, junk) must be of the
         // stream's known format, or the search goes on behind it.
-        bool bForeign = m_nId != m_nKnownId || m_nLayer != m_nKnownLayer ||
-                        m_nSamplingIndex != m_nKnownSamplingIndex;
-        if (!(bSkipped && m_bFormatKnown && bForeign))
+        bool bForeign = m_nKnownFormat >= 0 && FrameFormat() != m_nKnownFormat;
+        if (!(bSkipped && bForeign))
             break;
     }
 
@@ -149,14 +148,9 @@ int CMpegAudioDecoder::DecodeFrame()
             nRest -= nTake;
         }
     }
-    int nFormat = (m_nId << 4) | (m_nLayer << 2) | m_nSamplingIndex;
-    if (!m_bFormatKnown || (!bSkipped && nFormat == m_nLastFormat)) {
-        m_bFormatKnown = true;
-        m_nKnownId = m_nId;
-        m_nKnownLayer = m_nLayer;
-        m_nKnownSamplingIndex = m_nSamplingIndex;
-    }
-    m_nLastFormat = nFormat;
+    if (m_nKnownFormat < 0 || (!bSkipped && FrameFormat() == m_nLastFormat))
+        m_nKnownFormat = FrameFormat();
+    m_nLastFormat = FrameFormat();
     m_nStreamEnd = m_bInputEnd;
     return 1;
 }

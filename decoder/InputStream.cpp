@@ -79,7 +79,7 @@ bool CMpegAudioDecoder::Open(const std::string& strPath)
     m_nStreamEnd = 0;
     m_nAllocTableNo = -1;
     m_pAllocTable = nullptr;
-    m_bFormatKnown = false;
+    m_nKnownFormat = -1;
     m_nLastFormat = -1;
 
     // A stream still open from an earlier Open without Close is closed quietly.

@@ -125,6 +125,8 @@ public:
     int GetBitrate() const;
     // Sampling rate of the current header in Hz (0 for the reserved index).
     int GetSamplingRate() const;
+    // The current header's id, layer and sampling index in one number.
+    int FrameFormat() const { return (m_nId << 5) | (m_nLayer << 2) | m_nSamplingIndex; }
 
     // ---- Layer III (frame driver, side information, reservoir, scale factors) ----
     void DecodeLayer3();
@@ -247,11 +249,8 @@ public:
     // must agree with it, so that bytes inside damaged frames that happen to look like a header
     // of another kind are passed over. A new format is taken on once two decoded frames in a
     // row, the second right behind the first, carry it. Cleared by Open.
-    bool m_bFormatKnown;
-    int m_nKnownId;
-    int m_nKnownLayer;
-    int m_nKnownSamplingIndex;
-    int m_nLastFormat; // id, layer and sampling index of the last decoded frame, packed
+    int m_nKnownFormat; // id, layer and sampling index packed (FrameFormat); -1 when unknown
+    int m_nLastFormat;  // the same for the last decoded frame
 
     // Input.
     FILE* m_pFile;
