@@ -577,7 +577,7 @@ TEST(Layer3Tables, BandBoundaries)
         EXPECT_EQ(3 * S[3], 36);
         EXPECT_EQ(L[sf < 3 ? 6 : 8], 36);
     }
-    EXPECT_EQ(s_sfbBounds[1][18], 330); // 24 kHz
+    EXPECT_EQ(s_sfbBounds[1][18], 332); // 24 kHz: bands 17 and 18 are 54 and 62 lines wide
     EXPECT_EQ(s_sfbBounds[3][21], 418); // 44.1 kHz
     EXPECT_EQ(s_sfbBounds[5][23 + 12], 180);
 }

@@ -1,7 +1,10 @@
 // Requantisation of Layer III lines: the sampled x^(4/3) with its cubic, and the gain and
 // scale-factor factors per line for long, short and mixed blocks at every sampling rate.
+#include "BitWriter.h"
 #include "DecoderTables.h"
+#include "Layer3Writer.h"
 #include "MpegAudioDecoder.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -247,6 +252,59 @@ TEST_F(Layer3RequantiseTest, EveryLineTakesTheFactorOfItsBandAndWindow)
             }
             EXPECT_EQ(nWrong, 0);
         }
+    }
+}
+
+// A whole 24 kHz frame through the decoder: long bands 17 and 18 carry different scale factors and
+// a single line is coded; the line's energy after alias reduction (a rotation of line pairs)
+// tells which band's factor it got. At 24 kHz long band 16 ends at line 278, band 17 at line 332
+// (lines 278..331, 54 lines) and band 18 at line 394.
+TEST(Layer3BandBoundaries, TwentyFourKilohertzBand17EndsAtLine332)
+{
+    constexpr int BAND17_SCALEFACTOR = 0; // factor 1
+    constexpr int BAND18_SCALEFACTOR = 4; // factor 2^(-4/2) = 1/4
+    struct Case
+    {
+        int nLine;
+        double dFactor;
+    };
+    const Case cases[] = {{277, 0.5}, {278, 1.0},  {329, 1.0},  {330, 1.0},
+                          {331, 1.0}, {332, 0.25}, {333, 0.25}, {393, 0.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.nLine));
+        Layer3FrameFields frame;
+        frame.header.id = 0;
+        frame.header.samplingIndex = 1; // 24 kHz
+        frame.header.bitrateIndex = 8;  // 64 kbit/s
+        frame.header.mode = 3;
+        GranuleInfo& g = frame.gr[0][0];
+        g.global_gain = 210;
+        g.scalefac_compress = 3; // slen 0, 0, 0, 3: only bands 16..20 carry scale factors
+        g.count1table_select = 1;
+
+        CBitWriter main;
+        // Bands 16..20; band 16's factor is 2^(-2/2) = 1/2.
+        const int nScalefactors[5] = {2, BAND17_SCALEFACTOR, BAND18_SCALEFACTOR, 6, 7};
+        for (int v : nScalefactors)
+            main.Put(static_cast<uint32_t>(v), 3);
+        std::vector<int> values(static_cast<size_t>(c.nLine + 1), 0);
+        values[static_cast<size_t>(c.nLine)] = 1;
+        g.part2_3_length = 15 + PutCount1QuadsTableB(main, values);
+        main.AlignZero();
+
+        CBitWriter w;
+        PutLayer3Frame(w, frame, main.Bytes());
+        CTempFile file(w.Bytes());
+        auto pDec = std::make_unique<CMpegAudioDecoder>();
+        ASSERT_TRUE(pDec->Open(file.Path()));
+        ASSERT_EQ(pDec->DecodeFrame(), 1);
+        EXPECT_EQ(pDec->m_scalefac[0].l[17], BAND17_SCALEFACTOR);
+        EXPECT_EQ(pDec->m_scalefac[0].l[18], BAND18_SCALEFACTOR);
+
+        double dEnergy = 0.0;
+        for (double v : pDec->m_dSpectrum[0][0])
+            dEnergy += v * v;
+        EXPECT_NEAR(std::sqrt(dEnergy), c.dFactor, 1e-12);
     }
 }
 

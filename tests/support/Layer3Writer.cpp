@@ -74,3 +74,25 @@ void PutLayer3Frame(CBitWriter& w, const Layer3FrameFields& frame, const std::ve
     w.Append(main);
     w.PadToBytes(start + static_cast<size_t>(FrameLengthBytes(frame.header)));
 }
+
+int PutCount1QuadsTableB(CBitWriter& w, const std::vector<int>& values)
+{
+    const size_t nBefore = w.BitCount();
+    for (size_t i = 0; i < values.size(); i += 4) {
+        int quad[4] = {};
+        for (size_t k = 0; k < 4 && i + k < values.size(); ++k) {
+            if (values[i + k] < -1 || values[i + k] > 1)
+                throw std::invalid_argument("count1 values are -1, 0 or +1");
+            quad[k] = values[i + k];
+        }
+        int nMagnitudes = 0;
+        for (int v : quad)
+            nMagnitudes = 2 * nMagnitudes + (v != 0 ? 1 : 0);
+        w.Put(static_cast<uint32_t>(15 - nMagnitudes), 4);
+        for (int v : quad) {
+            if (v != 0)
+                w.Put(v < 0 ? 1 : 0, 1);
+        }
+    }
+    return static_cast<int>(w.BitCount() - nBefore);
+}

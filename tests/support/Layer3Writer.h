@@ -24,4 +24,10 @@ int Layer3MainDataBytes(const FrameHeaderFields& h);
 
 // Appends a whole frame: header, side information, then the given main-data bytes padded with
 // zeros to the frame's length (the main data must fit).
-void PutLayer3Frame(CBitWriter& w, const Layer3FrameFields& frame, const std::vector<uint8_t>& main);
+void PutLayer3Frame(CBitWriter& w, const Layer3FrameFields& frame,
+                    const std::vector<uint8_t>& main);
+
+// Writes quantised values of -1, 0 and +1 as count1 quadruples of code table B (four bits per
+// quadruple, the complement of its magnitudes, then a sign bit per non-zero value, 1 for minus).
+// The values are padded with zeros to a whole quadruple. Returns the number of bits written.
+int PutCount1QuadsTableB(CBitWriter& w, const std::vector<int>& values);
