@@ -331,6 +331,7 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_nCrc = 0;
     m_nGranules = 0;
     m_nId = 0;
+    m_nMpeg25 = 0;
     m_nLayer = 0;
     m_nErrorProtection = 0;
     m_nBitrateIndex = 0;

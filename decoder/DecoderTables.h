@@ -3,18 +3,20 @@
 
 #include "MpegAudioDecoder.h"
 
-// Sampling rates in Hz by [m_nId][m_nSamplingIndex]; index 3 is reserved (0).
-extern const int s_nSamplingRate[2][4];
+// Sampling rates in Hz by [RateRow()][m_nSamplingIndex]: the lower sampling frequencies, MPEG-1,
+// MPEG 2.5; index 3 is reserved (0).
+extern const int s_nSamplingRate[3][4];
 // Bitrates in kbit/s by [m_nId][m_nLayer - 1][m_nBitrateIndex]; index 0 (free format) and 15 give
-// 0.
+// 0. MPEG 2.5 (m_nId 0) has the bitrates of the lower sampling frequencies.
 extern const int s_nBitrate[2][3][16];
 // First jointly coded sub-band of Layers I and II by mode extension.
 extern const int s_nJsBound[4];
 // Masks for 0..8 remaining bits.
 extern const int s_nBitMask[9];
 
-// Scale-factor band boundaries by sf = 3 * m_nId + m_nSamplingIndex: 23 long then 14 short.
-extern const int s_sfbBounds[6][37];
+// Scale-factor band boundaries by sf = 3 * RateRow() + m_nSamplingIndex (22.05, 24, 16, 44.1, 48,
+// 32, 11.025, 12, 8 kHz): 23 long then 14 short. CMpegAudioDecoder::SfbBounds() picks the row.
+extern const int s_sfbBounds[9][37];
 // MPEG-1 slen1 and slen2 by scalefac_compress.
 extern const int s_slen[2][16];
 // LSF number of scale-factor bands by [block number][block-type number][slen group].

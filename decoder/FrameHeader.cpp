@@ -4,7 +4,13 @@
 
 int CMpegAudioDecoder::GetSamplingRate() const
 {
-    return s_nSamplingRate[m_nId & 1][m_nSamplingIndex & 3];
+    return s_nSamplingRate[RateRow()][m_nSamplingIndex & 3];
+}
+
+const int* CMpegAudioDecoder::SfbBounds() const
+{
+    const int nIndex = m_nSamplingIndex >= 0 && m_nSamplingIndex < 3 ? m_nSamplingIndex : 0;
+    return s_sfbBounds[3 * RateRow() + nIndex];
 }
 
 int CMpegAudioDecoder::GetBitrate() const
@@ -46,14 +52,15 @@ int CMpegAudioDecoder::DecodeFrame()
 
     bool bSkipped;
     for (;;) {
-        // Search a sync word at byte positions: twelve 1-bits, after the first attempt preceded
-        // by a 0-bit.
+        // Search a sync word at byte positions: eleven 1-bits, after the first attempt preceded
+        // by a 0-bit. The twelfth bit is the first version bit: 1 for MPEG-1 and MPEG-2, 0 for
+        // MPEG 2.5.
         int nWindow = GetBits(12);
-        bSkipped = nWindow != 0xFFF;
+        bSkipped = (nWindow & 0xFFE) != 0xFFE;
         if (bSkipped) {
             while (!m_bInputEnd) {
                 nWindow = ((nWindow << 8) | GetBits(8)) & 0xFFFFF;
-                if ((nWindow & 0x1FFF) == 0x0FFF)
+                if ((nWindow & 0x1FFE) == 0x0FFE)
                     break;
             }
         }
@@ -64,6 +71,7 @@ int CMpegAudioDecoder::DecodeFrame()
 
         m_nSamples = 0;
         m_nFrameBits = 12;
+        m_nMpeg25 = (nWindow & 1) == 0 ? 1 : 0;
         m_nId = GetBits(1);
         m_nLayer = 4 - GetBits(2);
         m_nErrorProtection = GetBits(1) == 0 ? 1 : 0;
@@ -81,7 +89,9 @@ int CMpegAudioDecoder::DecodeFrame()
         // its format there). One found after skipping bytes (damage, junk) must be of the
         // stream's known format, or the search goes on behind it.
         bool bForeign = m_nKnownFormat >= 0 && FrameFormat() != m_nKnownFormat;
-        if (!(bSkipped && bForeign))
+        // The version bits 01 are reserved: no header has them, so the search goes on.
+        bool bReservedVersion = m_nMpeg25 == 1 && m_nId == 1;
+        if (!(bSkipped && bForeign) && !bReservedVersion)
             break;
     }
 

@@ -69,7 +69,7 @@ void CMpegAudioDecoder::ReorderAntialias(const double xr[576], double hy[576], i
     if (bShort) {
         // Within a short band the decoded order is window 0's lines, then window 1's, then
         // window 2's; interleave them so that window win of sub-band sb sits at 18 sb + 3 k + win.
-        const int* s = &s_sfbBounds[3 * m_nId + m_nSamplingIndex][SHORT_BOUNDS_OFFSET];
+        const int* s = SfbBounds() + SHORT_BOUNDS_OFFSET;
         int nFirstBand = 0;
         if (bMixed) {
             std::memcpy(hy, xr, MIXED_LONG_LINES * sizeof(double));

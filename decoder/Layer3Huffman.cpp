@@ -328,7 +328,7 @@ void CMpegAudioDecoder::HuffmanDecodeBitwise(const HuffTable& h, int& x, int& y,
 void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[576], int gr, int ch)
 {
     const GranuleInfo& g = m_sideInfo.ch[ch].gr[gr];
-    const int* pLong = s_sfbBounds[3 * m_nId + m_nSamplingIndex];
+    const int* pLong = SfbBounds();
 
     // Region boundaries of the big-values pairs. Short blocks code their first 36 lines with the
     // first table and the rest with the second; long blocks take the boundaries from the region

@@ -68,7 +68,7 @@ void CMpegAudioDecoder::RequantiseSpectrum(double xr[576], int gr, int ch)
 {
     const GranuleInfo& g = m_sideInfo.ch[ch].gr[gr];
     const Layer3Scalefactors& sf = m_scalefac[ch];
-    const int* pLong = s_sfbBounds[3 * m_nId + m_nSamplingIndex];
+    const int* pLong = SfbBounds();
     const int* pShort = pLong + 23;
 
     const bool bShort = g.window_switching_flag == 1 && g.block_type == 2;

@@ -3,8 +3,9 @@
 
 namespace {
 
-// Reads one granule record; false when window switching is set with block type 0.
-bool ReadGranule(CMpegAudioDecoder& d, GranuleInfo& g, bool bMpeg1)
+// Reads one granule record; false when window switching is set with block type 0, or when the
+// record asks for a mixed block that the rate's bands cannot hold (bMixedFits false).
+bool ReadGranule(CMpegAudioDecoder& d, GranuleInfo& g, bool bMpeg1, bool bMixedFits)
 {
     g.part2_3_length = d.GetBits(12);
     g.big_values = d.GetBits(9);
@@ -21,6 +22,8 @@ bool ReadGranule(CMpegAudioDecoder& d, GranuleInfo& g, bool bMpeg1)
         for (int i = 0; i < 3; ++i)
             g.subblock_gain[i] = d.GetBits(3);
         if (g.block_type == 0)
+            return false;
+        if (g.block_type == 2 && g.mixed_block_flag == 1 && !bMixedFits)
             return false;
         g.region0_count = (g.block_type == 2 && g.mixed_block_flag == 0) ? 8 : 7;
         g.region1_count = 20 - g.region0_count;
@@ -44,6 +47,11 @@ int CMpegAudioDecoder::ReadSideInfo()
 {
     Layer3SideInfo& si = m_sideInfo;
     bool bMpeg1 = m_nId == 1;
+    // A mixed block codes lines 0..35 as long bands and the rest as short bands from short band
+    // 3 on, which must therefore start at line 36. At 8 kHz no band boundary lies there (long
+    // bands are 12 lines wide, short band 3 starts at line 72), so such a block has no defined
+    // layout; no encoder writes one, and the frame is refused rather than decoded as noise.
+    const bool bMixedFits = 3 * SfbBounds()[23 + 3] == 36;
     if (bMpeg1) {
         si.main_data_begin = GetBits(9);
         si.private_bits = GetBits(m_nChannels == 1 ? 5 : 3);
@@ -56,7 +64,7 @@ int CMpegAudioDecoder::ReadSideInfo()
     }
     for (int gr = 0; gr < m_nGranules; ++gr) {
         for (int ch = 0; ch < m_nChannels; ++ch) {
-            if (!ReadGranule(*this, si.ch[ch].gr[gr], bMpeg1)) {
+            if (!ReadGranule(*this, si.ch[ch].gr[gr], bMpeg1, bMixedFits)) {
                 m_nLayer3Error = 4;
                 return 0;
             }

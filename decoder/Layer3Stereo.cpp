@@ -87,7 +87,7 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576]
     if (m_nChannels == 2 && bIntensity) {
         const GranuleInfo& g = m_sideInfo.ch[0].gr[gr];
         const Layer3Scalefactors& sf = m_scalefac[1];
-        const int* pLong = s_sfbBounds[3 * m_nId + m_nSamplingIndex];
+        const int* pLong = SfbBounds();
         const int* pShort = pLong + 23;
         const double* pRight = xr[1];
 

@@ -1,6 +1,7 @@
-// CMpegAudioDecoder: decodes MPEG audio (MPEG-1 and the MPEG-2 lower sampling frequencies,
-// Layers I, II and III) one frame at a time, in double precision, to 16-bit stereo PCM, and keeps
-// the Layer III spectral lines of the last frame for the colour-music picture.
+// CMpegAudioDecoder: decodes MPEG audio (MPEG-1, the MPEG-2 lower sampling frequencies and their
+// MPEG 2.5 extension down to 8 kHz, Layers I, II and III) one frame at a time, in double precision,
+// to 16-bit stereo PCM, and keeps the Layer III spectral lines of the last frame for the
+// colour-music picture.
 //
 // One decoder decodes at a time: the hybrid filterbank keeps program-wide state
 // (s_dHybridOut, s_nOverlapHalf). All calls come from one thread.
@@ -125,8 +126,18 @@ public:
     int GetBitrate() const;
     // Sampling rate of the current header in Hz (0 for the reserved index).
     int GetSamplingRate() const;
-    // The current header's id, layer and sampling index in one number.
-    int FrameFormat() const { return (m_nId << 5) | (m_nLayer << 2) | m_nSamplingIndex; }
+    // The current header's version (MPEG 2.5 flag and id), layer and sampling index in one number.
+    int FrameFormat() const
+    {
+        return (m_nMpeg25 << 6) | (m_nId << 5) | (m_nLayer << 2) | m_nSamplingIndex;
+    }
+    // Row of the rate and band tables for the current header: 0 the lower sampling frequencies
+    // (MPEG-2), 1 MPEG-1, 2 MPEG 2.5.
+    int RateRow() const { return m_nMpeg25 != 0 ? 2 : (m_nId & 1); }
+    // Scale-factor band boundaries of the current header's rate: 23 long, then 14 short. The
+    // reserved sampling index has no row of its own (its frames are refused before any band is
+    // used); it gets the row of index 0.
+    const int* SfbBounds() const;
 
     // ---- Layer III (frame driver, side information, reservoir, scale factors) ----
     void DecodeLayer3();
@@ -245,11 +256,11 @@ public:
     int m_nCrcCalc;
     int m_nCrc;
     int m_nGranules;
-    // The stream's format (id, layer, sampling index): a header found only after skipping bytes
-    // must agree with it, so that bytes inside damaged frames that happen to look like a header
-    // of another kind are passed over. A new format is taken on once two decoded frames in a
+    // The stream's format (version, layer, sampling index): a header found only after skipping
+    // bytes must agree with it, so that bytes inside damaged frames that happen to look like a
+    // header of another kind are passed over. A new format is taken on once two decoded frames in a
     // row, the second right behind the first, carry it. Cleared by Open.
-    int m_nKnownFormat; // id, layer and sampling index packed (FrameFormat); -1 when unknown
+    int m_nKnownFormat; // version, layer and sampling index packed (FrameFormat); -1 unknown
     int m_nLastFormat;  // the same for the last decoded frame
 
     // Input.
@@ -270,6 +281,9 @@ public:
 
     // Header of the current frame, each field as read.
     int m_nId;
+    // 1 when the header's two version bits are 00 (MPEG 2.5: 11.025, 12 and 8 kHz, decoded as the
+    // lower sampling frequencies are); m_nId is 0 then. 0 for MPEG-1 and MPEG-2.
+    int m_nMpeg25;
     int m_nLayer;
     int m_nErrorProtection;
     int m_nBitrateIndex;

@@ -320,7 +320,8 @@ def WrapList(text, indent):
 # ---------------------------------------------------------------------------------------------
 # Standard tables
 
-# Scale-factor band boundaries by sf = 3 * ID + sampling index: 23 long, then 14 short.
+# Scale-factor band boundaries by sf = 3 * rate row + sampling index (rate rows: 0 lower sampling
+# frequencies, 1 MPEG-1, 2 MPEG 2.5): 23 long, then 14 short.
 SFB_BOUNDS = [
     # 22.05 kHz
     ([0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464,
@@ -340,8 +341,18 @@ SFB_BOUNDS = [
     # 32 kHz
     ([0, 4, 8, 12, 16, 20, 24, 30, 36, 44, 54, 66, 82, 102, 126, 156, 194, 240, 296, 364, 448, 550,
       576], [0, 4, 8, 12, 16, 22, 30, 42, 58, 78, 104, 138, 180, 192]),
+    # 11.025 kHz
+    ([0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464,
+      522, 576], [0, 4, 8, 12, 18, 26, 36, 48, 62, 80, 104, 134, 174, 192]),
+    # 12 kHz
+    ([0, 6, 12, 18, 24, 30, 36, 44, 54, 66, 80, 96, 116, 140, 168, 200, 238, 284, 336, 396, 464,
+      522, 576], [0, 4, 8, 12, 18, 26, 36, 48, 62, 80, 104, 134, 174, 192]),
+    # 8 kHz
+    ([0, 12, 24, 36, 48, 60, 72, 88, 108, 132, 160, 192, 232, 280, 336, 400, 476, 566, 568, 570,
+      572, 574, 576], [0, 8, 16, 24, 36, 52, 72, 96, 124, 160, 162, 164, 166, 192]),
 ]
-SFB_NAMES = ["22.05 kHz", "24 kHz", "16 kHz", "44.1 kHz", "48 kHz", "32 kHz"]
+SFB_NAMES = ["22.05 kHz", "24 kHz", "16 kHz", "44.1 kHz", "48 kHz", "32 kHz", "11.025 kHz",
+             "12 kHz", "8 kHz"]
 
 SLEN = [[0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4],
         [0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3]]
@@ -399,8 +410,8 @@ def MakeStandard(tables):
            "// tables, and the standard's printed values of the synthesis window, the Layer I/II\n"
            "// scale factors and the requantisation factors C and D.\n",
            '#include "DecoderTables.h"\n', "\n", "// clang-format off\n\n"]
-    out.append("const int s_nSamplingRate[2][4] = {{22050, 24000, 16000, 0}, "
-               "{44100, 48000, 32000, 0}};\n\n")
+    out.append("const int s_nSamplingRate[3][4] = {{22050, 24000, 16000, 0}, "
+               "{44100, 48000, 32000, 0}, {11025, 12000, 8000, 0}};\n\n")
     out.append("// [ID][layer - 1][bitrate index], kbit/s.\n")
     out.append("const int s_nBitrate[2][3][16] = {\n")
     for id_ in (0, 1):
@@ -412,7 +423,7 @@ def MakeStandard(tables):
     out.append("const int s_nJsBound[4] = {4, 8, 12, 16};\n\n")
     out.append("const int s_nBitMask[9] = {%s};\n\n" % IntList((1 << n) - 1 for n in range(9)))
 
-    out.append("const int s_sfbBounds[6][37] = {\n")
+    out.append("const int s_sfbBounds[9][37] = {\n")
     for (long_b, short_b), name in zip(SFB_BOUNDS, SFB_NAMES):
         out.append("    // %s: long, then short\n" % name)
         out.append("    {%s,\n" % WrapList(IntList(long_b), 5))

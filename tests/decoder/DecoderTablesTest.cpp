@@ -558,10 +558,10 @@ TEST(HeaderTables, Bitrates)
 }
 
 // Band boundaries rise to 576 (long) and 192 (short); the long part of a mixed block ends at
-// line 36 in every row, which is also where short band 3 begins.
+// line 36 in every row but 8 kHz, which is also where short band 3 begins.
 TEST(Layer3Tables, BandBoundaries)
 {
-    for (int sf = 0; sf < 6; sf++) {
+    for (int sf = 0; sf < 9; sf++) {
         const int* L = s_sfbBounds[sf];
         const int* S = s_sfbBounds[sf] + 23;
         EXPECT_EQ(L[0], 0);
@@ -574,12 +574,44 @@ TEST(Layer3Tables, BandBoundaries)
         for (int b = 0; b < 13; b++) {
             EXPECT_LT(S[b], S[b + 1]) << sf << " " << b;
         }
+        if (sf == 8)
+            continue; // 8 kHz: no boundary at line 36 (long bands 12 lines wide)
         EXPECT_EQ(3 * S[3], 36);
-        EXPECT_EQ(L[sf < 3 ? 6 : 8], 36);
+        EXPECT_EQ(L[sf >= 3 && sf < 6 ? 8 : 6], 36);
     }
     EXPECT_EQ(s_sfbBounds[1][18], 332); // 24 kHz: bands 17 and 18 are 54 and 62 lines wide
     EXPECT_EQ(s_sfbBounds[3][21], 418); // 44.1 kHz
     EXPECT_EQ(s_sfbBounds[5][23 + 12], 180);
+    // MPEG 2.5: 11.025 and 12 kHz share their rows; at 8 kHz the top long bands are two lines
+    // wide and short bands 10..12 two lines per window.
+    for (int i = 0; i < 37; i++)
+        EXPECT_EQ(s_sfbBounds[6][i], s_sfbBounds[7][i]) << i;
+    EXPECT_EQ(s_sfbBounds[6][17], 284);
+    EXPECT_EQ(s_sfbBounds[6][23 + 11], 134);
+    EXPECT_EQ(s_sfbBounds[8][17], 566);
+    EXPECT_EQ(s_sfbBounds[8][21], 574);
+    EXPECT_EQ(s_sfbBounds[8][23 + 9], 160);
+    EXPECT_EQ(s_sfbBounds[8][23 + 12], 166);
+}
+
+// The decoder picks the band row from the header's version and sampling index.
+TEST(Layer3Tables, BandRowFollowsTheVersion)
+{
+    auto pDec = std::make_unique<CMpegAudioDecoder>();
+    struct Case
+    {
+        int nMpeg25, nId, nSamplingIndex, nRow, nRate;
+    };
+    const Case cases[] = {{0, 0, 0, 0, 22050}, {0, 0, 1, 1, 24000}, {0, 0, 2, 2, 16000},
+                          {0, 1, 0, 3, 44100}, {0, 1, 1, 4, 48000}, {0, 1, 2, 5, 32000},
+                          {1, 0, 0, 6, 11025}, {1, 0, 1, 7, 12000}, {1, 0, 2, 8, 8000}};
+    for (const Case& c : cases) {
+        pDec->m_nMpeg25 = c.nMpeg25;
+        pDec->m_nId = c.nId;
+        pDec->m_nSamplingIndex = c.nSamplingIndex;
+        EXPECT_EQ(pDec->SfbBounds(), s_sfbBounds[c.nRow]) << c.nRate;
+        EXPECT_EQ(pDec->GetSamplingRate(), c.nRate);
+    }
 }
 
 // The LSF band counts of every block cover 21 long bands, 36 short-window bands (12 per window)

@@ -40,6 +40,7 @@ DecodedFixture DecodeFixture(const FixtureSignal& signal)
         ++out.nPlayed;
         EXPECT_EQ(dec->m_nLayer, signal.layer);
         EXPECT_EQ(dec->m_nId, signal.id);
+        EXPECT_EQ(dec->m_nMpeg25, signal.sampleRate < 16000 ? 1 : 0);
         EXPECT_EQ(dec->m_nMode, signal.mode);
         EXPECT_EQ(dec->GetBitrate(), signal.bitrate);
         EXPECT_EQ(dec->GetSamplingRate(), signal.sampleRate);

@@ -23,19 +23,25 @@ const int BITRATES[2][3][15] = {
     {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}}};
-const int RATES[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
+// Sampling rates by [MPEG 2.5 ? 2 : id][index].
+const int RATES[3][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}, {11025, 12000, 8000}};
 
 struct Header
 {
-    int id = 0, layer = 0, crc = 0, bitrate = 0, rate = 0, padding = 0, mode = 0, modeExt = 0;
+    int mpeg25 = 0, id = 0, layer = 0, crc = 0, bitrate = 0, rate = 0, padding = 0, mode = 0,
+        modeExt = 0;
 };
 
 // Parses the 4-byte header at p; false for anything that is not a usable fixed-rate header.
+// Eleven sync bits, then the version: 11 MPEG-1, 10 MPEG-2, 00 MPEG 2.5 (01 is reserved).
 bool ParseHeader(const uint8_t* p, Header& h)
 {
-    if (p[0] != 0xFF || (p[1] & 0xF0) != 0xF0)
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
         return false;
+    h.mpeg25 = (p[1] & 0x10) == 0;
     h.id = (p[1] >> 3) & 1;
+    if (h.mpeg25 && h.id)
+        return false;
     h.layer = 4 - ((p[1] >> 1) & 3);
     h.crc = (p[1] & 1) == 0;
     const int nBitrateIndex = p[2] >> 4;
@@ -46,7 +52,7 @@ bool ParseHeader(const uint8_t* p, Header& h)
     if (h.layer == 4 || nBitrateIndex == 0 || nBitrateIndex == 15 || nRateIndex == 3)
         return false;
     h.bitrate = BITRATES[h.id][h.layer - 1][nBitrateIndex];
-    h.rate = RATES[h.id][nRateIndex];
+    h.rate = RATES[h.mpeg25 ? 2 : h.id][nRateIndex];
     return true;
 }
 
@@ -125,7 +131,7 @@ Walk WalkFrames(const std::vector<uint8_t>& bytes, const FixtureSignal& s)
 {
     Walk w;
     size_t nPos = 0;
-    while (nPos + 1 < bytes.size() && !(bytes[nPos] == 0xFF && (bytes[nPos + 1] & 0xF0) == 0xF0))
+    while (nPos + 1 < bytes.size() && !(bytes[nPos] == 0xFF && (bytes[nPos + 1] & 0xE0) == 0xE0))
         ++nPos;
     w.firstFrame = nPos;
     while (nPos < bytes.size()) {

@@ -104,6 +104,92 @@ TEST(FrameHeader, FrameLengths)
     }
 }
 
+// MPEG 2.5: eleven sync bits and the version bits 00; the lower sampling frequencies' bitrates
+// and 576-sample Layer III frames at 11.025, 12 and 8 kHz.
+TEST(FrameHeader, Mpeg25HeadersAndFrameLengths)
+{
+    struct Case
+    {
+        int samplingIndex, bitrateIndex, padding;
+        int rate, bitrate, bytes;
+    };
+    const Case cases[] = {
+        {2, 1, 0, 8000, 8, 72},     // 72 * 8000 / 8000
+        {2, 2, 1, 8000, 16, 145},   // 144 + padding
+        {0, 4, 0, 11025, 32, 208},  // 72 * 32000 / 11025 = 208.97
+        {0, 4, 1, 11025, 32, 209},  //
+        {1, 8, 0, 12000, 64, 384},  // 72 * 64000 / 12000
+        {1, 14, 0, 12000, 160, 960} // the top bitrate of the lower sampling frequencies
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        FrameHeaderFields h;
+        h.mpeg25 = 1;
+        h.id = 0;
+        h.samplingIndex = c.samplingIndex;
+        h.bitrateIndex = c.bitrateIndex;
+        h.padding = c.padding;
+        h.mode = 3;
+        CBitWriter w;
+        PutSilentFrame(w, h);
+        PutSilentFrame(w, h);
+        ASSERT_EQ(w.Bytes().size(), 2u * c.bytes);
+        EXPECT_EQ(w.Bytes()[1] & 0xF8, 0xE0); // sync ends, version bits 00
+        auto d = OpenBytes(w.Bytes());
+        CMpegAudioDecoder& dec = *d.decoder;
+        for (int nFrame = 0; nFrame < 2; ++nFrame) {
+            EXPECT_EQ(dec.DecodeFrame(), 1);
+            EXPECT_EQ(dec.m_nMpeg25, 1);
+            EXPECT_EQ(dec.m_nId, 0);
+            EXPECT_EQ(dec.m_nLayer, 3);
+            EXPECT_EQ(dec.GetSamplingRate(), c.rate);
+            EXPECT_EQ(dec.GetBitrate(), c.bitrate);
+            EXPECT_EQ(dec.m_nGranules, 1);
+            EXPECT_EQ(dec.m_nSamples, 576);
+            EXPECT_EQ(dec.m_nFrameBits, 8 * c.bytes);
+        }
+        EXPECT_EQ(dec.DecodeFrame(), 3);
+    }
+
+    // An MPEG-2 header right after an MPEG 2.5 one is read as MPEG-2 again.
+    FrameHeaderFields mpeg2;
+    mpeg2.id = 0;
+    mpeg2.samplingIndex = 1;
+    mpeg2.bitrateIndex = 8;
+    FrameHeaderFields mpeg25 = mpeg2;
+    mpeg25.mpeg25 = 1;
+    CBitWriter w;
+    PutSilentFrame(w, mpeg25);
+    PutSilentFrame(w, mpeg2);
+    auto d = OpenBytes(w.Bytes());
+    ASSERT_EQ(d.decoder->DecodeFrame(), 1);
+    EXPECT_EQ(d.decoder->GetSamplingRate(), 12000);
+    const int nFormat25 = d.decoder->FrameFormat();
+    ASSERT_EQ(d.decoder->DecodeFrame(), 1);
+    EXPECT_EQ(d.decoder->m_nMpeg25, 0);
+    EXPECT_EQ(d.decoder->GetSamplingRate(), 24000);
+    // Same id, layer and sampling index, but another format.
+    EXPECT_NE(d.decoder->FrameFormat(), nFormat25);
+}
+
+// The version bits 01 are reserved: such a header is passed over and the search goes on.
+TEST(SyncSearch, ReservedVersionIsNoHeader)
+{
+    FrameHeaderFields reserved;
+    reserved.mpeg25 = 1;
+    reserved.id = 1;
+    CBitWriter w;
+    PutHeader(w, reserved);
+    w.Put(0, 32);
+    PutSilentFrame(w, FrameHeaderFields{});
+    auto d = OpenBytes(w.Bytes());
+    EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+    EXPECT_EQ(d.decoder->m_nMpeg25, 0);
+    EXPECT_EQ(d.decoder->m_nId, 1);
+    EXPECT_EQ(d.decoder->GetSamplingRate(), 44100);
+    EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+}
+
 TEST(SyncSearch, SkipsJunkAtBytePositionsOnly)
 {
     FrameHeaderFields h;

@@ -415,3 +415,33 @@ TEST(Layer3Scalefactors, LsfDistribution)
     EXPECT_EQ(d->m_scalefac[0].s[0][3], 7);
     EXPECT_EQ(d->m_scalefac[0].s[2][11], 6 + 3 * 8 + 2 + 1);
 }
+
+// A mixed block needs a band boundary at line 36. MPEG 2.5 at 12 kHz has one and decodes; at
+// 8 kHz there is none, so the frame is refused as invalid side information.
+TEST(Layer3SideInfo, MixedBlocksNeedABandBoundaryAtLine36)
+{
+    struct Case
+    {
+        int samplingIndex;
+        int result;
+    };
+    const Case cases[] = {{1, 1}, {2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samplingIndex);
+        Layer3FrameFields frame;
+        frame.header.mpeg25 = 1;
+        frame.header.id = 0;
+        frame.header.samplingIndex = c.samplingIndex;
+        frame.header.bitrateIndex = 2;
+        frame.header.mode = 3;
+        GranuleInfo& g = frame.gr[0][0];
+        g.window_switching_flag = 1;
+        g.block_type = 2;
+        g.mixed_block_flag = 1;
+        CBitWriter w;
+        PutLayer3Frame(w, frame, {});
+        auto o = OpenBytes(w.Bytes());
+        EXPECT_EQ(o.d->DecodeFrame(), c.result);
+        EXPECT_EQ(o.d->GetSamplingRate(), c.samplingIndex == 2 ? 8000 : 12000);
+    }
+}

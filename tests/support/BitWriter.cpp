@@ -40,7 +40,8 @@ void CBitWriter::Append(const std::vector<uint8_t>& bytes)
 
 void PutHeader(CBitWriter& w, const FrameHeaderFields& h)
 {
-    w.Put(0xFFF, 12);
+    w.Put(0x7FF, 11);
+    w.Put(h.mpeg25 ? 0 : 1, 1);
     w.Put(h.id, 1);
     w.Put(h.layer == 4 ? 0 : 4 - h.layer, 2);
     w.Put(h.protection, 1);
@@ -57,7 +58,8 @@ void PutHeader(CBitWriter& w, const FrameHeaderFields& h)
 
 int FrameLengthBytes(const FrameHeaderFields& h)
 {
-    static const int rates[2][4] = {{22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
+    static const int rates[3][4] = {
+        {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}, {11025, 12000, 8000, 0}};
     static const int bitrates[2][3][16] = {
         {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
          {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
@@ -67,7 +69,7 @@ int FrameLengthBytes(const FrameHeaderFields& h)
          {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}}};
     if (h.layer < 1 || h.layer > 3)
         return 0;
-    int rate = rates[h.id][h.samplingIndex];
+    int rate = rates[h.mpeg25 ? 2 : h.id][h.samplingIndex];
     int bitrate = bitrates[h.id][h.layer - 1][h.bitrateIndex];
     if (rate == 0 || bitrate == 0)
         return 0;
@@ -93,7 +95,10 @@ std::vector<size_t> WalkFrameStarts(const std::vector<uint8_t>& b, size_t from)
     size_t at = from;
     while (at + 4 <= b.size() && b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0) {
         FrameHeaderFields h;
+        h.mpeg25 = (b[at + 1] & 0x10) == 0 ? 1 : 0;
         h.id = (b[at + 1] >> 3) & 1;
+        if (h.mpeg25 && h.id)
+            break; // the reserved version
         h.layer = 4 - ((b[at + 1] >> 1) & 3);
         h.bitrateIndex = b[at + 2] >> 4;
         h.samplingIndex = (b[at + 2] >> 2) & 3;

@@ -41,6 +41,7 @@ struct FrameHeaderFields
     int copyright = 0;
     int original = 0;
     int emphasis = 0;
+    int mpeg25 = 0; // 1 writes the version bits 00 (MPEG 2.5); id must be 0 then
 };
 
 void PutHeader(CBitWriter& w, const FrameHeaderFields& h);

@@ -35,7 +35,8 @@ struct FixtureSignal
     FixtureTone tones[2];    // channel 0, channel 1 (Tones only)
     double seconds;          // duration of the source signal
     int layer;               // 2 or 3
-    int id;                  // 1 = MPEG-1, 0 = MPEG-2 lower sampling frequencies
+    int id;                  // 1 = MPEG-1, 0 = MPEG-2 lower sampling frequencies and MPEG 2.5
+                             // (below 16 kHz)
     int mode;                // header mode: 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
     int bitrate;             // kbit/s, the same in every frame
     bool crc;                // every frame carries a CRC word
@@ -71,6 +72,13 @@ inline constexpr FixtureSignal FIXTURE_SIGNALS[] = {
      3, 0, 0, 64, false, 0, "", false, VIRELMO_LAME "-b 64 -m s --resample 24"},
     {"l3-16k-mono-32.mp3", FixtureKind::Tones, 16000, 1, {{500, 0.5}}, 2.0,
      3, 0, 3, 32, false, 0, "", false, VIRELMO_LAME "-b 32 -m m --resample 16"},
+    // MPEG 2.5 Layer III, 8 to 12 kHz (lame 3.100): version bits 00, id 0.
+    {"l3-8k-mono-16.mp3", FixtureKind::Tones, 8000, 1, {{500, 0.5}}, 2.0,
+     3, 0, 3, 16, false, 0, "", false, VIRELMO_LAME "-b 16 -m m --resample 8"},
+    {"l3-11k-stereo-32.mp3", FixtureKind::Tones, 11025, 2, {{440, 0.5}, {1000, 0.25}}, 2.0,
+     3, 0, 0, 32, false, 0, "", false, VIRELMO_LAME "-b 32 -m s --resample 11.025"},
+    {"l3-12k-joint-32.mp3", FixtureKind::Tones, 12000, 2, {{600, 0.5}, {900, 0.3}}, 2.0,
+     3, 0, 1, 32, false, 0, "", false, VIRELMO_LAME "-b 32 -m j --resample 12"},
     // Layer III with something before the first frame, and nothing at all.
     {"l3-44k-id3v2.mp3", FixtureKind::Tones, 44100, 2, {{440, 0.5}, {1000, 0.25}}, 2.0,
      3, 1, 0, 128, false, 333, "l3-44k-stereo-128.mp3", false,
