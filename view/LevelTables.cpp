@@ -6,10 +6,6 @@
 
 namespace {
 
-// Sampling rates indexed by 4 * ID bit + sampling index: MPEG-2 lower rates, then MPEG-1. The
-// fourth entry of each row is the reserved index.
-constexpr double SAMPLE_RATES[8] = {22050, 24000, 16000, 0, 44100, 48000, 32000, 0};
-
 constexpr double DEFAULT_SAMPLE_RATE = 44100;          // before any file has been chosen
 constexpr double PEAK_RESET_DB = -300.0;               // far below anything a line can reach
 constexpr double LINE_SPACING = 0.0008680555555555555; // 1/1152: a line is fs / 1152 Hz wide
@@ -32,10 +28,9 @@ void CVirelmoView::OnResetLevels()
     // picture keeps working instead of dividing by zero.
     double dRate = DEFAULT_SAMPLE_RATE;
     if (m_bFileChosen) {
-        const int nIndex = m_decoder.m_nId * 4 + m_decoder.m_nSamplingIndex;
-        const bool bKnown = m_decoder.m_nId >= 0 && m_decoder.m_nId <= 1 &&
-                            m_decoder.m_nSamplingIndex >= 0 && m_decoder.m_nSamplingIndex <= 3;
-        dRate = bKnown ? SAMPLE_RATES[nIndex] : 0.0;
+        // The decoder's own rate table, so that every version it decodes (MPEG-1, MPEG-2 and
+        // MPEG 2.5) gets the lines' true frequencies.
+        dRate = m_decoder.GetSamplingRate();
         if (dRate <= 0.0)
             dRate = m_dSampleRate > 0.0 ? m_dSampleRate : DEFAULT_SAMPLE_RATE;
     }

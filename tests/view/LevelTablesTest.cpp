@@ -10,12 +10,14 @@ class LevelTables : public CViewTestBase
 {
 };
 
-// A view whose last header was (id, sampling index) and whose file has been chosen.
-void ResetForHeader(CVirelmoView& view, int nId, int nSamplingIndex)
+// A view whose last header was (id, sampling index, MPEG 2.5 flag) and whose file has been
+// chosen.
+void ResetForHeader(CVirelmoView& view, int nId, int nSamplingIndex, int nMpeg25 = 0)
 {
     view.m_bFileChosen = 1;
     view.m_decoder.m_nId = nId;
     view.m_decoder.m_nSamplingIndex = nSamplingIndex;
+    view.m_decoder.m_nMpeg25 = nMpeg25;
     view.OnResetLevels();
 }
 
@@ -138,15 +140,16 @@ TEST_F(LevelTables, RateComesFromTheHeaderOnceAFileIsChosen)
 {
     struct Case
     {
-        int nId, nSamplingIndex;
+        int nId, nSamplingIndex, nMpeg25;
         double dRate;
     };
-    const Case cases[] = {{0, 0, 22050}, {0, 1, 24000}, {0, 2, 16000},
-                          {1, 0, 44100}, {1, 1, 48000}, {1, 2, 32000}};
+    const Case cases[] = {{0, 0, 0, 22050}, {0, 1, 0, 24000}, {0, 2, 0, 16000},
+                          {1, 0, 0, 44100}, {1, 1, 0, 48000}, {1, 2, 0, 32000},
+                          {0, 0, 1, 11025}, {0, 1, 1, 12000}, {0, 2, 1, 8000}};
     CTestView view(160, 100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dRate);
-        ResetForHeader(view.View(), c.nId, c.nSamplingIndex);
+        ResetForHeader(view.View(), c.nId, c.nSamplingIndex, c.nMpeg25);
         EXPECT_EQ(view->m_dSampleRate, c.dRate);
         EXPECT_EQ(view->m_dPeakDecay, 3456 / c.dRate);
         // Line i stands for i * fs / 1152 Hz: line 575 at fs/2 - fs/1152.
