@@ -3,6 +3,7 @@
 #include "DecoderTables.h"
 #include "MpegAudioDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -351,4 +352,9 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     std::memset(&m_sideInfo, 0, sizeof(m_sideInfo));
     std::memset(m_scalefac, 0, sizeof(m_scalefac));
     Zero(m_lsfScalefac);
+    // No value marks a band as not intensity coded until the right channel's scale factors say.
+    std::fill(std::begin(m_lsfScalefacLimit), std::end(m_lsfScalefacLimit), -1);
+    std::fill(std::begin(m_intensityIllegal.l), std::end(m_intensityIllegal.l), -1);
+    for (auto& window : m_intensityIllegal.s)
+        std::fill(std::begin(window), std::end(window), -1);
 }

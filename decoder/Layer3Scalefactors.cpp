@@ -64,15 +64,13 @@ void CMpegAudioDecoder::ReadLsfScalefactors(int gr, int ch)
             slen[1] = (d >> 2) & 3;
             slen[2] = d & 3;
             nBlockNumber = 4;
-        } else if (isfc < 255) {
+        } else {
+            // 244..255; 255 (scalefac_compress 510 and 511) reads 3 and 2 bits like its
+            // neighbours.
             int d = isfc - 244;
             slen[0] = d / 3;
             slen[1] = d % 3;
             nBlockNumber = 5;
-        } else {
-            // isfc 255 has no defined bit counts: the granule's right channel carries no
-            // scale factors (all zero), so its bands are intensity position 0.
-            nBlockNumber = -1;
         }
         g.preflag = 0;
     } else if (sfc < 400) {
@@ -99,11 +97,13 @@ void CMpegAudioDecoder::ReadLsfScalefactors(int gr, int ch)
 
     for (int& v : m_lsfScalefac)
         v = 0;
-    if (nBlockNumber < 0)
-        return;
+    // Values not read (none in a complete layout) get a limit no scale factor can reach.
+    for (int& v : m_lsfScalefacLimit)
+        v = -1;
     int k = 0;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < s_nrOfSfb[nBlockNumber][nBlockType][i]; ++j) {
+            m_lsfScalefacLimit[k] = (1 << slen[i]) - 1;
             m_lsfScalefac[k++] = GetMainBits(slen[i]);
             if (m_nLayer3Error != 0)
                 return;
@@ -111,11 +111,12 @@ void CMpegAudioDecoder::ReadLsfScalefactors(int gr, int ch)
     }
 }
 
-void CMpegAudioDecoder::DistributeLsfScalefactors(int gr, int ch)
+namespace {
+
+// Spreads values in the reading order of the lower sampling frequencies' scale factors into bands
+// by the block shape of g. The top bands, which carry no scale factor, get nTop.
+void SpreadLsfValues(const GranuleInfo& g, const int* lsf, Layer3Scalefactors& sf, int nTop)
 {
-    const GranuleInfo& g = m_sideInfo.ch[ch].gr[gr];
-    Layer3Scalefactors& sf = m_scalefac[ch];
-    const int* lsf = m_lsfScalefac;
     if (g.window_switching_flag == 1 && g.block_type == 2) {
         if (g.mixed_block_flag == 1) {
             for (int band = 0; band < 6; ++band)
@@ -129,10 +130,23 @@ void CMpegAudioDecoder::DistributeLsfScalefactors(int gr, int ch)
                     sf.s[win][band] = lsf[3 * band + win];
         }
         for (int win = 0; win < 3; ++win)
-            sf.s[win][12] = 0;
+            sf.s[win][12] = nTop;
         return;
     }
     for (int band = 0; band < 21; ++band)
         sf.l[band] = lsf[band];
-    sf.l[21] = 0;
+    sf.l[21] = nTop;
+}
+
+} // namespace
+
+// Spreads m_lsfScalefac into m_scalefac[ch] by the block shape of (gr, ch). For the right channel
+// the limits of the values go into m_intensityIllegal: in an intensity-coded band the largest
+// value the band's scale factor can hold marks the band as not intensity coded.
+void CMpegAudioDecoder::DistributeLsfScalefactors(int gr, int ch)
+{
+    const GranuleInfo& g = m_sideInfo.ch[ch].gr[gr];
+    SpreadLsfValues(g, m_lsfScalefac, m_scalefac[ch], 0);
+    if (ch == 1)
+        SpreadLsfValues(g, m_lsfScalefacLimit, m_intensityIllegal, -1);
 }

@@ -9,8 +9,12 @@ namespace {
 
 constexpr int GRANULE_LINES = 576;
 
-// An intensity position of 7 marks a line that is not intensity coded.
-constexpr int NO_INTENSITY = 7;
+// Marks a line that is not intensity coded.
+constexpr int NO_INTENSITY = -1;
+
+// MPEG-1 intensity positions run from 0 to 6; 7, and the larger values that a 4-bit scale factor
+// can hold, mark a band that is not intensity coded.
+constexpr int MPEG1_ILLEGAL_POSITION = 7;
 
 // Mid/side scale: 1/1.41421356, slightly off the exact 1/sqrt(2); the decoded output keeps it.
 constexpr double MS_SCALE = 0.707106782373095;
@@ -61,15 +65,20 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576]
     for (int i = 0; i < GRANULE_LINES; ++i)
         is.nPos[i] = NO_INTENSITY;
 
-    // Gives line i intensity position p, with its factors unless p means no intensity.
-    auto setPosition = [&](int i, int p) {
-        is.nPos[i] = static_cast<int16_t>(p);
-        if (p == NO_INTENSITY)
+    // Gives line i intensity position p with its factors, or marks it as not intensity coded
+    // when p is the band's illegal position: at the lower sampling frequencies the largest value
+    // the band's scale factor can hold (nIllegal), in MPEG-1 anything from 7 up.
+    auto setPosition = [&](int i, int p, int nIllegal) {
+        const bool bIllegal = bLsf ? p == nIllegal : p >= MPEG1_ILLEGAL_POSITION;
+        if (bIllegal) {
+            is.nPos[i] = NO_INTENSITY;
             return;
+        }
+        is.nPos[i] = static_cast<int16_t>(p);
         if (bLsf)
             LsfIntensityFactors(p, nIoSel, i, is.dK0, is.dK1);
         else
-            is.dRatio[i] = m_dIntensityTan[p & 31];
+            is.dRatio[i] = m_dIntensityTan[p];
     };
     // Gives line i the position and factors of line nFrom.
     auto copyPosition = [&](int i, int nFrom) {
@@ -87,6 +96,7 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576]
     if (m_nChannels == 2 && bIntensity) {
         const GranuleInfo& g = m_sideInfo.ch[0].gr[gr];
         const Layer3Scalefactors& sf = m_scalefac[1];
+        const Layer3Scalefactors& illegal = m_intensityIllegal;
         const int* pLong = SfbBounds();
         const int* pShort = pLong + 23;
         const double* pRight = xr[1];
@@ -116,15 +126,22 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576]
                     int nWidth = pShort[b + 1] - pShort[b];
                     int nBase = 3 * pShort[b] + j * nWidth;
                     for (int m = 0; m < nWidth; ++m)
-                        setPosition(nBase + m, sf.s[j][b]);
+                        setPosition(nBase + m, sf.s[j][b], illegal.s[j][b]);
                 }
-                // The top band has no scale factor of its own: it continues band 11.
-                int nWidth11 = pShort[12] - pShort[11];
-                int nFrom = 3 * pShort[11] + j * nWidth11;
+                // The top band has no scale factor of its own: it continues band 11. At the lower
+                // sampling frequencies, when the window's region starts at the top band itself,
+                // that band is intensity coded with position 0.
                 int nWidth12 = pShort[13] - pShort[12];
                 int nBase12 = 3 * pShort[12] + j * nWidth12;
-                for (int m = 0; m < nWidth12; ++m)
-                    copyPosition(nBase12 + m, nFrom);
+                if (bLsf && nStart == 12) {
+                    for (int m = 0; m < nWidth12; ++m)
+                        setPosition(nBase12 + m, 0, -1);
+                } else {
+                    int nWidth11 = pShort[12] - pShort[11];
+                    int nFrom = 3 * pShort[11] + j * nWidth11;
+                    for (int m = 0; m < nWidth12; ++m)
+                        copyPosition(nBase12 + m, nFrom);
+                }
             }
 
             // When no short band is coded in the right channel, the long part of a mixed block
@@ -142,13 +159,14 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576]
                     ++b;
                 for (; pLong[b + 1] <= 36; ++b) {
                     for (int i = pLong[b]; i < pLong[b + 1]; ++i)
-                        setPosition(i, sf.l[b]);
+                        setPosition(i, sf.l[b], illegal.l[b]);
                 }
             }
         } else {
-            // Long blocks: intensity bands lie above the highest coded right-channel line; band 0
-            // never is one. The top band has no scale factor of its own and continues band 20.
-            int nTop = 0;
+            // Long blocks: intensity bands lie above the highest coded right-channel line. With
+            // no such line at all, MPEG-1 still starts at band 1, while the lower sampling
+            // frequencies make every band an intensity band, band 0 included.
+            int nTop = bLsf ? -1 : 0;
             for (int i = GRANULE_LINES - 1; i >= 0; --i) {
                 if (pRight[i] != 0.0) {
                     nTop = i;
@@ -160,9 +178,15 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576]
                 ++b;
             for (int band = b; band <= 20; ++band) {
                 for (int i = pLong[band]; i < pLong[band + 1]; ++i)
-                    setPosition(i, sf.l[band]);
+                    setPosition(i, sf.l[band], illegal.l[band]);
             }
-            if (b <= 21) {
+            // The top band has no scale factor of its own and continues band 20. At the lower
+            // sampling frequencies, when the region starts at the top band itself, that band is
+            // intensity coded with position 0.
+            if (bLsf && b == 21) {
+                for (int i = pLong[21]; i < GRANULE_LINES; ++i)
+                    setPosition(i, 0, -1);
+            } else if (b <= 21) {
                 for (int i = pLong[21]; i < GRANULE_LINES; ++i)
                     copyPosition(i, pLong[20]);
             }

@@ -149,7 +149,8 @@ public:
     void KeepMainWritePosInRange();
     // Reads the MPEG-1 scale factors of (gr, ch) into m_scalefac[ch].
     void ReadScalefactors(int gr, int ch);
-    // Spreads m_lsfScalefac into m_scalefac[ch] by the block shape of (gr, ch).
+    // Spreads m_lsfScalefac into m_scalefac[ch] by the block shape of (gr, ch), and for the
+    // right channel the limits of the values into m_intensityIllegal.
     void DistributeLsfScalefactors(int gr, int ch);
 
     // ---- Layer III Huffman decoding and requantisation ----
@@ -318,6 +319,12 @@ public:
     int m_sfbGroupLong[5];
     int m_sfbGroupShort[3];
     int m_lsfScalefac[45];
+    // For each value of m_lsfScalefac, the largest value its bit count can hold (2^slen - 1).
+    int m_lsfScalefacLimit[45];
+    // Lower sampling frequencies, right channel: per band, the intensity position that marks the
+    // band as not intensity coded (the largest value its scale factor can hold; -1 for the top
+    // bands, which carry none). Set with the right channel's scale factors.
+    Layer3Scalefactors m_intensityIllegal;
 
     // Program-wide filterbank state: one decoder decodes at a time.
     static double s_dHybridOut[2][18][32]; // [channel][time slot][sub-band]

@@ -369,8 +369,8 @@ TEST(Layer3Scalefactors, LsfBitCountsAndPreflag)
         {400, 3, 1, 0, 0, 6 * 1 + 6 * 1, 0, "intensity isfc 200"},
         // isfc 250: d 6 -> slen 2,0 with block number 5 (8,8,5).
         {500, 1, 1, 0, 0, 8 * 2, 0, "intensity isfc 250"},
-        // isfc 255 has no defined layout: nothing is read.
-        {511, 1, 1, 0, 0, 0, 0, "intensity isfc 255"},
+        // isfc 255 continues 244..254: d 11 -> slen 3,2 with block number 5 (8,8,5).
+        {511, 1, 1, 0, 0, 8 * 3 + 8 * 2, 0, "intensity isfc 255"},
     };
     for (const Case& c : cases) {
         auto d = std::make_unique<CMpegAudioDecoder>();

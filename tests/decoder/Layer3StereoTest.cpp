@@ -1,8 +1,11 @@
 // Stereo processing of a Layer III granule: pass-through, mid/side, and which lines become
 // intensity lines (long, short and mixed blocks, MPEG-1 and the lower sampling frequencies)
-// with the factors they get.
+// with the factors they get; at the lower sampling frequencies also through whole frames.
+#include "BitWriter.h"
 #include "DecoderTables.h"
+#include "Layer3Writer.h"
 #include "MpegAudioDecoder.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +13,16 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr double MS_SCALE = 0.707106782373095;
 constexpr double PI_12 = 0.2617993877991494;
-constexpr int NONE = 7; // intensity position meaning "not an intensity line"
+constexpr int NONE = -1; // expected position of a line that is not an intensity line
+// Scale factors of 4 bits: at the lower sampling frequencies 15 is a band's illegal position.
+constexpr int LSF_LIMIT = 15;
 
 enum Shape
 {
@@ -73,9 +79,16 @@ protected:
             for (int b = 0; b < 13; ++b) {
                 d.m_scalefac[1].s[w][b] = b < 12 ? ShortPosition(w, b) : 0;
                 d.m_scalefac[0].s[w][b] = 3;
+                d.m_intensityIllegal.s[w][b] = b < 12 ? LSF_LIMIT : -1;
             }
         }
+        for (int b = 0; b < 23; ++b)
+            d.m_intensityIllegal.l[b] = b < 21 ? LSF_LIMIT : -1;
     }
+
+    // A band's position that does not make it an intensity band: in MPEG-1 7 and up, at the
+    // lower sampling frequencies the largest value the band's scale factor can hold.
+    bool Illegal(int p, int nLimit) const { return m_pDec->m_nId == 0 ? p == nLimit : p >= 7; }
 
     void SetRight(const std::vector<int>& lines)
     {
@@ -86,30 +99,50 @@ protected:
     const int* Long() const { return s_sfbBounds[3 * m_pDec->m_nId + m_pDec->m_nSamplingIndex]; }
     const int* Short() const { return Long() + 23; }
 
-    // Positions of long bands from nFirst up to the last band of the long part (band 21 taking
-    // band 20's); nFirst 22 or more gives none.
+    // Position of a top band (long 21, short 12) that has no scale factor of its own: band 20's
+    // or 11's when that band is in the region (nBelow), and when the region starts at the top
+    // band itself none in MPEG-1, position 0 at the lower sampling frequencies.
+    int TopPosition(int nFirst, int nTopBand, int nBelow) const
+    {
+        if (nFirst < nTopBand)
+            return nBelow;
+        return nFirst == nTopBand && m_pDec->m_nId == 0 ? 0 : NONE;
+    }
+
+    // Positions of long bands from nFirst up to the last band of the long part; nFirst 22 or
+    // more gives none.
     void LongPositions(int nPos[576], int nFirst, int nLastBand)
     {
         const int* L = Long();
+        const CMpegAudioDecoder& d = *m_pDec;
         for (int b = 0; b <= nLastBand; ++b) {
-            int nBandPos = b >= nFirst ? m_pDec->m_scalefac[1].l[b] : NONE;
-            if (b == 21)
-                nBandPos = nFirst <= 21 ? nPos[L[20]] : NONE;
+            int nBandPos = NONE;
+            if (b == 21) {
+                nBandPos = TopPosition(nFirst, 21, nPos[L[20]]);
+            } else if (b >= nFirst && !Illegal(d.m_scalefac[1].l[b], d.m_intensityIllegal.l[b])) {
+                nBandPos = d.m_scalefac[1].l[b];
+            }
             for (int i = L[b]; i < L[b + 1]; ++i)
                 nPos[i] = nBandPos;
         }
     }
 
     // Positions of short bands 3 or 0 .. 12 in each window from that window's first intensity
-    // band (band 12 taking band 11's).
+    // band.
     void ShortPositions(int nPos[576], const int nFirst[3], int nLowest)
     {
         const int* S = Short();
+        const CMpegAudioDecoder& d = *m_pDec;
         for (int w = 0; w < 3; ++w) {
             for (int b = nLowest; b <= 12; ++b) {
-                int nBand = b == 12 ? 11 : b;
-                int nBandPos = nBand >= nFirst[w] ? m_pDec->m_scalefac[1].s[w][nBand] : NONE;
                 int nWidth = S[b + 1] - S[b];
+                int nBandPos = NONE;
+                if (b == 12) {
+                    nBandPos = TopPosition(nFirst[w], 12, nPos[3 * S[11] + w * (S[12] - S[11])]);
+                } else if (b >= nFirst[w] &&
+                           !Illegal(d.m_scalefac[1].s[w][b], d.m_intensityIllegal.s[w][b])) {
+                    nBandPos = d.m_scalefac[1].s[w][b];
+                }
                 for (int m = 0; m < nWidth; ++m)
                     nPos[3 * S[b] + w * nWidth + m] = nBandPos;
             }
@@ -208,9 +241,9 @@ struct LongCase
 {
     const char* name;
     int nModeExt;
-    std::vector<int> right;     // non-zero right-channel lines
-    int nFirst;                 // expected first intensity band (22: none)
-    std::vector<int> noneBands; // bands whose position is set to 7
+    std::vector<int> right;                     // non-zero right-channel lines
+    int nFirst;                                 // expected first intensity band (22: none)
+    std::vector<std::pair<int, int>> positions; // (band, position) set on top of the defaults
 };
 
 // 44.1 kHz long boundaries: ... 74, 90, 110, 134, 162, 196, 238, 288, 342, 418, 576.
@@ -221,7 +254,9 @@ const LongCase LONG_CASES[] = {
     {"right line 0 only", 3, {0}, 1, {}},
     {"right line in band 20", 1, {400}, 21, {}},
     {"right line in band 21", 3, {40, 500}, 22, {}},
-    {"position 7 stays stereo", 3, {}, 1, {16, 20}},
+    {"position 7 stays stereo", 3, {}, 1, {{16, 7}, {20, 7}}},
+    // 4-bit scale factors of bands 0..10 reach 15; tan(9 pi / 12) = -1 would divide by zero.
+    {"positions 8..15 stay stereo too", 1, {}, 1, {{2, 8}, {5, 9}, {10, 15}}},
 };
 
 TEST_F(Layer3StereoTest, Mpeg1LongBlocksIntensityAboveTheHighestRightLine)
@@ -231,14 +266,17 @@ TEST_F(Layer3StereoTest, Mpeg1LongBlocksIntensityAboveTheHighestRightLine)
         SetUp();
         Setup(1, 0, LONG, c.nModeExt);
         SetRight(c.right);
-        for (int b : c.noneBands)
-            m_pDec->m_scalefac[1].l[b] = NONE;
+        for (const auto& [nBand, nPosition] : c.positions)
+            m_pDec->m_scalefac[1].l[nBand] = nPosition;
 
         m_pDec->ProcessStereo(m_dXr, m_dLr, 0);
 
         int nPos[576];
         LongPositions(nPos, c.nFirst, 21);
         Check(nPos, 0.0);
+        for (int i = 0; i < 576; ++i) {
+            ASSERT_TRUE(std::isfinite(m_dLr[0][i]) && std::isfinite(m_dLr[1][i])) << i;
+        }
     }
 }
 
@@ -286,6 +324,12 @@ const ShortCase SHORT_CASES[] = {
     {"mixed, short band 3 window 0 coded", 1, 0, MIXED, {38}, {4, 3, 3}, 22},
     {"mixed 22.05 kHz, right channel all zero", 0, 0, MIXED, {}, {3, 3, 3}, 0},
     {"mixed 22.05 kHz, right line 25 in long band 4", 0, 0, MIXED, {25}, {3, 3, 3}, 5},
+    // 22.05 kHz short boundaries: ..., 100, 132, 174, 192. Window 1 codes band 11 (line 3 * 132 +
+    // 42 + 5): its region starts at band 12, which takes position 0; the other windows are all
+    // zero and start at band 0.
+    {"22.05 kHz short, window 1 starts at the top band", 0, 0, SHORT, {443}, {0, 12, 0}, 22},
+    {"22.05 kHz short, right channel all zero", 0, 0, SHORT, {}, {0, 0, 0}, 22},
+    {"22.05 kHz short, window 2 codes band 12", 0, 0, SHORT, {3 * 174 + 2 * 18}, {0, 0, 13}, 22},
 };
 
 TEST_F(Layer3StereoTest, ShortAndMixedBlocksIntensityPerWindow)
@@ -328,15 +372,21 @@ TEST_F(Layer3StereoTest, LsfLongBlocksUseTheRightChannelsIntensityScale)
         Setup(0, 0, LONG, 3);
         m_pDec->m_sideInfo.ch[0].gr[0].scalefac_compress = c.nCompressLeft;
         m_pDec->m_sideInfo.ch[1].gr[0].scalefac_compress = c.nCompressRight;
-        // Positions 0..7 in turn: band 15 holds 7 and stays mid/side.
-        for (int b = 0; b < 21; ++b)
+        // Positions 0..7 in turn, bands 0..10 with 4-bit and 11..20 with 3-bit scale factors:
+        // position 7 is an ordinary one in band 7, and the illegal one in band 15, which stays
+        // mid/side.
+        for (int b = 0; b < 21; ++b) {
             m_pDec->m_scalefac[1].l[b] = b % 8;
-        SetRight({100}); // 22.05 kHz band 11 is lines 96..115
+            m_pDec->m_intensityIllegal.l[b] = b <= 10 ? 15 : 7;
+        }
+        SetRight({30}); // 22.05 kHz band 5 is lines 30..35
 
         m_pDec->ProcessStereo(m_dXr, m_dLr, 0);
 
         int nPos[576];
-        LongPositions(nPos, 12, 21);
+        LongPositions(nPos, 6, 21);
+        EXPECT_EQ(nPos[48], 7);     // band 7: lines 44..53
+        EXPECT_EQ(nPos[210], NONE); // band 15: lines 200..237
         Check(nPos, c.dIo);
     }
 }
@@ -370,6 +420,215 @@ TEST_F(Layer3StereoTest, LsfIntensityFactors)
         EXPECT_NEAR(k1[17], c.k1, 1e-15);
         EXPECT_EQ(k0[16], -1.0);
         EXPECT_EQ(k1[18], -1.0);
+    }
+}
+
+// ---- Intensity at the lower sampling frequencies through whole frames ----
+
+// One joint-stereo frame at 22.05 kHz, one granule. Both channels code their values as count1
+// quadruples (table B) at global gain 210; the left channel has no scale factors, so each of its
+// coded values is +-1.0 before stereo processing. The right channel's scale factors are written
+// with the bit counts of its scalefac_compress (the intensity variant) and are its intensity
+// positions.
+struct LsfFrame
+{
+    int nModeExt = 1; // intensity without mid/side
+    bool bShort = false;
+    int nRightCompress = 0;
+    std::vector<int> rightScalefactors; // in reading order; missing values are 0
+    std::vector<int> left;              // coded values per line
+    std::vector<int> right;
+};
+
+// Bit counts and band counts of the right channel's scale factors for its scalefac_compress.
+void IntensitySlen(int nCompress, bool bShort, int slen[4], int nCount[4])
+{
+    const int isfc = nCompress >> 1;
+    int nBlock;
+    if (isfc < 180) {
+        slen[0] = isfc / 36;
+        slen[1] = (isfc % 36) / 6;
+        slen[2] = isfc % 6;
+        slen[3] = 0;
+        nBlock = 3;
+    } else {
+        ASSERT_GE(isfc, 244) << "not needed here";
+        slen[0] = (isfc - 244) / 3;
+        slen[1] = (isfc - 244) % 3;
+        slen[2] = slen[3] = 0;
+        nBlock = 5;
+    }
+    for (int i = 0; i < 4; ++i)
+        nCount[i] = s_nrOfSfb[nBlock][bShort ? 1 : 0][i];
+}
+
+struct Energies
+{
+    double dLeft = 0.0;
+    double dRight = 0.0;
+};
+
+// Decodes the frame and sums the squares of each channel's lines as kept for the view. Alias
+// reduction turns pairs of lines by a rotation and short-block reordering only moves lines, so
+// these sums equal those of the stereo-processed lines.
+Energies DecodeLsfFrame(const LsfFrame& f)
+{
+    Layer3FrameFields frame;
+    frame.header.id = 0;
+    frame.header.samplingIndex = 0; // 22.05 kHz
+    frame.header.bitrateIndex = 8;  // 64 kbit/s
+    frame.header.mode = 1;
+    frame.header.modeExt = f.nModeExt;
+    CBitWriter main;
+    for (int ch = 0; ch < 2; ++ch) {
+        GranuleInfo& g = frame.gr[0][ch];
+        g.global_gain = 210;
+        g.count1table_select = 1;
+        if (f.bShort) {
+            g.window_switching_flag = 1;
+            g.block_type = 2;
+        }
+        int nBits = 0;
+        if (ch == 1) {
+            g.scalefac_compress = f.nRightCompress;
+            int slen[4];
+            int nCount[4];
+            IntensitySlen(f.nRightCompress, f.bShort, slen, nCount);
+            size_t k = 0;
+            for (int i = 0; i < 4; ++i) {
+                for (int j = 0; j < nCount[i]; ++j, ++k) {
+                    int v = k < f.rightScalefactors.size() ? f.rightScalefactors[k] : 0;
+                    main.Put(static_cast<uint32_t>(v), slen[i]);
+                    nBits += slen[i];
+                }
+            }
+        }
+        g.part2_3_length = nBits + PutCount1QuadsTableB(main, ch == 0 ? f.left : f.right);
+    }
+    main.AlignZero();
+    CBitWriter w;
+    PutLayer3Frame(w, frame, main.Bytes());
+    CTempFile file(w.Bytes());
+    auto pDec = std::make_unique<CMpegAudioDecoder>();
+    Energies e;
+    EXPECT_TRUE(pDec->Open(file.Path()));
+    EXPECT_EQ(pDec->DecodeFrame(), 1);
+    for (int i = 0; i < 576; ++i) {
+        e.dLeft += pDec->m_dSpectrum[0][0][i] * pDec->m_dSpectrum[0][0][i];
+        e.dRight += pDec->m_dSpectrum[0][1][i] * pDec->m_dSpectrum[0][1][i];
+    }
+    return e;
+}
+
+// Values of 1 on lines nFrom .. nFrom + nCount - 1.
+std::vector<int> Ones(int nFrom, int nCount)
+{
+    std::vector<int> v(static_cast<size_t>(nFrom + nCount), 0);
+    for (int i = nFrom; i < nFrom + nCount; ++i)
+        v[static_cast<size_t>(i)] = 1;
+    return v;
+}
+
+// A single 1 on line n.
+std::vector<int> One(int n)
+{
+    return Ones(n, 1);
+}
+
+// Reading-order values: v at index k, 0 elsewhere.
+std::vector<int> At(size_t k, int v)
+{
+    std::vector<int> values(k + 1, 0);
+    values[k] = v;
+    return values;
+}
+
+struct LsfFrameCase
+{
+    const char* name;
+    LsfFrame frame;
+    double dLeft, dRight; // expected sums of squares
+};
+
+TEST(Layer3LsfIntensityFrames, RegionIllegalPositionsAndTopBands)
+{
+    // scalefac_compress even: io = 2^(-1/4), so position p odd gives the left channel
+    // 2^(-(p + 1)/4) in amplitude, p even gives the right channel 2^(-p/4).
+    const double io2 = std::pow(2.0, -0.5); // io^2, one step in energy
+    auto steps = [&](int n) { return std::pow(io2, n); };
+    // 22.05 kHz long bands: 0..5, 6..11, 12..17, 18..23, ..., 44..53 (band 7), ..., 464..521
+    // (band 20), 522..575 (band 21). Short band 11 is lines 396..521 (42 per window), band 12
+    // lines 522..575 (18 per window). isfc 144: slen 4, 0, 0 (long bands 0..6 have 4-bit scale
+    // factors, the rest none); isfc 30: slen 0, 5, 0 (bands 7..13 with 5 bits); isfc 3: slen 0,
+    // 0, 3 (bands 14..20 with 3 bits); isfc 5: short bands 8..11 with 5 bits.
+    const LsfFrameCase cases[] = {
+        {"right channel all zero: band 0 is an intensity band",
+         {1, false, 2 * 144, At(0, 2), Ones(0, 6), {}},
+         6.0,
+         6.0 * steps(1)},
+        {"position 15 with 4-bit scale factors is illegal",
+         {1, false, 2 * 144, At(3, 15), Ones(18, 6), {}},
+         6.0,
+         0.0},
+        {"position 14 with 4-bit scale factors is an intensity position",
+         {1, false, 2 * 144, At(3, 14), Ones(18, 6), {}},
+         6.0,
+         6.0 * steps(7)},
+        {"position 7 with 4-bit scale factors is an intensity position",
+         {1, false, 2 * 144, At(3, 7), Ones(18, 6), {}},
+         6.0 * steps(4),
+         6.0},
+        {"position 31 with 5-bit scale factors is illegal",
+         {1, false, 2 * 30, At(7, 31), Ones(44, 10), {}},
+         10.0,
+         0.0},
+        {"position 15 with 5-bit scale factors is an intensity position",
+         {1, false, 2 * 30, At(7, 15), Ones(44, 10), {}},
+         10.0 * steps(8),
+         10.0},
+        {"scale factors without bits (position 0) are illegal",
+         {1, false, 2 * 144, {}, Ones(44, 10), {}},
+         10.0,
+         0.0},
+        {"an illegal band gets mid/side when that is on",
+         {3, false, 2 * 144, At(3, 15), Ones(18, 6), {}},
+         3.0,
+         3.0},
+        {"the region starts at the top band: position 0",
+         {1, false, 2 * 144, {}, Ones(522, 54), One(500)},
+         54.0,
+         54.0 + 1.0},
+        {"the top band follows band 20",
+         {1, false, 2 * 3, At(20, 5), Ones(522, 54), {}},
+         54.0 * steps(3),
+         54.0},
+        {"the top band follows band 20 when it is illegal",
+         {1, false, 2 * 3, At(20, 7), Ones(522, 54), {}},
+         54.0,
+         0.0},
+        {"isfc 255 reads 3- and 2-bit scale factors (io = 2^(-1/2))",
+         {1, false, 511, At(0, 3), Ones(0, 6), {}},
+         6.0 * steps(4),
+         6.0},
+        // Short blocks, reading order 3 * band + window.
+        {"short: an all-zero window starts at band 0",
+         {1, true, 2 * 144, At(3 * 0 + 2, 4), Ones(8, 4), One(3 * 132 + 42)},
+         4.0,
+         4.0 * steps(2) + 1.0},
+        {"short: a window whose region starts at the top band gives it position 0",
+         {1, true, 2 * 144, {}, Ones(3 * 174 + 18, 18), One(3 * 132 + 42)},
+         18.0,
+         18.0 + 1.0},
+        {"short: the top band follows band 11 of its window",
+         {1, true, 2 * 5, At(3 * 11 + 0, 3), Ones(3 * 174, 18), {}},
+         18.0 * steps(2),
+         18.0},
+    };
+    for (const LsfFrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Energies e = DecodeLsfFrame(c.frame);
+        EXPECT_NEAR(e.dLeft, c.dLeft, 1e-7 * (1.0 + c.dLeft));
+        EXPECT_NEAR(e.dRight, c.dRight, 1e-7 * (1.0 + c.dRight));
     }
 }
 
