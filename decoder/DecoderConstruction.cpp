@@ -316,6 +316,8 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     FillAliasTables(*this);
     FillPrintedTables(*this);
     FillIntensityTables(*this);
+    BuildLayer12SpectrumTables();
+    ResetLayer12Spectrum();
 
     // Every other field starts defined; opening a file resets the frame fields again.
     m_nSamples = 0;

@@ -81,6 +81,7 @@ bool CMpegAudioDecoder::Open(const std::string& strPath)
     m_pAllocTable = nullptr;
     m_nKnownFormat = -1;
     m_nLastFormat = -1;
+    ResetLayer12Spectrum();
 
     // A stream still open from an earlier Open without Close is closed quietly.
     if (m_pFile) {

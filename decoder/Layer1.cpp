@@ -22,12 +22,14 @@ void CMpegAudioDecoder::SynthesizeLayer12Block(int nPart)
         }
     }
     StorePcm();
+    AddLayer12SpectrumBlock(nPart);
 }
 
 void CMpegAudioDecoder::DecodeLayer1()
 {
     const int nChannels = m_nChannels;
     const int nBound = m_nJsBound < SUBBANDS ? m_nJsBound : SUBBANDS;
+    BeginLayer12Spectrum();
 
     // Allocations; from the bound on one field serves both channels.
     for (int sb = 0; sb < nBound; ++sb) {

@@ -60,6 +60,7 @@ void CMpegAudioDecoder::DecodeLayer2()
     const int nSbLimit = m_nSbLimit;
     const int nBound = std::min(m_nJsBound, nSbLimit);
     const AllocTable pTable = m_pAllocTable;
+    BeginLayer12Spectrum();
 
     // Allocations: each field is as wide as its table row says; from the bound on one field
     // serves both channels; sub-bands above the table's limit carry nothing.

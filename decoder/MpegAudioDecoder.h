@@ -195,6 +195,20 @@ public:
     // copied to the right) and appends the 32 pairs to m_pcmBuffer.
     void SynthesizeLayer12Block(int nPart);
 
+    // ---- Spectral lines of Layers I and II for the picture ----
+    // Layer I and II sub-band samples are collected into granules of 18 per sub-band and
+    // transformed into Layer III's line layout (an MDCT whose inverse is the hybrid filterbank).
+    // Builds the transform's window and cosine tables (constructor).
+    void BuildLayer12SpectrumTables();
+    // Forgets the collected samples: a new stream starts from silence.
+    void ResetLayer12Spectrum();
+    // Starts a Layer I or II frame: no granule published yet, the frame's channel count.
+    void BeginLayer12Spectrum();
+    // Takes part nPart of m_dL12Sample (the block the synthesis gets); when a granule is
+    // complete, publishes its lines in m_dSpectrum and counts it in m_nSpectrumGranules.
+    void AddLayer12SpectrumBlock(int nPart);
+    void TransformLayer12Granule(int nSlot);
+
     // =====================================================================================
     // Members, in the order of the object's outline.
 
@@ -254,6 +268,15 @@ public:
     double m_dL12Sample[2][3][32];
     int m_nL12ScfIndex[2][3][32];
     int m_nL2Scfsi[2][32];
+    // Layer I/II sub-band samples on their way to spectral lines: [channel][sub-band][i], the
+    // previous granule at i = 0..17, the one being collected from 18 on; m_nL12SpecFill samples
+    // of it are there. Cleared by Open.
+    double m_dL12SpecBlock[2][32][36];
+    int m_nL12SpecFill;
+    // The transform's tables (constructor): the sine window for even and (sign-alternating, to
+    // undo the frequency inversion) odd sub-bands, and the scaled 18-point DCT-IV kernel [k][m].
+    double m_dL12MdctWin[2][36];
+    double m_dL12MdctCos[18][18];
     int m_nCrcCalc;
     int m_nCrc;
     int m_nGranules;

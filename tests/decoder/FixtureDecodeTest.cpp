@@ -48,10 +48,9 @@ DecodedFixture DecodeFixture(const FixtureSignal& signal)
             EXPECT_EQ(dec->m_nCrcCalc, dec->m_nCrc) << "frame " << out.nPlayed;
         }
         EXPECT_EQ(dec->m_nSamples, signal.layer == 3 && signal.id == 0 ? 576 : 1152);
-        if (signal.layer == 3) {
-            EXPECT_EQ(dec->m_nSpectrumGranules, signal.id == 1 ? 2 : 1);
-            EXPECT_EQ(dec->m_nSpectrumChannels, signal.channels);
-        }
+        // Every Layer II frame completes two granules of lines (36 samples per sub-band).
+        EXPECT_EQ(dec->m_nSpectrumGranules, signal.layer == 3 && signal.id == 0 ? 1 : 2);
+        EXPECT_EQ(dec->m_nSpectrumChannels, signal.channels);
         for (int i = 0; i < dec->m_nSamples; ++i) {
             out.channels[0].push_back(dec->m_pcmBuffer[2 * i] / 32768.0);
             out.channels[1].push_back(dec->m_pcmBuffer[2 * i + 1] / 32768.0);
