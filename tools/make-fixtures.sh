@@ -98,6 +98,38 @@ attack_wav()
         synth 2 square amod 4 0 0 50 square amod 3 0 0 10 remix 1v0.5 2v0.4
 }
 
+# bands_wav OUT: 3 s at 44.1 kHz stereo in four 0.75 s sections, each a different mix per channel
+# of steady sines and band-limited noise (white noise through a sinc band-pass), so that the
+# energy moves between low, middle and high frequencies over time and differs between channels:
+#   section  left                                   right
+#   1        440 Hz @ 0.3, noise 2-4 kHz @ 0.3        1 kHz @ 0.2, noise 500 Hz-1 kHz @ 0.3
+#   2        noise 6-10 kHz @ 0.3                     3 kHz @ 0.3, 200 Hz @ 0.2
+#   3        150 Hz @ 0.3, 5 kHz @ 0.1                noise 1-3 kHz @ 0.4
+#   4        700 Hz @ 0.3, noise 0-8 kHz @ 0.05       7 kHz @ 0.1, noise 0-8 kHz @ 0.05
+# (sines by peak, noise by the gain applied to full-scale white noise before the filter).
+bands_wav()
+{
+    local out="$1" b="$work/bands" d=0.75
+    mkdir -p "$b"
+    sine() { "${SOX[@]}" -n -r 44100 -c 1 -b 16 "$1" synth "$d" sine "$2" vol "$3"; }
+    noise() { "${SOX[@]}" -n -r 44100 -c 1 -b 16 "$1" synth "$d" whitenoise vol "$3" sinc "$2"; }
+    mix() { "${SOX[@]}" -m -v 1 "$2" -v 1 "$3" "$1"; }
+    sine "$b/a.wav" 440 0.3 && noise "$b/b.wav" 2000-4000 0.3 && mix "$b/l1.wav" "$b/a.wav" "$b/b.wav"
+    sine "$b/a.wav" 1000 0.2 && noise "$b/b.wav" 500-1000 0.3 && mix "$b/r1.wav" "$b/a.wav" "$b/b.wav"
+    noise "$b/l2.wav" 6000-10000 0.3
+    sine "$b/a.wav" 3000 0.3 && sine "$b/b.wav" 200 0.2 && mix "$b/r2.wav" "$b/a.wav" "$b/b.wav"
+    sine "$b/a.wav" 150 0.3 && sine "$b/b.wav" 5000 0.1 && mix "$b/l3.wav" "$b/a.wav" "$b/b.wav"
+    noise "$b/r3.wav" 1000-3000 0.4
+    sine "$b/a.wav" 700 0.3 && noise "$b/b.wav" -8000 0.05 && mix "$b/l4.wav" "$b/a.wav" "$b/b.wav"
+    sine "$b/a.wav" 7000 0.1 && noise "$b/b.wav" -8000 0.05 && mix "$b/r4.wav" "$b/a.wav" "$b/b.wav"
+    local i
+    for ((i = 1; i <= 4; i++)); do
+        "${SOX[@]}" -M "$b/l$i.wav" "$b/r$i.wav" "$b/s$i.wav"
+    done
+    "${SOX[@]}" "$b/s1.wav" "$b/s2.wav" "$b/s3.wav" "$b/s4.wav" "$out"
+    rm -rf "$b"
+}
+
 # Frequency in Hz of a MIDI note number.
 hz()
 {
@@ -208,6 +240,14 @@ done
 attack_wav "$src/l3-44k-joint-attacks-128.wav"
 run_quiet "${LAME[@]}" -b 128 -m j --resample 44.1 "$src/l3-44k-joint-attacks-128.wav" \
     "$fixtures/l3-44k-joint-attacks-128.mp3"
+
+# --- One sound as Layer III and as Layer II ------------------------------------------------------
+# The same bands signal through both encoders, so the spectral lines the decoder gives for a
+# Layer II stream can be compared with those of a Layer III stream of the same sound.
+bands_wav "$src/bands-44k-stereo.wav"
+run_quiet "${LAME[@]}" -b 128 -m s --resample 44.1 "$src/bands-44k-stereo.wav" \
+    "$fixtures/l3-44k-bands-128.mp3"
+run_quiet twolame --quiet -b 128 -m s "$src/bands-44k-stereo.wav" "$fixtures/l2-44k-bands-128.mp2"
 
 # --- ID3v2 tag before the first frame --------------------------------------------------------
 # A hand-written ID3v2.3 tag (title and artist as ISO-8859-1 text, then 256 bytes of zero padding)

@@ -1,6 +1,7 @@
 // Spectral lines of Layer I and II frames: run back through the Layer III hybrid filterbank
 // they give the sub-band samples the synthesis got, granules come out as the samples arrive,
-// and a new stream starts afresh.
+// a new stream starts afresh, and their levels follow those of an MP3 of the same sound.
+#include "FixtureSignals.h"
 #include "Layer12Frames.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +233,116 @@ TEST(Layer12Spectrum, OpenStartsTheGranulesAfresh)
     DecodeSpectrum(*fresh, file.Path(), 3, want);
     EXPECT_EQ(again.granules, want.granules);
     EXPECT_EQ(std::memcmp(used->m_dSpectrum, fresh->m_dSpectrum, sizeof(used->m_dSpectrum)), 0);
+}
+
+namespace {
+
+// Band levels of a file over time: the energy per group of lines summed over each pair of
+// consecutive granules (1152 samples of sound, what the picture analyses per MPEG-1 frame), in
+// dB: [pair][channel][group]. A single granule's lines of a steady tone rise and fall with the
+// tone's phase against the granule, and the two encoders' delays differ, so pairs compare the
+// sound rather than that phase.
+constexpr int GROUP_EDGES[] = {2, 6, 12, 24, 48, 96, 192, 288}; // lines; 38.3 Hz apart at 44.1 kHz
+constexpr int GROUPS = sizeof(GROUP_EDGES) / sizeof(GROUP_EDGES[0]) - 1;
+using GroupLevels = std::array<std::array<double, GROUPS>, 2>;
+
+std::vector<GroupLevels> BandLevels(const char* file)
+{
+    std::vector<GroupLevels> energies;
+    auto dec = std::make_unique<CMpegAudioDecoder>();
+    EXPECT_TRUE(dec->Open(FixturePath(file)));
+    for (;;) {
+        const int nResult = dec->DecodeFrame();
+        if (dec->m_nStreamEnd)
+            break;
+        if (nResult != 1)
+            continue;
+        for (int gr = 0; gr < dec->m_nSpectrumGranules; ++gr) {
+            GroupLevels e{};
+            for (int ch = 0; ch < 2; ++ch) {
+                for (int b = 0; b < GROUPS; ++b) {
+                    for (int i = GROUP_EDGES[b]; i < GROUP_EDGES[b + 1]; ++i)
+                        e[ch][b] += dec->m_dSpectrum[gr][ch][i] * dec->m_dSpectrum[gr][ch][i];
+                }
+            }
+            energies.push_back(e);
+        }
+    }
+    std::vector<GroupLevels> levels;
+    for (size_t g = 0; g + 1 < energies.size(); ++g) {
+        GroupLevels l;
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int b = 0; b < GROUPS; ++b)
+                l[ch][b] = 10 * std::log10(energies[g][ch][b] + energies[g + 1][ch][b] + 1e-10);
+        }
+        levels.push_back(l);
+    }
+    return levels;
+}
+
+} // namespace
+
+// One sound, steady tones and noise bands that change every 0.75 s, encoded as Layer III and as
+// Layer II: the band levels of the Layer II lines follow those of the Layer III lines over time,
+// once the encoders' different delays are lined up. Measured: mean difference 0.55 dB, median
+// |difference| 0.62 dB, 90th percentile 2.5 dB (the largest differences are a tone on a group
+// edge and at the section changes). Lines without the odd sub-bands' inversion undone, or a
+// scale off by 1 dB, fail.
+TEST(Layer12Spectrum, BandLevelsFollowAnMp3OfTheSameSound)
+{
+    const std::vector<GroupLevels> mp3 = BandLevels("l3-44k-bands-128.mp3");
+    const std::vector<GroupLevels> mp2 = BandLevels("l2-44k-bands-128.mp2");
+    ASSERT_GT(mp3.size(), 200u);
+    ASSERT_GT(mp2.size(), 200u);
+
+    // Compared: every group within 30 dB of the loudest group of the same time and channel in
+    // the MP3, away from the ends of the files.
+    auto differences = [&](int nLag) {
+        std::vector<double> diff;
+        for (size_t g = 4; g + 4 < mp3.size(); ++g) {
+            const long long j = static_cast<long long>(g) + nLag;
+            if (j < 4 || j + 4 >= static_cast<long long>(mp2.size()))
+                continue;
+            for (int ch = 0; ch < 2; ++ch) {
+                const auto& a = mp3[g][ch];
+                const auto& b = mp2[static_cast<size_t>(j)][ch];
+                const double dTop = *std::max_element(a.begin(), a.end());
+                for (int k = 0; k < GROUPS; ++k) {
+                    if (a[k] > dTop - 30)
+                        diff.push_back(b[k] - a[k]);
+                }
+            }
+        }
+        return diff;
+    };
+    auto meanAbs = [](const std::vector<double>& d) {
+        double s = 0;
+        for (double x : d)
+            s += std::fabs(x);
+        return d.empty() ? 1e9 : s / d.size();
+    };
+    int nLag = 0;
+    for (int lag = -3; lag <= 3; ++lag) {
+        if (meanAbs(differences(lag)) < meanAbs(differences(nLag)))
+            nLag = lag;
+    }
+    EXPECT_LE(std::abs(nLag), 1) << "the encoders' delays differ by about one granule only";
+    std::vector<double> diff = differences(nLag);
+    ASSERT_GT(diff.size(), 1000u);
+    double dMean = 0;
+    for (double x : diff)
+        dMean += x;
+    dMean /= diff.size();
+    std::vector<double> absDiff;
+    for (double x : diff)
+        absDiff.push_back(std::fabs(x));
+    std::sort(absDiff.begin(), absDiff.end());
+    const double dMedian = absDiff[absDiff.size() / 2];
+    const double d90 = absDiff[absDiff.size() * 9 / 10];
+    std::printf("lag %d granules, %zu comparisons: mean difference %.2f dB, |difference| median "
+                "%.2f dB, 90th percentile %.2f dB\n",
+                nLag, diff.size(), dMean, dMedian, d90);
+    EXPECT_NEAR(dMean, 0.0, 1.0) << "a level offset between the layers";
+    EXPECT_LT(dMedian, 1.2);
+    EXPECT_LT(d90, 4.0);
 }

@@ -16,6 +16,8 @@ enum class FixtureKind
              // 4 Hz square (125 ms on, 125 ms off, starting on); right white-noise bursts of
              // gain 0.4 (peaks near 0.55), the first 1/30 s of every 1/3 s
     Music,   // the synthesised piece: plucked chords, a triangle-wave melody, kick, snare, hi-hat
+    Bands,   // four 0.75 s sections of steady sines and noise bands, a different mix per section
+             // and channel, so the energy moves between low, middle and high frequencies
     Empty,   // a file of zero bytes
 };
 
@@ -113,6 +115,11 @@ inline constexpr FixtureSignal FIXTURE_SIGNALS[] = {
      2, 0, 1, 64, true, 0, "", false, "twolame --quiet -b 64 -m j -P 2 -p"},
     {"l2-16k-mono-32.mp2", FixtureKind::Tones, 16000, 1, {{500, 0.5}}, 2.0,
      2, 0, 3, 32, false, 0, "", false, "twolame --quiet -b 32 -m m"},
+    // One sound as Layer III and as Layer II, for comparing their spectral lines.
+    {"l3-44k-bands-128.mp3", FixtureKind::Bands, 44100, 2, {}, 3.0,
+     3, 1, 0, 128, false, 0, "", false, VIRELMO_LAME "-b 128 -m s --resample 44.1"},
+    {"l2-44k-bands-128.mp2", FixtureKind::Bands, 44100, 2, {}, 3.0,
+     2, 1, 0, 128, false, 0, "", false, "twolame --quiet -b 128 -m s"},
 };
 
 // The demo piece the player's main job decodes; its file name is relative to the source folder.
