@@ -268,15 +268,24 @@ public:
     double m_dL12Sample[2][3][32];
     int m_nL12ScfIndex[2][3][32];
     int m_nL2Scfsi[2][32];
-    // Layer I/II sub-band samples on their way to spectral lines: [channel][sub-band][i], the
-    // previous granule at i = 0..17, the one being collected from 18 on; m_nL12SpecFill samples
-    // of it are there. Cleared by Open.
-    double m_dL12SpecBlock[2][32][36];
+    // Layer I/II sub-band samples on their way to spectral lines: two granules of 18 samples
+    // [half][channel][sub-band][i]; half m_nL12SpecHalf is being collected (m_nL12SpecFill
+    // samples of it are there), the other holds the previous granule; m_nL12SpecLive is 1 per
+    // channel and sub-band where the previous granule has a sample other than zero. Cleared by
+    // Open.
+    double m_dL12SpecBlock[2][2][32][18];
+    int m_nL12SpecHalf;
     int m_nL12SpecFill;
+    int m_nL12SpecLive[2][32];
     // The transform's tables (constructor): the sine window for even and (sign-alternating, to
-    // undo the frequency inversion) odd sub-bands, and the scaled 18-point DCT-IV kernel [k][m].
+    // undo the frequency inversion) odd sub-bands; for the 18-point DCT-IV, the cosines of its
+    // two 9-point sums [m][j] = cos((2m + 1) j pi/18), the odd sum's factors and the output
+    // factors of the low and high halves (the transform's scale included).
     double m_dL12MdctWin[2][36];
-    double m_dL12MdctCos[18][18];
+    double m_dL12Cos9[5][9];
+    double m_dL12OddFactor[9];
+    double m_dL12OutLow[9];
+    double m_dL12OutHigh[9];
     int m_nCrcCalc;
     int m_nCrc;
     int m_nGranules;
