@@ -180,6 +180,9 @@ void CMpegAudioDecoder::TransformLayer12Granule(int nSlot)
             }
         }
     }
-    if (m_nChannels == 1)
+    if (m_nChannels == 1) {
         std::memcpy(m_dSpectrum[nSlot][1], m_dSpectrum[nSlot][0], sizeof(m_dSpectrum[0][0]));
+        // The second row holds the same samples (see AddLayer12SpectrumBlock).
+        std::memcpy(m_nL12SpecLive[1], m_nL12SpecLive[0], sizeof(m_nL12SpecLive[0]));
+    }
 }

@@ -213,6 +213,25 @@ TEST(Layer12Spectrum, LinesReturnTheSubbandSamplesThroughTheLayer3Filterbank)
     }
 }
 
+// A stream that turns from one channel to two: while there was one, the second channel's lines
+// were the first's, so the second channel's samples continue from what was heard.
+TEST(Layer12Spectrum, SecondChannelContinuesFromTheSingleOne)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<SubbandBlock> blocks;
+    MakeLayer2Stream(Header(2, 3, 5), {false, false}, bytes, blocks);
+    for (SubbandBlock& b : blocks)
+        b[1] = b[0];
+    MakeLayer2Stream(Header(2, 0, 8), {false, false}, bytes, blocks);
+    CTempFile file(bytes);
+
+    auto dec = std::make_unique<CMpegAudioDecoder>();
+    DecodedSpectrum got;
+    DecodeSpectrum(*dec, file.Path(), 4, got);
+    EXPECT_EQ(got.channels, (std::vector<int>{1, 1, 2, 2}));
+    ExpectSamplesReturn(got.inverse, blocks, 2);
+}
+
 // Opening a stream forgets the samples of the previous one: the new stream's granules fall
 // where a fresh decoder puts them and hold the same lines.
 TEST(Layer12Spectrum, OpenStartsTheGranulesAfresh)
