@@ -213,6 +213,16 @@ BOOL CDC::LineTo(int x, int y)
                            : reinterpret_cast<QRgb*>(m_pBits + nStart * m_nBytesPerLine) + nFixed;
         for (int64_t i = iFirst; i <= iLast; ++i, pPixel += nStep)
             *pPixel = px;
+        if (m_pDamage) {
+            const int64_t nEnd = nMajor0 + sMajor * iLast;
+            const int nRunLow = static_cast<int>(std::min(nStart, nEnd));
+            const int nRunHigh = static_cast<int>(std::max(nStart, nEnd)) + 1;
+            const int nAt = static_cast<int>(nFixed);
+            if (bXMajor)
+                m_pDamage->AddRect(nRunLow, nAt, nRunHigh, nAt + 1);
+            else
+                m_pDamage->AddRect(nAt, nRunLow, nAt + 1, nRunHigh);
+        }
         return TRUE;
     }
     for (int64_t i = iFirst; i <= iLast; ++i) {
@@ -222,6 +232,21 @@ BOOL CDC::LineTo(int x, int y)
         if (IsInside(rc, px1, py1))
             PutPixel(static_cast<int>(px1), static_cast<int>(py1), px);
     }
+    if (m_pDamage && iFirst <= iLast) {
+        // The minor offset grows with i, so the first and last steps bound the pixels drawn.
+        auto pixelAt = [&](int64_t i, int64_t& px1, int64_t& py1) {
+            const int64_t nOffset = (2 * i * nMinor + nMajor - 1) / (2 * nMajor);
+            px1 = bXMajor ? x0 + sMajor * i : x0 + sMinor * nOffset;
+            py1 = bXMajor ? y0 + sMinor * nOffset : y0 + sMajor * i;
+        };
+        int64_t xa = 0, ya = 0, xb = 0, yb = 0;
+        pixelAt(iFirst, xa, ya);
+        pixelAt(iLast, xb, yb);
+        const RECT rcLine = Intersect(
+            rc, {static_cast<int>(std::min(xa, xb)), static_cast<int>(std::min(ya, yb)),
+                 static_cast<int>(std::max(xa, xb) + 1), static_cast<int>(std::max(ya, yb) + 1)});
+        m_pDamage->AddRect(rcLine.left, rcLine.top, rcLine.right, rcLine.bottom);
+    }
     return TRUE;
 }
 
@@ -230,6 +255,8 @@ BOOL CDC::SetPixelV(int x, int y, COLORREF crColor)
     if (!IsInside(DrawableRect(), x, y))
         return FALSE;
     PutPixel(x, y, PixelFromColorRef(crColor));
+    if (m_pDamage)
+        m_pDamage->AddPixel(x, y);
     return TRUE;
 }
 
@@ -252,6 +279,8 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF crColor)
         QRgb* pRow = reinterpret_cast<QRgb*>(m_pSurface->scanLine(y));
         std::fill(pRow + rc.left, pRow + rc.right, px);
     }
+    if (m_pDamage)
+        m_pDamage->AddRect(rc.left, rc.top, rc.right, rc.bottom);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF crColor)
@@ -310,6 +339,19 @@ BOOL CDC::ScrollDC(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRg
                 reinterpret_cast<const QRgb*>(m_pSurface->constScanLine(y - dy)) + rcDest.left - dx;
             std::memmove(pDest, pSource, nBytes);
         }
+    }
+
+    if (m_pDamage && !IsEmpty(rcDest)) {
+        // A window repeats a scroll as a move within one rectangle; when the source and the
+        // affected area differ, the moved pixels count as drawn instead.
+        const bool bPlainScroll =
+            rcSource.left == rcAffected.left && rcSource.top == rcAffected.top &&
+            rcSource.right == rcAffected.right && rcSource.bottom == rcAffected.bottom;
+        if (bPlainScroll)
+            m_pDamage->AddScroll(dx, dy, rcSource.left, rcSource.top, rcSource.right,
+                                 rcSource.bottom);
+        else
+            m_pDamage->AddRect(rcDest.left, rcDest.top, rcDest.right, rcDest.bottom);
     }
 
     if (lpRectUpdate) {

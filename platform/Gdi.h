@@ -8,6 +8,7 @@
 // outside the clip rectangle or the surface.
 #pragma once
 
+#include "DrawDamage.h"
 #include "WinTypes.h"
 
 #include <QImage>
@@ -164,6 +165,9 @@ public:
     BOOL ScrollDC(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRgn* pRgnUpdate,
                   LPRECT lpRectUpdate);
 
+    // Records every change this DC makes to the surface from now on into pDamage (null: none).
+    void SetDamage(CDrawDamage* pDamage) { m_pDamage = pDamage; }
+
     // HORZRES and VERTRES: the primary screen's size in pixels (the surface's size when there
     // is no screen); 0 for other indices.
     int GetDeviceCaps(int nIndex) const;
@@ -182,6 +186,7 @@ private:
     CPen m_pen;           // what is drawn with
     CPen* m_pSelectedPen; // the object last selected, returned by the next SelectObject
     POINT m_ptCurrent = {0, 0};
+    CDrawDamage* m_pDamage = nullptr;
 };
 
 // The Win32 forms of the calls, taking the DC as a handle.

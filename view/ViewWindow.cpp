@@ -4,6 +4,7 @@
 #include "Resource.h"
 #include "VirelmoView.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,6 +15,17 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+
+namespace {
+
+// The event that runs a paint's step ahead of Qt's paint.
+QEvent::Type StepEventType()
+{
+    static const auto s_type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return s_type;
+}
+
+} // namespace
 
 CVirelmoView::CVirelmoView(QWidget* pParent) : QWidget(pParent)
 {
@@ -156,7 +168,86 @@ void CVirelmoView::InvalidateView(bool bErase)
 {
     m_bErasePending = m_bErasePending || bErase;
     m_bUpdatePending = true;
-    update();
+    if (!CanShowStepByScrolling()) {
+        update();
+        return;
+    }
+    // Posted at the priority of Qt's own update requests, so that paints asked for before the
+    // loop is next idle still merge into one.
+    if (!m_bStepPosted) {
+        m_bStepPosted = true;
+        QCoreApplication::postEvent(this, new QEvent(StepEventType()), Qt::LowEventPriority);
+    }
+}
+
+bool CVirelmoView::CanShowStepByScrolling() const
+{
+    // The window's scrolls work in logical pixels, so a scaled screen shows whole pictures; an
+    // erase or a new surface changes every pixel anyway; runs faster than real time paint
+    // directly after each notification.
+    return !m_bPaintAfterEachNotification && !m_bErasePending && IsPictureVisible() &&
+           devicePixelRatioF() == 1.0 && !m_surface.isNull() &&
+           m_surface.size() == DeviceClientSize();
+}
+
+// Scrolls are left to the window only when nothing is drawn where they move pixels to: the
+// window system keeps scrolled pixels on its side, and painting over them makes Qt fetch them
+// back first, which costs more than showing the whole picture. That holds for a picture that
+// moves and adds its newest slice in the strip the move uncovers. A paint without a scroll is
+// shown whole as well: the columns the rolling waves redraw reach the window system through its
+// socket rather than shared memory when they are sent on their own, which costs more than
+// sending the whole picture (measured).
+bool CVirelmoView::CanRepeatScrollsOnScreen(const CDrawDamage& damage)
+{
+    if (damage.IsAll() || damage.ScrollCount() == 0)
+        return false;
+    for (int n = 0; n < damage.ScrollCount(); ++n) {
+        const CDrawDamage::SScroll& s = damage.Scroll(n);
+        const QRect rcMovedTo =
+            QRect(s.left, s.top, s.right - s.left, s.bottom - s.top).translated(s.dx, s.dy) &
+            QRect(s.left, s.top, s.right - s.left, s.bottom - s.top);
+        for (int k = 0; k < damage.RectCount(); ++k) {
+            const int* r = damage.Rect(k);
+            if (rcMovedTo.intersects(QRect(r[0], r[1], r[2] - r[0], r[3] - r[1])))
+                return false;
+        }
+    }
+    return true;
+}
+
+void CVirelmoView::StepBeforePaint()
+{
+    m_bStepPosted = false;
+    if (!m_bUpdatePending)
+        return;
+    if (!CanShowStepByScrolling()) {
+        update();
+        return;
+    }
+    m_bUpdatePending = false;
+    m_damage.Clear();
+    {
+        CDC dc(&m_surface);
+        dc.SetDamage(&m_damage);
+        OnDraw(&dc);
+    }
+    if (!CanRepeatScrollsOnScreen(m_damage)) {
+        update();
+        m_bStepAwaitingPaint = true;
+    } else {
+        for (int n = 0; n < m_damage.ScrollCount(); ++n) {
+            const CDrawDamage::SScroll& s = m_damage.Scroll(n);
+            scroll(s.dx, s.dy, QRect(s.left, s.top, s.right - s.left, s.bottom - s.top));
+            m_bStepAwaitingPaint = true;
+        }
+        for (int n = 0; n < m_damage.RectCount(); ++n) {
+            const int* r = m_damage.Rect(n);
+            update(QRect(r[0], r[1], r[2] - r[0], r[3] - r[1]));
+            m_bStepAwaitingPaint = true;
+        }
+    }
+    if (m_fnAfterPaint)
+        m_fnAfterPaint(m_surface);
 }
 
 void CVirelmoView::SetFrameCaption(const QString& strText)
@@ -226,10 +317,14 @@ bool CVirelmoView::event(QEvent* pEvent)
             repaint();
         return true;
     }
+    if (pEvent->type() == StepEventType()) {
+        StepBeforePaint();
+        return true;
+    }
     return QWidget::event(pEvent);
 }
 
-void CVirelmoView::paintEvent(QPaintEvent* /*pEvent*/)
+void CVirelmoView::paintEvent(QPaintEvent* pEvent)
 {
     const qreal dRatio = devicePixelRatioF();
     const QSize szDevice = DeviceClientSize();
@@ -239,6 +334,9 @@ void CVirelmoView::paintEvent(QPaintEvent* /*pEvent*/)
     }
     if (m_surface.devicePixelRatio() != dRatio)
         m_surface.setDevicePixelRatio(dRatio);
+    // A paint that follows a step drawn ahead of it only shows the surface.
+    const bool bShowOnly = m_bStepAwaitingPaint && !m_bErasePending;
+    m_bStepAwaitingPaint = false;
     if (m_bErasePending) {
         CDC dc(&m_surface);
         OnEraseBkgnd(&dc);
@@ -246,14 +344,20 @@ void CVirelmoView::paintEvent(QPaintEvent* /*pEvent*/)
     }
     // A window shown but minimised or off screen gets no new time step (some platforms still
     // deliver paints to it); a view rendered on request while hidden draws as usual.
-    const bool bDraw = !isVisible() || IsPictureVisible();
+    const bool bDraw = !bShowOnly && (!isVisible() || IsPictureVisible());
     if (bDraw) {
         m_bUpdatePending = false;
         CDC dc(&m_surface);
         OnDraw(&dc);
     }
     QPainter painter(this);
-    painter.drawImage(0, 0, m_surface);
+    if (bShowOnly && dRatio == 1.0) {
+        // Only what Qt asks for: the strips scrolls uncovered and what the step drew.
+        for (const QRect& rc : pEvent->region())
+            painter.drawImage(rc.topLeft(), m_surface, rc);
+    } else {
+        painter.drawImage(0, 0, m_surface);
+    }
     if (bDraw && m_fnAfterPaint)
         m_fnAfterPaint(m_surface);
 }

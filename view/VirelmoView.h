@@ -36,7 +36,7 @@ constexpr int VIEW_FENCES = 5;
 constexpr int VIEW_BETWEEN_SONOGRAMS = 6;
 
 constexpr int PCM_BUFFER_COUNT = 10;
-constexpr int PCM_BUFFER_BYTES = 4608;                                // one 1152-pair frame
+constexpr int PCM_BUFFER_BYTES = 4608;                               // one 1152-pair frame
 constexpr int PCM_BLOCK_BYTES = PCM_BUFFER_COUNT * PCM_BUFFER_BYTES; // 46080
 constexpr int MAX_DRAW_WIDTH = 1152; // two channels of 576 lines side by side
 
@@ -226,6 +226,18 @@ private:
     std::function<void()> m_fnDeviceClosed;
     bool m_bPaintAfterEachNotification = false;
     bool m_bUpdatePending = false; // a paint has been asked for and not yet done
+
+    // ---- Showing a paint by moving what is on screen (ViewWindow.cpp) ----
+    // A paint asked for while the picture is on screen runs as a step of its own just before
+    // Qt's paint: it draws into the surface, then has the window scroll what it already shows
+    // the way the surface scrolled and repaint only what was drawn, so that Qt's paint copies
+    // the changed pixels rather than the whole surface.
+    bool CanShowStepByScrolling() const;
+    void StepBeforePaint();
+    static bool CanRepeatScrollsOnScreen(const CDrawDamage& damage);
+    CDrawDamage m_damage;              // what the last step changed
+    bool m_bStepPosted = false;        // a step is waiting in the event queue
+    bool m_bStepAwaitingPaint = false; // a step is drawn; the next paint only shows it
 
     // ---- Playback helpers (Playback.cpp) ----
     bool m_bFirstFrameFound = false; // the open command found a frame that decoded

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -360,6 +361,105 @@ TEST(Gdi, DeviceCapsGiveTheScreenSize)
     SetScreenSizeOverride(0, 0);
     EXPECT_EQ(memoryDc.GetDeviceCaps(HORZRES), screen.width());
     EXPECT_TRUE(memoryDc.DeleteDC());
+}
+
+// What a DC records must let a window that shows the earlier picture show the new one: repeat
+// the scrolls (each moving pixels within its area, the uncovered strip shown from the new
+// picture), then show the recorded rectangles from the new picture. Anything else must be
+// recorded as "everything".
+TEST(GdiDamageTest, RepeatingTheRecordOnTheEarlierPictureGivesTheNewOne)
+{
+    struct SCase
+    {
+        const char* pszName;
+        std::function<void(CDC&)> fnDraw;
+        bool bAll;
+    };
+    const CRect rcAll(0, 0, 24, 16);
+    const CRect rcLeft(0, 0, 12, 16);
+    const SCase cases[] = {
+        {"scroll up, new bottom row",
+         [&](CDC& dc) {
+             dc.ScrollDC(0, -1, &rcAll, &rcAll, nullptr, nullptr);
+             for (int x = 0; x < 24; ++x)
+                 dc.SetPixelV(x, 15, INK);
+         },
+         false},
+        {"lines, then a scroll down that moves them",
+         [&](CDC& dc) {
+             dc.MoveTo(0, 0);
+             dc.LineTo(24, 0);
+             dc.MoveTo(3, 5);
+             dc.LineTo(3, 1);
+             dc.ScrollDC(0, 2, &rcAll, &rcAll, nullptr, nullptr);
+             dc.MoveTo(5, 14);
+             dc.LineTo(17, 9);
+         },
+         false},
+        {"half scrolled outward twice with posts between",
+         [&](CDC& dc) {
+             for (int k = 0; k < 2; ++k) {
+                 dc.ScrollDC(-1, 0, &rcLeft, &rcLeft, nullptr, nullptr);
+                 dc.MoveTo(11, 0);
+                 dc.LineTo(11, 16);
+             }
+         },
+         false},
+        {"fill and a scroll whose clip is narrower than its area",
+         [&](CDC& dc) {
+             dc.FillSolidRect(0, 0, 24, 2, INK);
+             dc.ScrollDC(0, 2, &rcAll, &rcLeft, nullptr, nullptr);
+         },
+         false},
+        {"more separate pieces than are kept",
+         [&](CDC& dc) {
+             for (int x = 0; x < 24; x += 2) {
+                 dc.MoveTo(x, 15);
+                 dc.LineTo(x, 15 - x / 2);
+             }
+             for (int y = 0; y < 16; y += 2)
+                 dc.SetPixelV(1, y, INK);
+         },
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const QImage before = PatternSurface(24, 16);
+        QImage after = before;
+        CDrawDamage damage;
+        {
+            CDC dc(&after);
+            CPen pen(PS_SOLID, 1, INK);
+            dc.SelectObject(&pen);
+            dc.SetDamage(&damage);
+            c.fnDraw(dc);
+        }
+        ASSERT_EQ(damage.IsAll(), c.bAll);
+        if (c.bAll)
+            continue;
+        QImage shown = before;
+        for (int n = 0; n < damage.ScrollCount(); ++n) {
+            const CDrawDamage::SScroll& s = damage.Scroll(n);
+            const QImage moved = shown;
+            for (int y = s.top; y < s.bottom; ++y) {
+                for (int x = s.left; x < s.right; ++x) {
+                    const int xFrom = x - s.dx;
+                    const int yFrom = y - s.dy;
+                    const bool bCovered =
+                        xFrom >= s.left && xFrom < s.right && yFrom >= s.top && yFrom < s.bottom;
+                    shown.setPixel(x, y, bCovered ? moved.pixel(xFrom, yFrom) : after.pixel(x, y));
+                }
+            }
+        }
+        for (int n = 0; n < damage.RectCount(); ++n) {
+            const int* r = damage.Rect(n);
+            for (int y = r[1]; y < r[3]; ++y)
+                for (int x = r[0]; x < r[2]; ++x)
+                    shown.setPixel(x, y, after.pixel(x, y));
+        }
+        EXPECT_EQ(shown, after);
+        EXPECT_NE(before, after);
+    }
 }
 
 } // namespace

@@ -8,10 +8,14 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -284,6 +288,65 @@ TEST_F(ViewWindowTest, ResizingTheShownViewResizesTheSurfaceAndReportsTheNewSize
     EXPECT_EQ(shown.pView->Surface().size(), szView);
     EXPECT_EQ(shown.frame.statusBar()->currentMessage(),
               QStringLiteral("%1 x %2").arg(szView.width()).arg(szView.height()));
+}
+
+// Paints asked for while the picture is on screen are drawn ahead of Qt's paint and shown by
+// moving what the window shows where the picture scrolled (the sonogram) or by showing it whole:
+// either way the window must show exactly the surface after every paint, in every mode, also
+// after a resize and an erase in between.
+TEST_F(ViewWindowTest, TheWindowShowsExactlyTheSurfaceAfterEveryPaintInEveryMode)
+{
+    SFrameWithView shown;
+    int nDocumentStandIn = 0;
+    shown.pView->SetDocument(reinterpret_cast<CVirelmoDoc*>(&nDocumentStandIn));
+    shown.frame.resize(300, 160);
+    shown.frame.show();
+    QApplication::processEvents();
+    CVirelmoView& view = *shown.pView;
+    view.OnInitialUpdate();
+    view.OnResetLevels();
+
+    auto onScreen = [&]() {
+        const QPoint ptView = view.mapTo(&shown.frame, QPoint(0, 0));
+        return shown.frame.windowHandle()
+            ->screen()
+            ->grabWindow(shown.frame.winId(), ptView.x(), ptView.y(), view.QWidget::width(),
+                         view.QWidget::height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto expectShownIsSurface = [&](int nStep) {
+        const QImage screen = onScreen();
+        const QImage& surface = view.Surface();
+        ASSERT_EQ(screen.size(), surface.size()) << "step " << nStep;
+        int nDiffering = 0;
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x)
+                nDiffering += (screen.pixel(x, y) & 0xFFFFFF) != (surface.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(nDiffering, 0) << "mode " << view.m_nViewMode << ", step " << nStep;
+    };
+
+    CMpegAudioDecoder& dec = view.m_decoder;
+    dec.m_nSpectrumGranules = 2;
+    dec.m_nSpectrumChannels = 2;
+    int nStep = 0;
+    for (int nMode = VIEW_SONOGRAM; nMode <= VIEW_BETWEEN_SONOGRAMS; ++nMode) {
+        view.m_nViewMode = nMode;
+        for (int n = 0; n < 12; ++n, ++nStep) {
+            // Lines that change from paint to paint, loud enough to draw.
+            for (int gr = 0; gr < 2; ++gr)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 576; ++i)
+                        dec.m_dSpectrum[gr][ch][i] =
+                            0.5 * (1.0 + std::sin(0.05 * i * (1 + ch) + 0.7 * nStep + gr));
+            if (nStep == 30)
+                shown.frame.resize(320, 170);
+            view.InvalidateView(nStep == 50);
+            for (int k = 0; k < 3; ++k)
+                QApplication::processEvents();
+            expectShownIsSurface(nStep);
+        }
+    }
 }
 
 TEST_F(ViewWindowTest, StatusTextNeedsAFrameWithAStatusBarAndMakesNone)
