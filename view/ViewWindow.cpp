@@ -18,6 +18,10 @@
 
 namespace {
 
+// Plain paints between two tries of a step ahead of the paint, when the last one could not be
+// repeated by the window.
+constexpr int STEP_RETRY_INTERVAL = 32;
+
 // The event that runs a paint's step ahead of Qt's paint.
 QEvent::Type StepEventType()
 {
@@ -168,7 +172,11 @@ void CVirelmoView::InvalidateView(bool bErase)
 {
     m_bErasePending = m_bErasePending || bErase;
     m_bUpdatePending = true;
-    if (!CanShowStepByScrolling()) {
+    // After a step the window could not repeat, paints go the plain way, which costs less than
+    // a step whose record goes unused; every so often one is tried again, as the mode or the
+    // picture may have changed.
+    const bool bTryStep = m_bLastStepRepeatable || ++m_nPlainPaints % STEP_RETRY_INTERVAL == 0;
+    if (!bTryStep || !CanShowStepByScrolling()) {
         update();
         return;
     }
@@ -231,7 +239,8 @@ void CVirelmoView::StepBeforePaint()
         dc.SetDamage(&m_damage);
         OnDraw(&dc);
     }
-    if (!CanRepeatScrollsOnScreen(m_damage)) {
+    m_bLastStepRepeatable = CanRepeatScrollsOnScreen(m_damage);
+    if (!m_bLastStepRepeatable) {
         update();
         m_bStepAwaitingPaint = true;
     } else {

@@ -238,6 +238,8 @@ private:
     CDrawDamage m_damage;              // what the last step changed
     bool m_bStepPosted = false;        // a step is waiting in the event queue
     bool m_bStepAwaitingPaint = false; // a step is drawn; the next paint only shows it
+    bool m_bLastStepRepeatable = true; // the window could repeat the last step's scrolls
+    int m_nPlainPaints = 0;            // paints asked for the plain way since then
 
     // ---- Playback helpers (Playback.cpp) ----
     bool m_bFirstFrameFound = false; // the open command found a frame that decoded
