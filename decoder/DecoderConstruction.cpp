@@ -279,12 +279,13 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_nFrameBits = 0;
     m_nInPos = 0;
     m_nBitsLeft = 0;
-    m_nInEndPos = 0;
+    m_nInEndPos = NO_END_POS;
     m_bInputEnd = 0;
     m_nInputBytesLeft = -1;
     m_bSimpleReaders = false;
-    m_nKnownFormat = -1;
-    m_nLastFormat = -1;
+    m_nStreamFormat = 0;
+    m_nFreeFormatBytes = 0;
+    m_nFreeFormatFormat = 0;
 
     FillHuffmanDescriptors(m_huffTables);
     for (int t = 0; t < 34; t++) {
@@ -333,6 +334,7 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_nCrcCalc = 0;
     m_nCrc = 0;
     m_nGranules = 0;
+    m_nHeaderWord = 0;
     m_nId = 0;
     m_nMpeg25 = 0;
     m_nLayer = 0;

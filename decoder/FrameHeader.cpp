@@ -1,6 +1,38 @@
-// The frame driver: byte alignment, sync search, header, CRC word, dispatch to the layer
-// decoders and the move to the end of the frame; the Layer II table choice and bitrate lookup.
+// The frame driver: byte alignment, the search for a frame, header, CRC word, dispatch to the
+// layer decoders and the move to the end of the frame; the Layer II table choice and bitrate
+// lookup.
 #include "DecoderTables.h"
+
+namespace {
+
+constexpr int HEADER_BYTES = 4;
+// Free-format bitrates in kbit/s that a measured frame length may give: from the tables' lowest
+// to the highest that encoders write. Longer "frames" are the distance between bytes that only
+// look like headers.
+constexpr int FREE_FORMAT_MIN_KBITS = 8;
+constexpr int FREE_FORMAT_MAX_KBITS = 640;
+constexpr uint32_t FORMAT_MASK = CMpegAudioDecoder::HEADER_FORMAT_MASK;
+// The format bits with the bitrate index: free-format frames of one stream also agree in it (0).
+constexpr uint32_t FREE_FORMAT_MASK = FORMAT_MASK | 0x0000F000u;
+
+// Eleven 1-bits; the two version bits that follow are 11 (MPEG-1), 10 (MPEG-2) or 00 (MPEG 2.5),
+// never the reserved 01.
+bool IsSyncWord(uint32_t nWord)
+{
+    return (nWord >> 21) == 0x7FFu && ((nWord >> 19) & 3) != 1;
+}
+
+int BitrateIndexOf(uint32_t nWord)
+{
+    return static_cast<int>((nWord >> 12) & 15);
+}
+
+int PaddingOf(uint32_t nWord)
+{
+    return static_cast<int>((nWord >> 9) & 1);
+}
+
+} // namespace
 
 int CMpegAudioDecoder::GetSamplingRate() const
 {
@@ -22,7 +54,11 @@ int CMpegAudioDecoder::GetBitrate() const
 
 int CMpegAudioDecoder::SelectAllocTable()
 {
-    int nPerChannel = s_nBitrate[m_nId & 1][1][m_nBitrateIndex & 15] / m_nChannels;
+    // A free-format stream has no bitrate in its header: the one its measured frame length gives
+    // chooses the table, as the encoder chose it from the bitrate it was asked for.
+    int nBitrate =
+        m_nBitrateIndex == 0 ? FreeFormatBitrate() : s_nBitrate[m_nId & 1][1][m_nBitrateIndex & 15];
+    int nPerChannel = nBitrate / m_nChannels;
     int nRate = GetSamplingRate();
     int nTable;
     if (m_nId == 0)
@@ -44,66 +80,189 @@ int CMpegAudioDecoder::SelectAllocTable()
     return s_nAllocSbLimit[nTable];
 }
 
+uint32_t CMpegAudioDecoder::LookAheadWord(int nAhead) const
+{
+    const unsigned char* p = m_pInBuf + m_nInPos - 1 - nAhead;
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[-1]} << 16) | (uint32_t{p[-2]} << 8) | p[-3];
+}
+
+void CMpegAudioDecoder::SetHeaderFields(uint32_t nWord)
+{
+    m_nHeaderWord = nWord;
+    m_nMpeg25 = ((nWord >> 20) & 1) == 0 ? 1 : 0;
+    m_nId = static_cast<int>((nWord >> 19) & 1);
+    m_nLayer = 4 - static_cast<int>((nWord >> 17) & 3);
+    m_nErrorProtection = ((nWord >> 16) & 1) == 0 ? 1 : 0;
+    m_nBitrateIndex = BitrateIndexOf(nWord);
+    m_nSamplingIndex = static_cast<int>((nWord >> 10) & 3);
+    m_nPadding = PaddingOf(nWord);
+    m_nPrivate = static_cast<int>((nWord >> 8) & 1);
+    m_nMode = static_cast<int>((nWord >> 6) & 3);
+    m_nModeExt = static_cast<int>((nWord >> 4) & 3);
+    m_nCopyright = static_cast<int>((nWord >> 3) & 1);
+    m_nOriginal = static_cast<int>((nWord >> 2) & 1);
+    m_nEmphasis = static_cast<int>(nWord & 3);
+}
+
+bool CMpegAudioDecoder::HeaderIsValid() const
+{
+    return !(m_nMpeg25 == 1 && m_nId == 1) && m_nLayer >= 1 && m_nLayer <= 3 &&
+           m_nBitrateIndex != 15 && GetSamplingRate() != 0;
+}
+
+int CMpegAudioDecoder::SlotBytes() const
+{
+    return m_nLayer == 1 ? 4 : 1;
+}
+
+int CMpegAudioDecoder::MinimumFrameBytes() const
+{
+    int nBytes = HEADER_BYTES + (m_nErrorProtection ? 2 : 0);
+    if (m_nLayer == 3) {
+        const bool bMono = m_nMode == 3;
+        nBytes += m_nId == 1 ? (bMono ? 17 : 32) : (bMono ? 9 : 17);
+    }
+    return nBytes;
+}
+
+int CMpegAudioDecoder::FrameBytes() const
+{
+    if (m_nBitrateIndex == 0) {
+        if (m_nFreeFormatBytes == 0 || m_nFreeFormatFormat != FrameFormat())
+            return 0;
+        return m_nFreeFormatBytes + m_nPadding * SlotBytes();
+    }
+    // Slots of 4 bytes (Layer I) or 1 byte per frame: 384, 1152 or 576 samples' worth of bits.
+    const int nFactor = m_nLayer == 1 ? 12 : (m_nLayer == 3 && m_nId == 0 ? 72 : 144);
+    const int nRate = GetSamplingRate();
+    if (nRate == 0)
+        return 0;
+    return (nFactor * GetBitrate() * 1000 / nRate + m_nPadding) * SlotBytes();
+}
+
+int CMpegAudioDecoder::FreeFormatBitrate() const
+{
+    if (m_nFreeFormatBytes == 0 || m_nFreeFormatFormat != FrameFormat())
+        return 0;
+    return BitrateOfFrameBytes(m_nFreeFormatBytes);
+}
+
+int CMpegAudioDecoder::BitrateOfFrameBytes(int nBytes) const
+{
+    const long long nSamples = m_nLayer == 1 ? 384 : (m_nLayer == 3 && m_nId == 0 ? 576 : 1152);
+    // kbit/s, rounded: 8 bits per byte over the frame's duration.
+    const long long nBits = 8LL * nBytes * GetSamplingRate();
+    return static_cast<int>((nBits + nSamples * 500) / (nSamples * 1000));
+}
+
+int CMpegAudioDecoder::MeasureFreeFormat(uint32_t nWord)
+{
+    const int nAvailable = EnsureLookAhead(m_nInBufSize);
+    const int nSlot = SlotBytes();
+    for (int nAt = MinimumFrameBytes(); nAt + HEADER_BYTES <= nAvailable; ++nAt) {
+        const uint32_t nNext = LookAheadWord(nAt);
+        if (!IsSyncWord(nNext) || (nNext & FREE_FORMAT_MASK) != (nWord & FREE_FORMAT_MASK))
+            continue;
+        const int nUnpadded = nAt - PaddingOf(nWord) * nSlot;
+        const int nBitrate = BitrateOfFrameBytes(nUnpadded);
+        if (nBitrate > FREE_FORMAT_MAX_KBITS)
+            break;
+        if (nUnpadded < MinimumFrameBytes() || nBitrate < FREE_FORMAT_MIN_KBITS)
+            continue;
+        // Bytes inside the frame can look like the next header by chance; where the data reach
+        // one frame further, the header after it must be there too.
+        const int nAfter = nAt + nUnpadded + PaddingOf(nNext) * nSlot;
+        if (nAfter + HEADER_BYTES <= nAvailable) {
+            const uint32_t nThird = LookAheadWord(nAfter);
+            if (!IsSyncWord(nThird) || (nThird & FREE_FORMAT_MASK) != (nWord & FREE_FORMAT_MASK))
+                continue;
+        }
+        return nUnpadded;
+    }
+    return 0;
+}
+
+bool CMpegAudioDecoder::NextHeaderFollows(uint32_t nWord, int nFrameBytes)
+{
+    const int nHave = EnsureLookAhead(nFrameBytes + HEADER_BYTES);
+    if (nHave == nFrameBytes + HEADER_BYTES) {
+        const uint32_t nNext = LookAheadWord(nFrameBytes);
+        return IsSyncWord(nNext) && (nNext & FORMAT_MASK) == (nWord & FORMAT_MASK) &&
+               BitrateIndexOf(nNext) != 15;
+    }
+    // No room for another header: only a frame that the input ends right behind is whole.
+    return m_nInEndPos != NO_END_POS && nHave >= nFrameBytes;
+}
+
+int CMpegAudioDecoder::AcceptFrame(uint32_t nWord, bool bConfirm, int& nFreeFormatBytes)
+{
+    nFreeFormatBytes = 0;
+    if (!HeaderIsValid())
+        return 0;
+    int nFrameBytes = FrameBytes();
+    if (m_nBitrateIndex == 0 && nFrameBytes == 0) {
+        nFreeFormatBytes = MeasureFreeFormat(nWord);
+        if (nFreeFormatBytes == 0)
+            return 0;
+        nFrameBytes = nFreeFormatBytes + m_nPadding * SlotBytes();
+    }
+    if (nFrameBytes < MinimumFrameBytes())
+        return 0;
+    if (bConfirm && !NextHeaderFollows(nWord, nFrameBytes))
+        return 0;
+    return nFrameBytes;
+}
+
 int CMpegAudioDecoder::DecodeFrame()
 {
-    // Align to the next byte.
-    if (m_nFrameBits % 8 != 0)
-        GetBits(8 - m_nFrameBits % 8);
+    // Align to the next byte. The search below counts no bits, so the count stays small however
+    // much input it passes over.
+    if (m_nBitsLeft != 0)
+        GetBits(m_nBitsLeft);
+    m_nFrameBits = 0;
 
-    bool bSkipped;
+    // Search a frame at byte positions: a sync word (eleven 1-bits and a version) and a valid
+    // header. A header right where the previous frame ended, of that frame's format, is taken as
+    // it is. The first header of a stream, one found after passing over bytes and one that
+    // changes the format are taken only when the next frame's header follows at the computed
+    // length, of the same version, layer and rate, or the input ends right behind the frame; so
+    // junk and damaged data cannot lock the decoder onto false frames, a confirmed change of
+    // format is taken on at once, and nothing of a false frame is read.
+    bool bSkipped = false;
+    int nFrameBytes = 0;
+    int nFreeFormatBytes = 0;
+    uint32_t nWord = 0;
     for (;;) {
-        // Search a sync word at byte positions: eleven 1-bits, after the first attempt preceded
-        // by a 0-bit. The twelfth bit is the first version bit: 1 for MPEG-1 and MPEG-2, 0 for
-        // MPEG 2.5.
-        int nWindow = GetBits(12);
-        bSkipped = (nWindow & 0xFFE) != 0xFFE;
-        if (bSkipped) {
-            while (!m_bInputEnd) {
-                nWindow = ((nWindow << 8) | GetBits(8)) & 0xFFFFF;
-                if ((nWindow & 0x1FFE) == 0x0FFE)
-                    break;
-            }
-        }
-        if (m_bInputEnd) {
+        if (EnsureLookAhead(HEADER_BYTES) < HEADER_BYTES) {
+            // Too few bytes are left for a header: read them, which finds the end.
+            while (!m_bInputEnd)
+                SkipInputBytes(1);
             m_nStreamEnd = m_bInputEnd;
             return 3;
         }
-
-        m_nSamples = 0;
-        m_nFrameBits = 12;
-        m_nMpeg25 = (nWindow & 1) == 0 ? 1 : 0;
-        m_nId = GetBits(1);
-        m_nLayer = 4 - GetBits(2);
-        m_nErrorProtection = GetBits(1) == 0 ? 1 : 0;
-        m_nBitrateIndex = GetBits(4);
-        m_nSamplingIndex = GetBits(2);
-        m_nPadding = GetBits(1);
-        m_nPrivate = GetBits(1);
-        m_nMode = GetBits(2);
-        m_nModeExt = GetBits(2);
-        m_nCopyright = GetBits(1);
-        m_nOriginal = GetBits(1);
-        m_nEmphasis = GetBits(2);
-
-        // A header right where the previous frame ended is taken as it is (a stream may change
-        // its format there). One found after skipping bytes (damage, junk) must be of the
-        // stream's known format, or the search goes on behind it.
-        bool bForeign = m_nKnownFormat >= 0 && FrameFormat() != m_nKnownFormat;
-        // The version bits 01 are reserved: no header has them, so the search goes on.
-        bool bReservedVersion = m_nMpeg25 == 1 && m_nId == 1;
-        if (!(bSkipped && bForeign) && !bReservedVersion)
-            break;
+        nWord = LookAheadWord(0);
+        if (IsSyncWord(nWord)) {
+            SetHeaderFields(nWord);
+            const bool bConfirm = bSkipped || FrameFormat() != m_nStreamFormat;
+            nFrameBytes = AcceptFrame(nWord, bConfirm, nFreeFormatBytes);
+            if (nFrameBytes > 0)
+                break;
+        }
+        SkipInputBytes(1);
+        bSkipped = true;
+    }
+    m_nStreamFormat = FrameFormat();
+    if (nFreeFormatBytes > 0) {
+        m_nFreeFormatBytes = nFreeFormatBytes;
+        m_nFreeFormatFormat = FrameFormat();
     }
 
+    // The header as looked at; the frame's bits are counted from its first bit.
+    GetBits(32);
+    m_nSamples = 0;
     m_nChannels = m_nMode == 3 ? 1 : 2;
     m_nSbLimit = m_nLayer == 2 ? SelectAllocTable() : 32;
-    if (m_nMode == 1) {
-        if (m_nLayer < 1 || m_nLayer > 3)
-            return 2;
-        m_nJsBound = s_nJsBound[m_nModeExt];
-    } else {
-        m_nJsBound = m_nSbLimit;
-    }
+    m_nJsBound = m_nMode == 1 ? s_nJsBound[m_nModeExt] : m_nSbLimit;
     m_nGranules = m_nId == 1 ? 2 : 1;
     if (m_nErrorProtection == 1)
         m_nCrc = GetBits(16);
@@ -115,7 +274,7 @@ int CMpegAudioDecoder::DecodeFrame()
     case 2:
         DecodeLayer2();
         break;
-    case 3:
+    default:
         m_nLayer3Error = 0;
         DecodeLayer3();
         if (m_nLayer3Error != 0) {
@@ -131,36 +290,16 @@ int CMpegAudioDecoder::DecodeFrame()
             return 0;
         }
         break;
-    default:
-        return 0;
     }
 
-    int nRate = GetSamplingRate();
-    if (nRate == 0)
-        return 0;
-    int nBitrate = GetBitrate();
-    double dRateKHz = nRate * 0.001;
-    int nFrameLength;
-    if (m_nLayer == 1)
-        nFrameLength = (static_cast<int>(12 * nBitrate / dRateKHz) + m_nPadding) * 32;
-    else if (m_nLayer == 2 || m_nId == 1)
-        nFrameLength = (static_cast<int>(144 * nBitrate / dRateKHz) + m_nPadding) * 8;
-    else
-        nFrameLength = (static_cast<int>(72 * nBitrate / dRateKHz) + m_nPadding) * 8;
-
-    // Skip to the end of the frame; free format (index 0) skips nothing. The bits are dropped in
-    // whole bytes where possible, which reads exactly what a bit-by-bit skip reads.
-    if (m_nBitrateIndex > 0) {
-        int nRest = nFrameLength - m_nFrameBits;
-        while (nRest > 0) {
-            int nTake = nRest < 32 ? nRest : 32;
-            GetBits(nTake);
-            nRest -= nTake;
-        }
+    // Skip to the end of the frame. The bits are dropped in whole bytes where possible, which
+    // reads exactly what a bit-by-bit skip reads.
+    int nRest = 8 * nFrameBytes - m_nFrameBits;
+    while (nRest > 0) {
+        int nTake = nRest < 32 ? nRest : 32;
+        GetBits(nTake);
+        nRest -= nTake;
     }
-    if (m_nKnownFormat < 0 || (!bSkipped && FrameFormat() == m_nLastFormat))
-        m_nKnownFormat = FrameFormat();
-    m_nLastFormat = FrameFormat();
     m_nStreamEnd = m_bInputEnd;
     return 1;
 }

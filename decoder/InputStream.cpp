@@ -79,8 +79,9 @@ bool CMpegAudioDecoder::Open(const std::string& strPath)
     m_nStreamEnd = 0;
     m_nAllocTableNo = -1;
     m_pAllocTable = nullptr;
-    m_nKnownFormat = -1;
-    m_nLastFormat = -1;
+    m_nStreamFormat = 0;
+    m_nFreeFormatBytes = 0;
+    m_nFreeFormatFormat = 0;
     ResetLayer12Spectrum();
 
     // A stream still open from an earlier Open without Close is closed quietly.
@@ -113,7 +114,7 @@ bool CMpegAudioDecoder::Open(const std::string& strPath)
     m_nFrameBits = 0;
     m_nInPos = 0;
     m_nBitsLeft = 0;
-    m_nInEndPos = 0;
+    m_nInEndPos = NO_END_POS;
     m_bInputEnd = 0;
     return m_pFile != nullptr && m_pInBuf != nullptr;
 }
@@ -181,20 +182,16 @@ int CMpegAudioDecoder::GetBitsBytewise(int n)
         if (m_nBitsLeft == 0) {
             --m_nInPos;
             m_nBitsLeft = 8;
-            if (m_nInPos < 4 || m_nInPos < m_nInEndPos) {
-                if (m_nInEndPos != 0 || m_bInputEnd || m_pInBuf == nullptr) {
+            if (m_bInputEnd || m_pInBuf == nullptr) {
+                m_bInputEnd = 1;
+            } else if (m_nInEndPos != NO_END_POS) {
+                // The rest of the file is in the buffer down to the end position, whose byte
+                // reads as zero; only a read below it finds the end. The lowest bytes are read
+                // where they are: no refill can bring more.
+                if (m_nInPos < m_nInEndPos)
                     m_bInputEnd = 1;
-                } else {
-                    // Keep the bytes not yet read (indices 0..m_nInPos) at the top, in order.
-                    int nShift = m_nInBufSize - m_nInPos - 1;
-                    for (int i = m_nInPos; i >= 0; --i)
-                        m_pInBuf[i + nShift] = m_pInBuf[i];
-                    if (m_bSimpleReaders)
-                        FillInputBufferBytewise();
-                    else
-                        FillInputBuffer();
-                    m_nInPos = m_nInBufSize - 1;
-                }
+            } else if (m_nInPos < 4) {
+                MoveUnreadToTopAndFill();
             }
         }
         // Once the input has ended the reader delivers zero bits and stays inside the buffer.
@@ -211,13 +208,56 @@ int CMpegAudioDecoder::GetBitsBytewise(int n)
     return static_cast<int>(nResult);
 }
 
+// Keeps the current byte and the bytes not yet read (indices 0..m_nInPos) at the top, in order,
+// fills the buffer below them from the file, and leaves the read position on the current byte.
+void CMpegAudioDecoder::MoveUnreadToTopAndFill()
+{
+    const int nShift = m_nInBufSize - m_nInPos - 1;
+    if (m_nInPos >= 0 && nShift > 0)
+        std::memmove(m_pInBuf + nShift, m_pInBuf, static_cast<size_t>(m_nInPos) + 1);
+    if (m_bSimpleReaders)
+        FillInputBufferBytewise();
+    else
+        FillInputBuffer();
+    m_nInPos = m_nInBufSize - 1;
+}
+
+int CMpegAudioDecoder::EnsureLookAhead(int nWanted)
+{
+    if (m_pInBuf == nullptr || m_bInputEnd || m_nBitsLeft != 0)
+        return 0;
+    int nHave = LookAheadBytes();
+    if (nHave < nWanted && m_nInEndPos == NO_END_POS && m_nInPos < m_nInBufSize - 1) {
+        MoveUnreadToTopAndFill();
+        nHave = LookAheadBytes();
+    }
+    return nHave < nWanted ? nHave : nWanted;
+}
+
+int CMpegAudioDecoder::LookAheadBytes() const
+{
+    // The next byte is at m_nInPos - 1. Without a recorded end every index down to 0 holds the
+    // file's bytes; with one, those above the end position do.
+    const int nLowest = m_nInEndPos == NO_END_POS ? 0 : m_nInEndPos + 1;
+    const int nHave = m_nInPos - nLowest;
+    return nHave > 0 ? nHave : 0;
+}
+
+void CMpegAudioDecoder::SkipInputBytes(int nBytes)
+{
+    for (int i = 0; i < nBytes; ++i) {
+        GetBits(8);
+        m_nFrameBits = 0;
+    }
+}
+
 // Fills indices m_nInBufSize - m_nInPos - 2 down to 0 with the file's next bytes, the first at
 // the top. The bytes are read as one block and then turned around; the end of the input is
 // recorded exactly as FillInputBufferBytewise records it.
 void CMpegAudioDecoder::FillInputBuffer()
 {
     const int nTop = m_nInBufSize - m_nInPos - 2;
-    if (nTop < 0 || m_nInEndPos != 0)
+    if (nTop < 0 || m_nInEndPos != NO_END_POS)
         return;
     const int nWanted = nTop + 1;
     int nAllowed = nWanted;
@@ -248,7 +288,7 @@ void CMpegAudioDecoder::FillInputBuffer()
 void CMpegAudioDecoder::FillInputBufferBytewise()
 {
     for (int i = m_nInBufSize - m_nInPos - 2; i >= 0; --i) {
-        if (m_nInEndPos != 0)
+        if (m_nInEndPos != NO_END_POS)
             break;
         int c = (m_pFile && m_nInputBytesLeft != 0) ? std::getc(m_pFile) : EOF;
         if (c != EOF && m_nInputBytesLeft > 0)

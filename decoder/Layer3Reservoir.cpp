@@ -11,21 +11,32 @@ int CMpegAudioDecoder::GetMainDataSize()
         m_nLayer3Error = 2;
         return 0;
     }
-    int nBitrate = s_nBitrate[m_nId & 1][2][m_nBitrateIndex & 15];
-    int n = static_cast<int>(nBitrate * 144000.0 / nRate);
-    if (m_nId == 1) {
-        n -= m_nChannels == 1 ? 17 : 32;
+    int n;
+    if (m_nBitrateIndex == 0) {
+        // Free format: the stream's measured frame length, which the frame driver knows before
+        // it decodes the frame; without it the frame has no size.
+        if (m_nFreeFormatBytes == 0 || m_nFreeFormatFormat != FrameFormat()) {
+            m_nLayer3Error = 2;
+            return 0;
+        }
+        n = m_nFreeFormatBytes;
     } else {
-        n /= 2;
-        n -= m_nChannels == 1 ? 9 : 17;
+        int nBitrate = s_nBitrate[m_nId & 1][2][m_nBitrateIndex & 15];
+        n = static_cast<int>(nBitrate * 144000.0 / nRate);
+        if (m_nId == 0)
+            n /= 2;
     }
+    if (m_nId == 1)
+        n -= m_nChannels == 1 ? 17 : 32;
+    else
+        n -= m_nChannels == 1 ? 9 : 17;
     if (m_nPadding)
         n += 1;
     n -= 4;
     if (m_nErrorProtection)
         n -= 2;
-    // Free format (bitrate index 0) gives no size: such a frame cannot be placed in the store,
-    // and counting a negative size would shift the store's numbering for every later frame.
+    // A size below zero cannot be placed in the store, and counting it would shift the store's
+    // numbering for every later frame.
     if (n < 0) {
         m_nLayer3Error = 2;
         return 0;

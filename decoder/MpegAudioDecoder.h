@@ -87,7 +87,9 @@ using AllocTable = const AllocEntry (*)[L2_ALLOC_ROW];
 class CMpegAudioDecoder
 {
 public:
-    static constexpr int INBUF_SIZE = 1792;
+    // Input buffer bytes: the look-ahead must hold a whole frame and the next header, also for
+    // free-format frames beyond the bitrate tables (about 2900 bytes at 640 kbit/s and 32 kHz).
+    static constexpr int INBUF_SIZE = 4096;
     static constexpr int MAX_PATH_BYTES = 10000; // Open refuses paths of this length or longer
     static constexpr int MAIN_DATA_SIZE = 4096;
     static constexpr int SYNTH_ROWS = 18;      // rows per synthesis column: 17 values and padding
@@ -107,8 +109,9 @@ public:
     bool Open(const std::string& strPath);
     // Closes the file, frees the input buffer and sounds 1000, 2000, 1000, 2000 Hz for 40 ms.
     void Close();
-    // Decodes the next frame: 0 not usable, 1 decoded, 2 joint stereo with reserved layer,
-    // 3 input ended during the sync search.
+    // Decodes the next frame: 0 not usable (a Layer III error), 1 decoded, 3 input ended during
+    // the search. (2, a joint-stereo header with the reserved layer, no longer occurs: a header
+    // with a reserved field is passed over like any other byte that starts no frame.)
     int DecodeFrame();
     // The next n bits (0..32), first bit most significant; other n return 0 and read nothing.
     // Takes the bits in one step where they are all in the buffer, else byte by byte
@@ -122,15 +125,13 @@ public:
     // same bytes one at a time and records the end of the input identically.
     void FillInputBuffer();
     void FillInputBufferBytewise();
+    // Moves the current byte and the unread bytes below it to the top of the buffer and fills
+    // the rest from the file; the read position stays on the current byte.
+    void MoveUnreadToTopAndFill();
     int SelectAllocTable();
     int GetBitrate() const;
     // Sampling rate of the current header in Hz (0 for the reserved index).
     int GetSamplingRate() const;
-    // The current header's version (MPEG 2.5 flag and id), layer and sampling index in one number.
-    int FrameFormat() const
-    {
-        return (m_nMpeg25 << 6) | (m_nId << 5) | (m_nLayer << 2) | m_nSamplingIndex;
-    }
     // Row of the rate and band tables for the current header: 0 the lower sampling frequencies
     // (MPEG-2), 1 MPEG-1, 2 MPEG 2.5.
     int RateRow() const { return m_nMpeg25 != 0 ? 2 : (m_nId & 1); }
@@ -138,6 +139,60 @@ public:
     // reserved sampling index has no row of its own (its frames are refused before any band is
     // used); it gets the row of index 0.
     const int* SfbBounds() const;
+    // Header bits that make a stream's format: the two version bits (MPEG-1, MPEG-2, MPEG 2.5),
+    // the layer and the sampling index. Frames of one stream agree in them.
+    static constexpr uint32_t HEADER_FORMAT_MASK = 0x001E0C00u;
+    // The current header's format bits (HEADER_FORMAT_MASK); never 0 for a valid header.
+    uint32_t FrameFormat() const { return m_nHeaderWord & HEADER_FORMAT_MASK; }
+
+    // ---- Finding frames: looking ahead without reading ----
+    //
+    // The search for a frame looks at the bytes after the read position before it reads any of
+    // them, so a header that turns out to start no frame costs nothing but the one byte passed
+    // over. The buffer is consumed from its top down: the byte after the read position (which
+    // must stand on a byte boundary) is at index m_nInPos - 1, the one after that at
+    // m_nInPos - 2, and so on down to index 0 or, once the file's end is in the buffer, down to
+    // just above m_nInEndPos. EnsureLookAhead makes room when fewer bytes are there: it moves the
+    // unread bytes to the top and fills the buffer below them, exactly as a read that runs low
+    // would, so looking ahead never changes what GetBits delivers.
+
+    // Makes up to nWanted bytes after the read position available and returns how many are
+    // (fewer only where the input ends or the buffer is full); 0 off a byte boundary.
+    int EnsureLookAhead(int nWanted);
+    // Bytes after the read position that are in the buffer now.
+    int LookAheadBytes() const;
+    // The four bytes starting nAhead bytes after the read position, first byte on top; they
+    // must be available (EnsureLookAhead).
+    uint32_t LookAheadWord(int nAhead) const;
+    // Reads and drops whole bytes without counting them as frame bits.
+    void SkipInputBytes(int nBytes);
+    // Sets the header fields from a 32-bit header (sync word included).
+    void SetHeaderFields(uint32_t nWord);
+    // False for the reserved version, a reserved layer, bitrate index 15 or a reserved sampling
+    // index.
+    bool HeaderIsValid() const;
+    // 4 for Layer I (its padding adds a 4-byte slot), else 1.
+    int SlotBytes() const;
+    // Header, CRC word and Layer III side information: no frame is shorter.
+    int MinimumFrameBytes() const;
+    // Length of the current header's frame in bytes, padding included; for free format the
+    // stream's measured length (0 while it is not known for this format).
+    int FrameBytes() const;
+    // Bitrate in kbit/s that the measured free-format frame length gives (0 when not known).
+    int FreeFormatBitrate() const;
+    // Bitrate in kbit/s of frames of the current header's kind that are nBytes long.
+    int BitrateOfFrameBytes(int nBytes) const;
+    // Free format: the distance from the header nWord at the read position to the next header
+    // of the same format, less this frame's padding; 0 when none is found in the buffer at a
+    // distance that gives 8 to 640 kbit/s.
+    int MeasureFreeFormat(uint32_t nWord);
+    // Whether the frame of header nWord, nFrameBytes long, is followed by a header of the same
+    // id, layer and rate, or by the end of the input (within three bytes).
+    bool NextHeaderFollows(uint32_t nWord, int nFrameBytes);
+    // The length of the frame whose header nWord (already in the header fields) lies at the
+    // read position when it is to be taken, else 0. bConfirm asks for NextHeaderFollows. A
+    // free-format length measured here is returned in nFreeFormatBytes.
+    int AcceptFrame(uint32_t nWord, bool bConfirm, int& nFreeFormatBytes);
 
     // ---- Layer III (frame driver, side information, reservoir, scale factors) ----
     void DecodeLayer3();
@@ -289,12 +344,14 @@ public:
     int m_nCrcCalc;
     int m_nCrc;
     int m_nGranules;
-    // The stream's format (version, layer, sampling index): a header found only after skipping
-    // bytes must agree with it, so that bytes inside damaged frames that happen to look like a
-    // header of another kind are passed over. A new format is taken on once two decoded frames in a
-    // row, the second right behind the first, carry it. Cleared by Open.
-    int m_nKnownFormat; // version, layer and sampling index packed (FrameFormat); -1 unknown
-    int m_nLastFormat;  // the same for the last decoded frame
+    // The format (FrameFormat) of the last frame taken; 0 after Open. A header of another
+    // format, and so the first of a stream, must be confirmed by the header that follows it.
+    uint32_t m_nStreamFormat;
+    // Free format: the stream's frame length in bytes without padding, measured once at its
+    // first free-format frame, and the format (FrameFormat) it belongs to; 0 when not known.
+    // Cleared by Open.
+    int m_nFreeFormatBytes;
+    uint32_t m_nFreeFormatFormat;
 
     // Input.
     FILE* m_pFile;
@@ -303,6 +360,9 @@ public:
     int m_nFrameBits;
     int m_nInPos;
     int m_nBitsLeft;
+    // Buffer index where the file ran out (its byte reads as zero), NO_END_POS while the file
+    // may hold more. Once recorded, every remaining byte of the file is in the buffer above it.
+    static constexpr int NO_END_POS = -1;
     int m_nInEndPos;
     int m_bInputEnd;
     // Bytes of the file still to be read before a trailing ID3v1 tag; -1 when there is none.
@@ -312,7 +372,8 @@ public:
     // The results are the same either way; false after construction.
     bool m_bSimpleReaders;
 
-    // Header of the current frame, each field as read.
+    // Header of the current frame: the 32 bits as read, then each field.
+    uint32_t m_nHeaderWord;
     int m_nId;
     // 1 when the header's two version bits are 00 (MPEG 2.5: 11.025, 12 and 8 kHz, decoded as the
     // lower sampling frequencies are); m_nId is 0 then. 0 for MPEG-1 and MPEG-2.

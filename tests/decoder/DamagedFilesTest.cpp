@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -193,6 +194,93 @@ TEST(DamagedFiles, StreamChangingLayerRateAndChannels)
     EXPECT_EQ(out.nPlayed, nExpected);
     EXPECT_EQ(out.nPairs, nExpectedPairs);
     EXPECT_EQ(out.nRefused, 0);
+}
+
+TEST(DamagedFiles, RandomBytesBeforeTheFirstFrameLockNothing)
+{
+    // 10 KB of random bytes hold several byte pairs that look like sync words, some with valid
+    // headers of other rates and layers; none of them may be taken for the stream's format.
+    for (const char* name : {"l3-44k-stereo-128.mp3", "l2-44k-stereo-128.mp2"}) {
+        const auto audio = Fixture(name);
+        const Outcome whole = DecodeBytes(audio);
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            std::mt19937 random(seed);
+            std::vector<uint8_t> bytes(10240);
+            for (uint8_t& b : bytes)
+                b = static_cast<uint8_t>(random());
+            bytes.insert(bytes.end(), audio.begin(), audio.end());
+            const Outcome out = DecodeBytes(bytes);
+            EXPECT_EQ(out.nPlayed, whole.nPlayed) << name << " seed " << seed;
+            EXPECT_EQ(out.nRefused, 0) << name << " seed " << seed;
+            EXPECT_EQ(out.pcm, whole.pcm) << name << " seed " << seed;
+        }
+    }
+}
+
+TEST(DamagedFiles, StreamsOfTwoRatesJoinedByAStrayByte)
+{
+    // The second stream's first header comes one byte after the first stream's last frame:
+    // found after a skipped byte, of another rate, and confirmed by the frame after it.
+    const auto first = Fixture("l3-44k-stereo-128.mp3");
+    const auto second = Fixture("l3-48k-stereo-128.mp3");
+    for (uint8_t stray : {0x00, 0xFF}) {
+        std::vector<uint8_t> joined = first;
+        joined.push_back(stray);
+        joined.insert(joined.end(), second.begin(), second.end());
+        const Outcome out = DecodeBytes(joined);
+        const int nFrames = int(WalkFrameStarts(first).size() + WalkFrameStarts(second).size());
+        EXPECT_EQ(out.nPlayed, nFrames) << int(stray);
+        EXPECT_EQ(out.nRefused, 0) << int(stray);
+    }
+}
+
+// A 16-bit stereo PCM WAV file of the given samples (interleaved), as a sound editor writes it.
+std::vector<uint8_t> PcmWav(const std::vector<int16_t>& samples, int nRate)
+{
+    CBitWriter w;
+    auto le = [&w](uint32_t v, int nBytes) {
+        for (int i = 0; i < nBytes; ++i)
+            w.Put((v >> (8 * i)) & 0xFF, 8);
+    };
+    const uint32_t nData = static_cast<uint32_t>(2 * samples.size());
+    w.PutCode("01010010010010010100011001000110"); // "RIFF"
+    le(36 + nData, 4);
+    w.PutCode("01010111010000010101011001000101"); // "WAVE"
+    w.PutCode("01100110011011010111010000100000"); // "fmt "
+    le(16, 4);
+    le(1, 2); // PCM
+    le(2, 2);
+    le(static_cast<uint32_t>(nRate), 4);
+    le(static_cast<uint32_t>(4 * nRate), 4);
+    le(4, 2);
+    le(16, 2);
+    w.PutCode("01100100011000010111010001100001"); // "data"
+    le(nData, 4);
+    for (int16_t v : samples)
+        le(static_cast<uint16_t>(v), 2);
+    return w.Bytes();
+}
+
+TEST(DamagedFiles, WavFileOpenedByMistakePlaysNothing)
+{
+    // Loud audio: two tones, and noise. Their samples hold many byte pairs that look like sync
+    // words with valid headers; none is followed by a second header one frame further on.
+    const int nRate = 44100;
+    const size_t nPairs = 3 * nRate;
+    std::vector<int16_t> tones(2 * nPairs), noise(2 * nPairs);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> uniform(-29000, 29000);
+    for (size_t i = 0; i < nPairs; ++i) {
+        tones[2 * i] = static_cast<int16_t>(16000 * std::sin(2 * M_PI * 440.0 * i / nRate));
+        tones[2 * i + 1] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 1000.0 * i / nRate));
+        noise[2 * i] = static_cast<int16_t>(uniform(random));
+        noise[2 * i + 1] = static_cast<int16_t>(uniform(random));
+    }
+    for (const auto* pSamples : {&tones, &noise}) {
+        const Outcome out = DecodeBytes(PcmWav(*pSamples, nRate));
+        EXPECT_TRUE(out.bEnded);
+        EXPECT_EQ(out.nPlayed, 0) << (pSamples == &tones ? "tones" : "noise");
+    }
 }
 
 TEST(DamagedFiles, UnusableFilesThroughTheTool)

@@ -151,7 +151,8 @@ TEST(FrameHeader, Mpeg25HeadersAndFrameLengths)
         EXPECT_EQ(dec.DecodeFrame(), 3);
     }
 
-    // An MPEG-2 header right after an MPEG 2.5 one is read as MPEG-2 again.
+    // MPEG-2 frames right after MPEG 2.5 ones are read as MPEG-2 again: a change of format,
+    // confirmed by the frame after it.
     FrameHeaderFields mpeg2;
     mpeg2.id = 0;
     mpeg2.samplingIndex = 1;
@@ -160,14 +161,20 @@ TEST(FrameHeader, Mpeg25HeadersAndFrameLengths)
     mpeg25.mpeg25 = 1;
     CBitWriter w;
     PutSilentFrame(w, mpeg25);
+    PutSilentFrame(w, mpeg25);
+    PutSilentFrame(w, mpeg2);
     PutSilentFrame(w, mpeg2);
     auto d = OpenBytes(w.Bytes());
-    ASSERT_EQ(d.decoder->DecodeFrame(), 1);
-    EXPECT_EQ(d.decoder->GetSamplingRate(), 12000);
-    const int nFormat25 = d.decoder->FrameFormat();
-    ASSERT_EQ(d.decoder->DecodeFrame(), 1);
-    EXPECT_EQ(d.decoder->m_nMpeg25, 0);
-    EXPECT_EQ(d.decoder->GetSamplingRate(), 24000);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->GetSamplingRate(), 12000);
+    }
+    const uint32_t nFormat25 = d.decoder->FrameFormat();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->m_nMpeg25, 0);
+        EXPECT_EQ(d.decoder->GetSamplingRate(), 24000);
+    }
     // Same id, layer and sampling index, but another format.
     EXPECT_NE(d.decoder->FrameFormat(), nFormat25);
 }
@@ -201,9 +208,9 @@ TEST(SyncSearch, SkipsJunkAtBytePositionsOnly)
     };
     const Case cases[] = {
         {{0x00, 0x12, 0x34, 0x56}, true, "plain junk"},
-        // A 0xFFF right after a byte ending in 1 is not a sync word; the search goes on and finds
-        // the real frame (its own 12 ones follow a 0 bit).
-        {{0x00, 0x01, 0xFF, 0xF0, 0x00}, true, "ones after a 1-bit"},
+        // A sync word whose header has the reserved layer starts no frame; the search goes on
+        // one byte further and finds the real frame.
+        {{0x00, 0x01, 0xFF, 0xF0, 0x00}, true, "sync word of a reserved layer"},
         // Sync-like bits at a position that is not a byte boundary are never taken.
         {{0x00, 0x0F, 0xFF, 0x00}, true, "unaligned ones"},
     };
@@ -219,59 +226,61 @@ TEST(SyncSearch, SkipsJunkAtBytePositionsOnly)
     }
 }
 
-TEST(SyncSearch, FindsSyncAfterAByteEndingInZero)
+TEST(SyncSearch, FindsTheFrameAfterAnyByte)
 {
-    // 0x02 ends in a 0 bit, so the 0xFFF that starts the next byte is a sync word even though it
-    // is not where the first attempt looked.
-    CBitWriter w;
-    w.Put(0x5502, 16);
-    PutSilentFrame(w, FrameHeaderFields{});
-    auto d = OpenBytes(w.Bytes());
-    EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+    // Whatever bit the last byte passed over ends in, the frame right behind it is found: the
+    // header that follows it confirms it, so no rule about the bit before it is needed.
+    for (uint32_t nJunk : {0x5502u, 0x5501u, 0x55FFu}) {
+        CBitWriter w;
+        w.Put(nJunk, 16);
+        PutSilentFrame(w, FrameHeaderFields{});
+        PutSilentFrame(w, FrameHeaderFields{});
+        auto d = OpenBytes(w.Bytes());
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1) << std::hex << nJunk;
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1) << std::hex << nJunk;
+        EXPECT_EQ(d.decoder->DecodeFrame(), 3) << std::hex << nJunk;
+    }
 }
 
-TEST(FrameResult, ReservedFieldsAndFreeFormat)
+TEST(FrameResult, HeadersWithReservedFieldsStartNoFrame)
 {
-    struct Case
-    {
-        FrameHeaderFields h;
-        int result;
-        int frameBitsAfter; // bits read since the sync word
-        const char* what;
-    };
+    // A header with a reserved field is passed over before anything of its frame is read: the
+    // frame right behind its four bytes is found and decodes, and so does the one after it.
     FrameHeaderFields joint;
     joint.layer = 4;
     joint.mode = 1;
-    FrameHeaderFields reservedStereo;
-    reservedStereo.layer = 4;
     FrameHeaderFields reservedCrc;
     reservedCrc.layer = 4;
     reservedCrc.protection = 0;
     FrameHeaderFields reservedRate;
     reservedRate.layer = 1;
     reservedRate.samplingIndex = 3;
-    FrameHeaderFields freeFormat;
-    freeFormat.layer = 1;
-    freeFormat.bitrateIndex = 0;
     FrameHeaderFields badIndex;
     badIndex.layer = 1;
     badIndex.bitrateIndex = 15;
+    struct Case
+    {
+        FrameHeaderFields h;
+        const char* what;
+    };
     const Case cases[] = {
-        {joint, 2, 32, "reserved layer, joint stereo: nothing after the header"},
-        {reservedStereo, 0, 32, "reserved layer, stereo"},
-        {reservedCrc, 0, 48, "reserved layer reads the CRC word"},
-        // A Layer I frame with all allocations 0 reads 32 x 2 four-bit fields and no more.
-        {reservedRate, 0, 32 + 256, "reserved sampling index: decoded, then refused"},
-        {freeFormat, 1, 32 + 256, "free format: no skip"},
-        {badIndex, 1, 32 + 256, "bitrate index 15: no skip"},
+        {joint, "reserved layer, joint stereo"},
+        {reservedCrc, "reserved layer with a CRC word"},
+        {reservedRate, "reserved sampling index"},
+        {badIndex, "bitrate index 15"},
     };
     for (const Case& c : cases) {
         CBitWriter w;
         PutHeader(w, c.h);
-        w.PadToBytes(600);
+        PutSilentFrame(w, FrameHeaderFields{});
+        PutSilentFrame(w, FrameHeaderFields{});
         auto d = OpenBytes(w.Bytes());
-        EXPECT_EQ(d.decoder->DecodeFrame(), c.result) << c.what;
-        EXPECT_EQ(d.decoder->m_nFrameBits, c.frameBitsAfter) << c.what;
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1) << c.what;
+        EXPECT_EQ(d.decoder->m_nLayer, 3) << c.what;
+        EXPECT_EQ(d.decoder->m_nBitrateIndex, 9) << c.what;
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1) << c.what;
+        EXPECT_EQ(d.decoder->m_nStreamEnd, 0) << c.what;
+        EXPECT_EQ(d.decoder->DecodeFrame(), 3) << c.what;
     }
 }
 
@@ -289,12 +298,16 @@ TEST(FrameResult, EndOfInput)
         EXPECT_NE(d.decoder->m_nStreamEnd, 0);
     }
     {
-        // A frame cut short is completed from zeros: result 1 with the end flagged.
+        // A frame cut short right behind a whole one is completed from zeros: result 1 with the
+        // end flagged.
         CBitWriter w;
         PutSilentFrame(w, FrameHeaderFields{});
+        PutSilentFrame(w, FrameHeaderFields{});
         auto bytes = w.Bytes();
-        bytes.resize(200);
+        bytes.resize(bytes.size() - 200);
         auto d = OpenBytes(bytes);
+        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->m_nStreamEnd, 0);
         EXPECT_EQ(d.decoder->DecodeFrame(), 1);
         EXPECT_NE(d.decoder->m_nStreamEnd, 0);
     }
@@ -310,6 +323,44 @@ TEST(FrameResult, EndOfInput)
         EXPECT_EQ(d.decoder->DecodeFrame(), 3);
         EXPECT_NE(d.decoder->m_nStreamEnd, 0);
     }
+}
+
+TEST(FrameResult, LastFramePlaysWhereverTheFileEnds)
+{
+    // A few frames, then none to three stray bytes; zero bytes in front move the file's end over
+    // the lowest bytes of the input buffer, where the reader once stopped early. Every frame
+    // plays (decoded without the end flagged), and then the input ends.
+    const int nFrameBytes = FrameLengthBytes(FrameHeaderFields{});
+    const int FRAMES = (CMpegAudioDecoder::INBUF_SIZE - 100) / nFrameBytes;
+    const int nAudio = FRAMES * nFrameBytes;
+    for (int nTrailing = 0; nTrailing <= 3; ++nTrailing) {
+        for (int nEnd = CMpegAudioDecoder::INBUF_SIZE - 6;
+             nEnd <= CMpegAudioDecoder::INBUF_SIZE + 1; ++nEnd) {
+            CBitWriter w;
+            w.PadToBytes(static_cast<size_t>(nEnd - nAudio - nTrailing));
+            for (int i = 0; i < FRAMES; ++i)
+                PutSilentFrame(w, FrameHeaderFields{});
+            w.PadToBytes(static_cast<size_t>(nEnd), 0x55);
+            auto d = OpenBytes(w.Bytes());
+            for (int i = 0; i < FRAMES; ++i) {
+                ASSERT_EQ(d.decoder->DecodeFrame(), 1) << nEnd << " " << nTrailing << " " << i;
+                ASSERT_EQ(d.decoder->m_nStreamEnd, 0) << nEnd << " " << nTrailing << " " << i;
+            }
+            EXPECT_EQ(d.decoder->DecodeFrame(), 3) << nEnd << " " << nTrailing;
+        }
+    }
+}
+
+TEST(SyncSearch, LongSearchKeepsTheBitCountSmall)
+{
+    // The bit count of the frame being read does not grow while the search passes over input:
+    // it would overflow after 2^31 bits (268 MB) without a sync word. Started near the limit
+    // here, it must not wrap.
+    auto d = OpenBytes(std::vector<uint8_t>(20000, 0x12));
+    d.decoder->m_nFrameBits = 0x7FFFFFF8;
+    EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+    EXPECT_GE(d.decoder->m_nFrameBits, 0);
+    EXPECT_LT(d.decoder->m_nFrameBits, 64);
 }
 
 TEST(SelectAllocTable, ChoosesByRateAndBitratePerChannel)

@@ -76,7 +76,10 @@ TEST(BitReader, OutOfRangeCountsReadNothing)
 
 TEST(BitReader, EndOfInputIsRaisedAfterTheLastByteAndStays)
 {
-    for (size_t size : {1u, 100u, 1792u, 1793u, 3000u, 3580u}) {
+    constexpr size_t FIRST = CMpegAudioDecoder::INBUF_SIZE; // bytes of the first fill
+    constexpr size_t LATER = FIRST - 4;                     // bytes of every later fill
+    for (size_t size : {size_t(1), size_t(100), FIRST - 3, FIRST - 2, FIRST - 1, FIRST, FIRST + 1,
+                        FIRST + LATER - 3, FIRST + LATER - 1, FIRST + LATER, 3 * FIRST}) {
         auto bytes = PatternBytes(size);
         CTempFile file(bytes);
         auto d = OpenDecoder(file.Path());
@@ -89,10 +92,9 @@ TEST(BitReader, EndOfInputIsRaisedAfterTheLastByteAndStays)
             ++nGood;
         }
         EXPECT_TRUE(d->m_bInputEnd) << size;
-        // Up to three bytes before the end can be lost when the end falls in the buffer's
-        // lowest bytes; never more, and never more than one byte of padding past the end.
-        EXPECT_GE(nGood + 3, size) << size;
-        EXPECT_LE(nGood, size + 2) << size;
+        // Every byte of the file, wherever its end falls in the buffer, then one zero byte, and
+        // the read after that finds the end.
+        EXPECT_EQ(nGood, size + 2) << size;
         for (int i = 0; i < 2000; ++i)
             EXPECT_EQ(d->GetBits(32), 0);
         EXPECT_TRUE(d->m_bInputEnd);

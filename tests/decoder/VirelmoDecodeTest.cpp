@@ -1,5 +1,6 @@
 // virelmo-decode: the player's PCM as a WAV file, its summary line and its errors.
 #include "BitWriter.h"
+#include "Layer3Writer.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
 
@@ -55,9 +56,13 @@ TEST(VirelmoDecode, WritesTheFramesAsAStereoWav)
 
 TEST(VirelmoDecode, RefusedFramesAreCountedAndNotWritten)
 {
-    // A joint-stereo header with the reserved layer (result 2) and a reserved-layer stereo
-    // header (result 0) between two good frames.
+    // Two good frames, a Layer III frame that cannot be decoded (window switching with block
+    // type 0: result 0), two headers with the reserved layer (no frames at all: passed over),
+    // and two good frames.
     FrameHeaderFields good;
+    Layer3FrameFields broken;
+    broken.gr[0][0].window_switching_flag = 1;
+    broken.gr[0][0].block_type = 0;
     FrameHeaderFields joint;
     joint.layer = 4;
     joint.mode = 1;
@@ -65,6 +70,8 @@ TEST(VirelmoDecode, RefusedFramesAreCountedAndNotWritten)
     stereo.layer = 4;
     CBitWriter w;
     PutSilentFrame(w, good);
+    PutSilentFrame(w, good);
+    PutLayer3Frame(w, broken, {});
     PutHeader(w, joint);
     PutHeader(w, stereo);
     PutSilentFrame(w, good);
@@ -73,9 +80,9 @@ TEST(VirelmoDecode, RefusedFramesAreCountedAndNotWritten)
     std::string out = TempPath(".wav");
     ToolResult r = RunTool(g_tool, {"--raw", in.Path(), out});
     ASSERT_EQ(r.exitCode, 0) << r.stdErr;
-    EXPECT_NE(r.stdErr.find("3 frames played"), std::string::npos) << r.stdErr;
-    EXPECT_NE(r.stdErr.find("1 (result 0), 1 (result 2)"), std::string::npos) << r.stdErr;
-    EXPECT_EQ(ReadWholeFile(out).size(), 3u * 1152 * 4);
+    EXPECT_NE(r.stdErr.find("4 frames played"), std::string::npos) << r.stdErr;
+    EXPECT_NE(r.stdErr.find("1 (result 0), 0 (result 2)"), std::string::npos) << r.stdErr;
+    EXPECT_EQ(ReadWholeFile(out).size(), 4u * 1152 * 4);
     std::filesystem::remove(out);
 }
 

@@ -219,8 +219,8 @@ std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& parts)
     return bytes;
 }
 
-// A lone header with the reserved layer code: DecodeFrame gives 2 for it in joint stereo and 0
-// in any other mode, and goes on searching right after it.
+// A lone header with the reserved layer code: it starts no frame, and the decoder's search passes
+// over it to the frame behind it.
 std::vector<uint8_t> ReservedLayerHeader(bool bJointStereo)
 {
     FrameHeaderFields h;
@@ -563,20 +563,20 @@ TEST_F(PlaybackTest, AnEmptyFileStillOpensAndClosesTheDevice)
 
 // Frames that do not decode (results 0 and 2) are skipped while the first frame is searched; in
 // the middle of the stream each one sends its buffer round empty, and no frame goes missing.
-TEST_F(PlaybackTest, FramesThatDoNotDecodeAreSkippedWithAnEmptyBufferAndNoGap)
+TEST_F(PlaybackTest, HeadersThatStartNoFrameArePassedOverWithoutAGap)
 {
     auto frames = SplitFrames(ReadWholeFile(FixturePath("l2-44k-stereo-128.mp2")));
     frames.resize(12);
     const std::vector<uint8_t> original = Join(frames);
-    const auto result2 = ReservedLayerHeader(true);
-    const auto result0 = ReservedLayerHeader(false);
-    std::vector<std::vector<uint8_t>> parts = {result2, result0};
+    const auto falseJoint = ReservedLayerHeader(true);
+    const auto falseStereo = ReservedLayerHeader(false);
+    std::vector<std::vector<uint8_t>> parts = {falseJoint, falseStereo};
     for (size_t i = 0; i < frames.size(); ++i) {
         parts.push_back(frames[i]);
         if (i == 2)
-            parts.push_back(result2);
+            parts.push_back(falseJoint);
         if (i == 5)
-            parts.push_back(result0);
+            parts.push_back(falseStereo);
     }
     CTempFile file(Join(parts), ".mp2");
     CTempFile originalFile(original, ".mp2");
@@ -588,8 +588,8 @@ TEST_F(PlaybackTest, FramesThatDoNotDecodeAreSkippedWithAnEmptyBufferAndNoGap)
     const auto devices = m_pRecorder->Devices();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].lengths, std::vector<uint32_t>(12, 4608));
-    // Nine empty returns at the start, one per frame, and one per refused frame in the middle.
-    EXPECT_EQ(m_log.Count(MM_WOM_DONE), 9 + 12 + 2);
+    // Nine empty returns at the start and one per frame: the false headers cost no buffer.
+    EXPECT_EQ(m_log.Count(MM_WOM_DONE), 9 + 12);
     const std::vector<uint8_t> expected = WavData(DecodeWithTool(originalFile.Path()));
     ASSERT_EQ(expected.size(), 12u * 4608u);
     EXPECT_TRUE(devices[0].bytes == expected);
