@@ -16,7 +16,6 @@ void CMpegAudioDecoder::DecodeLayer3()
         m_mainData[m_nMainWritePos & (MAIN_DATA_SIZE - 1)] = static_cast<unsigned char>(GetBits(8));
         ++m_nMainWritePos;
     }
-    KeepMainWritePosInRange();
 
     // Finish the byte where the previous frame's main data ended.
     int nEnd = m_nMainBitsRead / 8;
@@ -27,10 +26,15 @@ void CMpegAudioDecoder::DecodeLayer3()
         ++nEnd;
     }
     int nDiscard = m_nFrameStart - m_sideInfo.main_data_begin - nEnd;
+    // Once the previous frame's data ended beyond the first ring, every running index moves
+    // back by one ring together: the store indexes stay the same, and the reader's and the
+    // writer's numbers stay comparable, so reading beyond the stored bytes is found at any point
+    // of a file (and no index grows without bound).
     if (nEnd > MAIN_DATA_SIZE) {
         m_nFrameStart -= MAIN_DATA_SIZE;
         m_nMainBitsRead -= MAIN_DATA_SIZE * 8;
         m_nMainReadPos -= MAIN_DATA_SIZE;
+        m_nMainWritePos -= MAIN_DATA_SIZE;
     }
     m_nFrameStart += GetMainDataSize();
     if (nDiscard < 0) {

@@ -83,14 +83,3 @@ void CMpegAudioDecoder::ResetMainData()
     m_nFrameStart = 0;
     m_nLayer3Error = 0;
 }
-
-// Only the writer's running index grows without bound (the reader's numbering is moved back by
-// whole rings as frames go by and stays below a few rings). Once the writer passes 2^30 it is
-// moved back by 2^29, a whole number of rings: its store index is unchanged, and it stays so far
-// above the reader that the exhaustion comparison gives the same answer as before.
-void CMpegAudioDecoder::KeepMainWritePosInRange()
-{
-    constexpr int LIMIT = 1 << 30;
-    if (m_nMainWritePos >= LIMIT)
-        m_nMainWritePos -= LIMIT / 2;
-}

@@ -201,7 +201,6 @@ public:
     int GetMainBits(int n);
     void ReadLsfScalefactors(int gr, int ch);
     void ResetMainData();
-    void KeepMainWritePosInRange();
     // Reads the MPEG-1 scale factors of (gr, ch) into m_scalefac[ch].
     void ReadScalefactors(int gr, int ch);
     // Spreads m_lsfScalefac into m_scalefac[ch] by the block shape of (gr, ch), and for the

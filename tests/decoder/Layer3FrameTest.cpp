@@ -236,37 +236,43 @@ TEST(Layer3Reservoir, RunningIndexesMoveBackByWholeRings)
     CMpegAudioDecoder& d = *o.d;
     for (int i = 0; i < 30; ++i) {
         ASSERT_EQ(d.DecodeFrame(), 1) << i;
-        EXPECT_EQ(d.m_nMainWritePos, 381 * (i + 1));
+        // The writer moves back with the reader: same store index, comparable numbers.
+        EXPECT_EQ((d.m_nMainWritePos - 381 * (i + 1)) % 4096, 0);
+        EXPECT_LE(d.m_nMainWritePos, 4096 + 2 * 381);
         EXPECT_LE(d.m_nMainReadPos, 4096 + 381);
         // The reader's store index agrees with the writer's: the whole frame was consumed.
         EXPECT_EQ((d.m_nFrameStart - d.m_nMainWritePos) % 4096, 0);
     }
 }
 
-TEST(Layer3Reservoir, WritePositionIsHeldInRange)
+TEST(Layer3Reservoir, ReadingBeyondTheStoreIsFoundAfterHundredsOfFrames)
 {
-    auto d = std::make_unique<CMpegAudioDecoder>();
-    const int nNear = (1 << 30) + 123;
-    d->m_nMainWritePos = nNear;
-    d->KeepMainWritePosInRange();
-    EXPECT_EQ(d->m_nMainWritePos, nNear - (1 << 29));
-    EXPECT_EQ(d->m_nMainWritePos % 4096, nNear % 4096);
-    d->m_nMainWritePos = (1 << 30) - 1;
-    d->KeepMainWritePosInRange();
-    EXPECT_EQ(d->m_nMainWritePos, (1 << 30) - 1);
-
-    // Decoding goes on unchanged with the writer a whole number of rings ahead near the limit.
+    // 300 frames (about 29 turns of the 4096-byte ring), their main data full of non-zero
+    // bytes; then a frame whose granule claims 4000 bits, far more than the frame stores. The
+    // read beyond the stored bytes must be found as on the first frames, not fed from the ring's
+    // older bytes; the frame after it decodes again.
+    FrameHeaderFields h = MonoHeader();
+    Layer3FrameFields filler;
+    filler.header = h;
+    Layer3FrameFields greedy = filler;
+    greedy.gr[0][0].part2_3_length = 4000;
+    const std::vector<uint8_t> main(static_cast<size_t>(Layer3MainDataBytes(h)), 0x5A);
+    constexpr int FRAMES = 300;
     CBitWriter w;
-    Layer3FrameFields frame;
-    for (int i = 0; i < 6; ++i)
-        PutLayer3Frame(w, frame, {});
+    for (int i = 0; i < FRAMES; ++i)
+        PutLayer3Frame(w, filler, main);
+    PutLayer3Frame(w, greedy, {});
+    PutLayer3Frame(w, filler, {});
     auto o = OpenBytes(w.Bytes());
-    ASSERT_EQ(o.d->DecodeFrame(), 1);
-    o.d->m_nMainWritePos += 4096 * ((1 << 18) - 1);
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(o.d->DecodeFrame(), 1) << i;
-        EXPECT_LT(o.d->m_nMainWritePos, 1 << 30);
+    CMpegAudioDecoder& d = *o.d;
+    for (int i = 0; i < FRAMES; ++i) {
+        ASSERT_EQ(d.DecodeFrame(), 1) << i;
+        // All running indexes stay within a few rings of each other and of zero.
+        ASSERT_LT(d.m_nMainWritePos, 3 * CMpegAudioDecoder::MAIN_DATA_SIZE) << i;
+        ASSERT_GE(d.m_nMainReadPos, 0) << i;
     }
+    EXPECT_EQ(d.DecodeFrame(), 0);
+    EXPECT_EQ(d.DecodeFrame(), 1);
 }
 
 TEST(Layer3Scalefactors, Mpeg1ScfsiKeepsGranuleZeroGroups)
