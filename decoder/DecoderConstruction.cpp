@@ -273,6 +273,7 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     Zero(m_dSpectrum);
     m_nSpectrumGranules = 0;
     m_nSpectrumChannels = 0;
+    m_nOpenError = 0;
     m_pFile = nullptr;
     m_pInBuf = nullptr;
     m_nInBufSize = 0;

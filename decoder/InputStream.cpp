@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
@@ -91,16 +92,21 @@ bool CMpegAudioDecoder::Open(const std::string& strPath)
     }
     // The path is taken as bytes; it must fit the path buffer and hold no NUL byte, which would
     // silently name a different file.
-    bool bPathUsable = strPath.size() < static_cast<size_t>(MAX_PATH_BYTES) &&
-                       strPath.find('\0') == std::string::npos;
-    if (bPathUsable)
-        m_pFile = std::fopen(strPath.c_str(), "rb");
+    // The reason is kept as soon as it is known: later calls may change errno.
+    m_nOpenError = 0;
+    if (strPath.size() >= static_cast<size_t>(MAX_PATH_BYTES))
+        m_nOpenError = ENAMETOOLONG;
+    else if (strPath.find('\0') != std::string::npos)
+        m_nOpenError = EINVAL;
+    else if ((m_pFile = std::fopen(strPath.c_str(), "rb")) == nullptr)
+        m_nOpenError = errno != 0 ? errno : EIO;
     // A folder opens as a stream on Linux but can never be read; it is refused like any other
     // path that names no readable file.
     m_nInputBytesLeft = -1;
     if (m_pFile) {
         struct stat info;
         if (fstat(fileno(m_pFile), &info) != 0 || S_ISDIR(info.st_mode)) {
+            m_nOpenError = S_ISDIR(info.st_mode) ? EISDIR : (errno != 0 ? errno : EIO);
             std::fclose(m_pFile);
             m_pFile = nullptr;
         } else if (S_ISREG(info.st_mode)) {
@@ -110,6 +116,8 @@ bool CMpegAudioDecoder::Open(const std::string& strPath)
 
     delete[] m_pInBuf;
     m_pInBuf = new (std::nothrow) unsigned char[INBUF_SIZE]();
+    if (m_pInBuf == nullptr && m_nOpenError == 0)
+        m_nOpenError = ENOMEM;
     m_nInBufSize = INBUF_SIZE;
     m_nFrameBits = 0;
     m_nInPos = 0;

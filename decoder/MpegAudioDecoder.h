@@ -105,7 +105,7 @@ public:
 
     // Starts a stream: resets the frame state, opens the path (bytes, UTF-8) and allocates a
     // fresh input buffer. Reads nothing yet. False when the path is too long, the file cannot
-    // be opened or the buffer cannot be had.
+    // be opened or the buffer cannot be had; m_nOpenError then says why.
     bool Open(const std::string& strPath);
     // Closes the file, frees the input buffer and sounds 1000, 2000, 1000, 2000 Hz for 40 ms.
     void Close();
@@ -353,6 +353,9 @@ public:
     uint32_t m_nFreeFormatFormat;
 
     // Input.
+    // Why the last Open failed, as an errno value (ENAMETOOLONG, EINVAL for a path holding a
+    // NUL byte, EISDIR for a folder, ENOMEM, or what opening the file gave); 0 after success.
+    int m_nOpenError;
     FILE* m_pFile;
     unsigned char* m_pInBuf; // owned; INBUF_SIZE bytes, filled from the top down
     int m_nInBufSize;

@@ -3,6 +3,7 @@
 #include "MpegAudioDecoder.h"
 #include "WavWriter.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -47,8 +48,8 @@ int main(int argc, char** argv)
     CMpegAudioDecoder& decoder = *pDecoder;
     if (!decoder.Open(strIn)) {
         std::fprintf(stderr, "virelmo-decode: cannot open input '%s': %s\n", strIn.c_str(),
-                     strIn.size() >= CMpegAudioDecoder::MAX_PATH_BYTES ? "path too long"
-                                                                       : std::strerror(errno));
+                     decoder.m_nOpenError == ENAMETOOLONG ? "path too long"
+                                                          : std::strerror(decoder.m_nOpenError));
         return 1;
     }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -299,6 +301,11 @@ TEST(DamagedFiles, UnusableFilesThroughTheTool)
         EXPECT_EQ(r.exitCode, 1) << path.substr(0, 80);
         EXPECT_FALSE(r.stdErr.empty());
         EXPECT_NE(r.stdErr.find("virelmo-decode: "), std::string::npos) << r.stdErr;
+        // The reason given is the real one, never the "Success" of a cleared errno.
+        EXPECT_EQ(r.stdErr.find("Success"), std::string::npos) << r.stdErr;
     }
+    // A folder is named as one.
+    ToolResult r = RunTool(VIRELMO_DECODE_TOOL, {paths[3], out});
+    EXPECT_NE(r.stdErr.find(std::strerror(EISDIR)), std::string::npos) << r.stdErr;
     EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -104,10 +105,22 @@ TEST(BitReader, EndOfInputIsRaisedAfterTheLastByteAndStays)
 TEST(DecoderOpen, RefusesWhatCannotBeRead)
 {
     auto d = std::make_unique<CMpegAudioDecoder>();
-    EXPECT_FALSE(d->Open("/nonexistent/virelmo/file.mp3"));
-    EXPECT_FALSE(d->Open(std::filesystem::temp_directory_path().string()));
-    EXPECT_FALSE(d->Open(std::string(10000, 'a')));
-    EXPECT_FALSE(d->Open(std::string("/tmp/a\0b", 8)));
+    struct Case
+    {
+        std::string path;
+        int reason;
+    };
+    const Case cases[] = {
+        {"/nonexistent/virelmo/file.mp3", ENOENT},
+        {std::filesystem::temp_directory_path().string(), EISDIR},
+        {std::string(10000, 'a'), ENAMETOOLONG},
+        {std::string("/tmp/a\0b", 8), EINVAL},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_FALSE(d->Open(c.path)) << c.path.substr(0, 40);
+        EXPECT_EQ(d->m_nOpenError, c.reason) << c.path.substr(0, 40);
+    }
     // A refused open leaves a decoder that reports the end at once.
     EXPECT_EQ(d->DecodeFrame(), 3);
     EXPECT_TRUE(d->m_nStreamEnd);
