@@ -236,6 +236,25 @@ for line in "${tones[@]}"; do
     fi
 done
 
+# --- Free format (bitrate index 0) -----------------------------------------------------------
+# The encoders' free-format mode writes bitrate index 0 in every header; the frame length is only
+# known from the distance between headers. Pure tones as above; tests/decoder/FreeFormatTest.cpp
+# holds the same parameters.
+# file | rate | channels | f1 | a1 | f2 | a2 | encoder command (source WAV and output follow)
+free_format=(
+    "ff-l3-44k-stereo-256.mp3|44100|2|440|0.5|1000|0.25|${LAME[*]} --freeformat -b 256 -m s --resample 44.1"
+    "ff-l3-32k-stereo-640.mp3|32000|2|500|0.4|1200|0.3|${LAME[*]} --freeformat -b 640 -m s --resample 32"
+    "ff-l2-44k-stereo-256.mp2|44100|2|440|0.5|1000|0.25|twolame --quiet --freeformat -b 256 -m s"
+    "ff-l2-48k-mono-80.mp2|48000|1|750|0.5|0|0|twolame --quiet --freeformat -b 80 -m m"
+)
+for line in "${free_format[@]}"; do
+    IFS='|' read -r file rate channels f1 a1 f2 a2 command <<<"$line"
+    wav="$src/${file%.*}.wav"
+    tone_wav "$wav" "$rate" "$channels" 2 "$f1" "$a1" "$f2" "$a2"
+    read -r -a cmd <<<"$command"
+    run_quiet "${cmd[@]}" "$wav" "$fixtures/$file"
+done
+
 # --- Sharp attacks (short blocks) --------------------------------------------------------------
 attack_wav "$src/l3-44k-joint-attacks-128.wav"
 run_quiet "${LAME[@]}" -b 128 -m j --resample 44.1 "$src/l3-44k-joint-attacks-128.wav" \

@@ -11,7 +11,7 @@ clangxx=$(command -v clang++ || command -v clang++-14)
 "$clangxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -Idecoder decoder/*.cpp tests/fuzz/DecoderFuzz.cpp -o "$out/decoder-fuzz"
 # Seeds: the small fixtures (the 30 s benchmark piece would only slow every round down).
-for f in tests/fixtures/l*.mp[23] tests/fuzz/regressions/*; do
+for f in tests/fixtures/l*.mp[23] tests/fixtures/ff-*.mp[23] tests/fuzz/regressions/*; do
     [ -e "$f" ] && cp -n "$f" "$out/corpus/"
 done
 # Regression inputs first: each must pass on its own.

@@ -1,0 +1,176 @@
+// Free-format streams (bitrate index 0): the frame length is measured from the distance between
+// headers, once per stream, with each frame's padding added; Layer II picks its allocation table
+// from the measured bitrate. Files from lame and twolame are decoded against the tones they were
+// made from; Layer I, which no encoder here writes in free format, is checked on synthetic frames.
+#include "BitWriter.h"
+#include "MpegAudioDecoder.h"
+#include "SignalMeasure.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <span>
+
+namespace {
+
+struct Tone
+{
+    double frequency;
+    double peak;
+};
+
+// One file of tools/make-fixtures.sh's free-format section: the tones of its 2 s source (phase 0
+// at the first sample), what its headers say, and the lowest SNR accepted per channel (the
+// measured value less a few dB).
+struct FreeFormatFixture
+{
+    const char* file;
+    int layer;
+    int rate;
+    int channels;
+    Tone tones[2];
+    int bitrate; // kbit/s the encoder was asked for; the measured frame length gives it back
+    double minSnrDb[2];
+};
+
+const FreeFormatFixture FIXTURES[] = {
+    {"ff-l3-44k-stereo-256.mp3", 3, 44100, 2, {{440, 0.5}, {1000, 0.25}}, 256, {77, 74}},
+    {"ff-l3-32k-stereo-640.mp3", 3, 32000, 2, {{500, 0.4}, {1200, 0.3}}, 640, {82, 77}},
+    {"ff-l2-44k-stereo-256.mp2", 2, 44100, 2, {{440, 0.5}, {1000, 0.25}}, 256, {81, 78}},
+    {"ff-l2-48k-mono-80.mp2", 2, 48000, 1, {{750, 0.5}, {750, 0.5}}, 80, {81, 81}},
+};
+
+struct Decoded
+{
+    std::vector<double> channels[2];
+    int nPlayed = 0;
+    int nRefused = 0;
+};
+
+Decoded DecodeFile(const std::string& path, const FreeFormatFixture& f)
+{
+    Decoded out;
+    auto d = std::make_unique<CMpegAudioDecoder>();
+    EXPECT_TRUE(d->Open(path));
+    for (int nCalls = 0; nCalls < 10000; ++nCalls) {
+        const int nResult = d->DecodeFrame();
+        if (d->m_nStreamEnd)
+            break;
+        if (nResult != 1) {
+            ++out.nRefused;
+            continue;
+        }
+        ++out.nPlayed;
+        EXPECT_EQ(d->m_nLayer, f.layer);
+        EXPECT_EQ(d->m_nBitrateIndex, 0);
+        EXPECT_EQ(d->GetSamplingRate(), f.rate);
+        EXPECT_EQ(d->FreeFormatBitrate(), f.bitrate);
+        for (int i = 0; i < d->m_nSamples; ++i) {
+            out.channels[0].push_back(d->m_pcmBuffer[2 * i] / 32768.0);
+            out.channels[1].push_back(d->m_pcmBuffer[2 * i + 1] / 32768.0);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(FreeFormat, EncoderFilesMatchTheirSource)
+{
+    for (const FreeFormatFixture& f : FIXTURES) {
+        SCOPED_TRACE(f.file);
+        const Decoded d = DecodeFile(FixturePath(f.file), f);
+        // Every frame plays: as many as 2 s of source need, and a few for the encoder's delay.
+        EXPECT_EQ(d.nRefused, 0);
+        EXPECT_GE(d.nPlayed, 2 * f.rate / 1152);
+        EXPECT_LE(d.nPlayed, 2 * f.rate / 1152 + 4);
+        for (int ch = 0; ch < 2; ++ch) {
+            const Tone& tone = f.tones[ch];
+            const std::vector<double> reference =
+                MakeSine(tone.frequency, tone.peak, f.rate, static_cast<size_t>(2 * f.rate));
+            const size_t nMargin = 2304;
+            const SignalMatch match = MatchReference(d.channels[ch], reference, 3000, nMargin);
+            ASSERT_GE(d.channels[ch].size(), reference.size() - nMargin + match.delay);
+            const std::span<const double> aligned(d.channels[ch].data() + match.delay + nMargin,
+                                                  reference.size() - 2 * nMargin);
+            EXPECT_NEAR(DominantFrequency(aligned, f.rate), tone.frequency, 0.2) << ch;
+            EXPECT_NEAR(LevelDbfs(aligned), SineLevelDbfs(tone.peak), 0.5) << ch;
+            EXPECT_GT(match.snrDb, f.minSnrDb[ch]) << ch;
+            std::printf("%-26s ch %d: SNR %.1f dB\n", f.file, ch, match.snrDb);
+        }
+    }
+}
+
+TEST(FreeFormat, LayerOneFramesAreMeasuredOnceWithTheirPadding)
+{
+    // Layer I at 44.1 kHz in free format: frames of 50 slots (200 bytes), every third padded
+    // with one more 4-byte slot; silent frames, so only the framing matters.
+    FrameHeaderFields h;
+    h.layer = 1;
+    h.bitrateIndex = 0;
+    CBitWriter w;
+    std::vector<int> lengths;
+    for (int i = 0; i < 12; ++i) {
+        h.padding = i % 3 == 1;
+        const size_t nStart = w.Bytes().size();
+        PutHeader(w, h);
+        lengths.push_back(200 + 4 * h.padding);
+        w.PadToBytes(nStart + static_cast<size_t>(lengths.back()));
+    }
+    CTempFile file(w.Bytes());
+    auto d = std::make_unique<CMpegAudioDecoder>();
+    ASSERT_TRUE(d->Open(file.Path()));
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        ASSERT_EQ(d->DecodeFrame(), 1) << i;
+        EXPECT_EQ(d->m_nStreamEnd, 0) << i;
+        EXPECT_EQ(d->m_nSamples, 384) << i;
+        EXPECT_EQ(d->m_nFrameBits, 8 * lengths[i]) << i;
+        EXPECT_EQ(d->m_nFreeFormatBytes, 200) << i;
+    }
+    EXPECT_EQ(d->DecodeFrame(), 3);
+    // 200 bytes of 384 samples at 44.1 kHz: 183.75 kbit/s.
+    EXPECT_EQ(d->FreeFormatBitrate(), 184);
+}
+
+TEST(FreeFormat, LayerTwoTableFollowsTheMeasuredBitrate)
+{
+    struct Case
+    {
+        int samplingIndex, mode, frameBytes;
+        int table;
+    };
+    // Frame bytes without padding for 1152 samples: 144 x bitrate / rate (kHz).
+    const Case cases[] = {
+        {0, 0, 835, 1}, // 44.1 kHz, 256 kbit/s stereo: 128 per channel
+        {0, 3, 208, 0}, // 44.1 kHz, 64 kbit/s mono
+        {1, 3, 240, 0}, // 48 kHz, 80 kbit/s mono
+        {1, 0, 240, 2}, // 48 kHz, 80 kbit/s stereo: 40 per channel
+        {2, 3, 180, 3}, // 32 kHz, 40 kbit/s mono
+    };
+    for (const Case& c : cases) {
+        auto d = std::make_unique<CMpegAudioDecoder>();
+        d->SetHeaderFields(0xFFFD0000u | (uint32_t(c.samplingIndex) << 10) |
+                           (uint32_t(c.mode) << 6));
+        d->m_nChannels = c.mode == 3 ? 1 : 2;
+        d->m_nFreeFormatBytes = c.frameBytes;
+        d->m_nFreeFormatFormat = d->FrameFormat();
+        d->SelectAllocTable();
+        EXPECT_EQ(d->m_nAllocTableNo, c.table) << c.samplingIndex << " " << c.frameBytes;
+    }
+}
+
+TEST(FreeFormat, NoSecondHeaderMeansNoFrame)
+{
+    // A free-format header with nothing like a header after it has no length: nothing plays.
+    FrameHeaderFields h;
+    h.bitrateIndex = 0;
+    CBitWriter w;
+    PutHeader(w, h);
+    w.PadToBytes(3000, 0x24);
+    CTempFile file(w.Bytes());
+    auto d = std::make_unique<CMpegAudioDecoder>();
+    ASSERT_TRUE(d->Open(file.Path()));
+    EXPECT_EQ(d->DecodeFrame(), 3);
+}
