@@ -7,7 +7,11 @@
 # it. The parameters below are mirrored in tests/support/FixtureSignals.h; change both together.
 #
 # Usage: tools/make-fixtures.sh [--sources DIR]
+#        tools/make-fixtures.sh --source NAME OUT
 #   --sources DIR   also keep the synthesised source WAV files in DIR (they are not committed).
+#   --source NAME OUT  only synthesise the source of fixture NAME (l3-44k-joint-attacks-128 or
+#                   bench-30s) into the WAV file OUT, for tests that compare with it; no fixture
+#                   is written.
 #
 # Reproducibility: sox runs with -D (no dither) and -R (repeatable random numbers), lame with
 # --noreplaygain and -t (no Xing/LAME information frame, so every frame in the file is audio),
@@ -20,16 +24,24 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 fixtures="$root/tests/fixtures"
 samples="$root/samples"
 keep_sources=""
+only_source=""
+only_out=""
 
 while [ $# -gt 0 ]; do
     case "$1" in
+    --source)
+        [ $# -ge 3 ] || { echo "make-fixtures: --source needs a name and a file" >&2; exit 2; }
+        only_source="$2"
+        only_out="$3"
+        shift 3
+        ;;
     --sources)
         [ $# -ge 2 ] || { echo "make-fixtures: --sources needs a folder" >&2; exit 2; }
         keep_sources="$2"
         shift 2
         ;;
     -h | --help)
-        sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+        sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *)
@@ -194,6 +206,18 @@ piece_wav()
         trim 0 "$seconds" gain -n -1
     rm -rf "$p"
 }
+
+if [ -n "$only_source" ]; then
+    case "$only_source" in
+    l3-44k-joint-attacks-128) attack_wav "$only_out" ;;
+    bench-30s) piece_wav "$only_out" 30 ;;
+    *)
+        echo "make-fixtures: no source named '$only_source'" >&2
+        exit 2
+        ;;
+    esac
+    exit 0
+fi
 
 # --- Pure-tone fixtures ------------------------------------------------------------------------
 # file | rate | channels | f1 | a1 | f2 | a2 | seconds | encoder | encoder options

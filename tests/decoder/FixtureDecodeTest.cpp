@@ -6,9 +6,11 @@
 #include "SignalMeasure.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
+#include "WavReader.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -61,6 +63,24 @@ DecodedFixture DecodeFixture(const FixtureSignal& signal)
 
 class FixtureDecode : public testing::TestWithParam<FixtureSignal>
 {
+};
+
+// The lowest SNR in dB accepted per channel of each tone fixture: what this decoder measured,
+// less 3 dB. A fixture's own floor catches a fault that costs a channel a few dB, which one
+// floor for all (set by the worst file) would let through.
+const std::map<std::string, std::array<double, 2>> MIN_SNR_DB = {
+    {"l3-44k-stereo-128.mp3", {77, 75}},     {"l3-44k-mono-64.mp3", {77, 77}},
+    {"l3-32k-joint-96.mp3", {83, 76}},       {"l3-48k-stereo-128.mp3", {81, 76}},
+    {"l3-22k-joint-64.mp3", {79, 73}},       {"l3-24k-stereo-64.mp3", {78, 75}},
+    {"l3-16k-mono-32.mp3", {84, 84}},        {"l3-44k-id3v2.mp3", {77, 75}},
+    {"l3-44k-junk.mp3", {77, 77}},           {"l2-44k-stereo-128.mp2", {79, 79}},
+    {"l2-44k-stereo-crc-128.mp2", {79, 79}}, {"l2-44k-joint-128.mp2", {37, 37}},
+    {"l2-44k-dual-192.mp2", {77, 78}},       {"l2-44k-mono-96.mp2", {68, 68}},
+    {"l2-48k-stereo-192.mp2", {86, 81}},     {"l2-48k-mono-crc-48.mp2", {78, 78}},
+    {"l2-32k-stereo-64.mp2", {70, 41}},      {"l2-22k-stereo-64.mp2", {64, 59}},
+    {"l2-24k-joint-crc-64.mp2", {36, 16}},   {"l2-16k-mono-32.mp2", {65, 65}},
+    {"l3-8k-mono-16.mp3", {86, 86}},         {"l3-11k-stereo-32.mp3", {76, 69}},
+    {"l3-12k-joint-32.mp3", {75, 73}},
 };
 
 // FNV-1a over a file's bytes: a compact fingerprint of the decoded PCM.
@@ -135,7 +155,9 @@ TEST_P(FixtureDecode, TonesMatchTheirSource)
         EXPECT_NEAR(dLevel, SineLevelDbfs(tone.peak), 0.5);
         // From about 20 dB (24 kHz joint-stereo Layer II at 64 kbit/s, a 9-level quantiser on
         // the right channel's tone) to over 80 dB; a misread frame falls to a few dB.
-        EXPECT_GT(match.snrDb, 15.0);
+        const auto floor = MIN_SNR_DB.find(signal.file);
+        ASSERT_NE(floor, MIN_SNR_DB.end()) << "no SNR floor for " << signal.file;
+        EXPECT_GT(match.snrDb, floor->second[size_t(ch)]);
         std::printf("%-28s ch %d: %.2f Hz, %.2f dBFS (source %.2f), delay %d, SNR %.1f dB\n",
                     signal.file, ch, dFrequency, dLevel, SineLevelDbfs(tone.peak), match.delay,
                     match.snrDb);
@@ -172,4 +194,60 @@ TEST(FixtureDecode, EmptyFileEndsAtOnce)
     ASSERT_TRUE(dec->Open(FixturePath("empty.mp3")));
     EXPECT_EQ(dec->DecodeFrame(), 3);
     EXPECT_NE(dec->m_nStreamEnd, 0);
+}
+
+// The fixtures that are not pure tones, decoded against their source as tools/make-fixtures.sh
+// synthesises it again (sox with repeatable random numbers writes the same samples the fixture
+// was encoded from). Over the whole file and in every second of it the decoded sound must match
+// the source about as well as the encoder allows: a frame decoded wrongly anywhere shows up.
+TEST(FixtureDecode, AttacksAndMusicMatchTheirSource)
+{
+    if (RunTool("/bin/sh", {"-c", "command -v sox"}).exitCode != 0)
+        GTEST_SKIP() << "sox is not installed";
+    struct Case
+    {
+        const char* name;
+        // Whole file and every one-second block, per channel: measured less 3 dB, or less 1 dB
+        // for white noise, which lame codes for the ear, not the waveform (some 2 dB).
+        double minSnrDb[2];
+        double minBlockDb[2];
+    };
+    const Case cases[] = {
+        {"l3-44k-joint-attacks-128", {51, 1.4}, {49, 1.2}},
+        {"bench-30s", {11, 10.5}, {9.5, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wav = TempPath(".wav");
+        const ToolResult made =
+            RunTool("/bin/bash", {std::string(VIRELMO_SOURCE_DIR) + "/tools/make-fixtures.sh",
+                                  "--source", c.name, wav});
+        ASSERT_EQ(made.exitCode, 0) << made.stdErr;
+        WavAudio source;
+        std::string error;
+        ASSERT_TRUE(ReadWav(wav, source, error)) << error;
+        std::filesystem::remove(wav);
+        const FixtureSignal* signal = FindFixtureSignal(std::string(c.name) + ".mp3");
+        ASSERT_NE(signal, nullptr);
+        ASSERT_EQ(source.sampleRate, signal->sampleRate);
+        ASSERT_EQ(source.channels, 2);
+        const DecodedFixture d = DecodeFixture(*signal);
+        for (int ch = 0; ch < 2; ++ch) {
+            const std::vector<double> reference = ChannelSamples(source, ch);
+            const SignalMatch match = MatchReference(d.channels[ch], reference, 3000, 2304);
+            EXPECT_EQ(match.delay, 1105) << "lame's delay, channel " << ch;
+            EXPECT_GT(match.snrDb, c.minSnrDb[ch]) << "channel " << ch;
+            double dWorst = PERFECT_SNR_DB;
+            const size_t nBlock = size_t(source.sampleRate);
+            for (size_t begin = 0; begin + nBlock <= reference.size(); begin += nBlock) {
+                const double dSnr =
+                    SnrDb(d.channels[ch], reference, match.delay, begin, begin + nBlock);
+                dWorst = std::min(dWorst, dSnr);
+                EXPECT_GT(dSnr, c.minBlockDb[ch])
+                    << "channel " << ch << ", second " << begin / nBlock;
+            }
+            std::printf("%-26s ch %d: SNR %.1f dB, worst second %.1f dB\n", c.name, ch, match.snrDb,
+                        dWorst);
+        }
+    }
 }

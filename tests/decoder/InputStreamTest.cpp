@@ -149,9 +149,19 @@ TEST(DecoderOpen, AcceptsLongAndCyrillicPaths)
     auto d = std::make_unique<CMpegAudioDecoder>();
     EXPECT_TRUE(d->Open(path));
     EXPECT_EQ(d->GetBits(8), PatternBytes(4)[0]);
-    // 9999 bytes is the longest path accepted; the file does not exist, so it fails to open
-    // but must not be refused for its length alone (no overflow either way).
-    EXPECT_FALSE(d->Open("/" + std::string(9998, 'x')));
+    EXPECT_EQ(d->m_nOpenError, 0);
+
+    // A path almost as long as the system allows (4096 bytes with its NUL) opens: nothing on
+    // the way shortens or refuses it.
+    auto deep = dir;
+    while (deep.string().size() < 3800)
+        deep /= std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string longPath = (deep / (std::string(4000 - deep.string().size(), 'f'))).string();
+    ASSERT_GE(longPath.size(), 4000u);
+    std::filesystem::copy_file(path, longPath);
+    EXPECT_TRUE(d->Open(longPath)) << d->m_nOpenError;
+    EXPECT_EQ(d->GetBits(8), PatternBytes(4)[0]);
     std::filesystem::remove_all(dir);
 }
 
