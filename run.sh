@@ -9,9 +9,9 @@ tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    exec build/app/virelmo --play samples/demo.mp3
+    exec build/desktop/virelmo --play samples/demo.mp3
 fi
-build/app/virelmo --play samples/demo.mp3 --audio wav:demo.wav --fast --snapshot demo.png \
+build/desktop/virelmo --play samples/demo.mp3 --audio wav:demo.wav --fast --snapshot demo.png \
     --exit-when-done
 build/tools/virelmo-decode samples/demo.mp3 /dev/null
 echo "Played samples/demo.mp3 headless: demo.wav (the sound), demo.png (the picture)."

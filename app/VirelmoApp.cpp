@@ -3,10 +3,10 @@
 #include "AboutDlg.h"
 #include "AppIcon.h"
 #include "AppResource.h"
+#include "AppResources.h"
 #include "Dialogs.h"
 #include "DocTemplate.h"
 #include "MainFrm.h"
-#include "StringTable.h"
 #include "VirelmoDoc.h"
 #include "VirelmoView.h"
 
@@ -15,21 +15,13 @@
 
 namespace {
 
-CVirelmoApp* s_pApp = nullptr;
-
 const char* const REGISTRY_KEY = "Local AppWizard-Generated Applications";
 const char* const ALL_FILES_FILTER = "All Files (*.*)|*.*||";
 
 } // namespace
 
-CVirelmoApp* AfxGetApp()
-{
-    return s_pApp;
-}
-
 CVirelmoApp::CVirelmoApp()
 {
-    s_pApp = this;
     // No name of its own: the application's name is its title in the string table.
     QCoreApplication::setApplicationName(LoadString(AFX_IDS_APP_TITLE));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
@@ -38,8 +30,6 @@ CVirelmoApp::CVirelmoApp()
 CVirelmoApp::~CVirelmoApp()
 {
     m_pDocTemplate.reset();
-    if (s_pApp == this)
-        s_pApp = nullptr;
 }
 
 void CVirelmoApp::SetInitialViewSize(int nWidth, int nHeight)
@@ -58,12 +48,12 @@ BOOL CVirelmoApp::InitInstance(const CCommandLineInfo& cmdInfo)
         pApp->setWindowIcon(AppIcon());
 
     m_pDocTemplate = std::make_unique<CSingleDocTemplate>(
-        IDR_MAINFRAME,
+        IDR_MAINFRAME, AppResources(),
         []() -> std::unique_ptr<CDocument> { return std::make_unique<CVirelmoDoc>(); },
         []() { return std::make_unique<CMainFrame>(); },
         [](QWidget* pParent, CDocument* pDocument) {
             auto* pView = new CVirelmoView(pParent);
-            pView->SetDocument(static_cast<CVirelmoDoc*>(pDocument));
+            pView->SetDocument(pDocument);
             return pView;
         });
     m_pDocTemplate->SetInitialViewSize(m_nViewWidth, m_nViewHeight);
@@ -100,7 +90,8 @@ BOOL CVirelmoApp::ProcessShellCommand(const CCommandLineInfo& cmdInfo)
 CDocument* CVirelmoApp::OpenDocumentFile(const QString& strPathName)
 {
     CDocument* pDocument = m_pDocTemplate->OpenDocumentFile(strPathName);
-    m_pMainWnd = m_pDocTemplate->GetFrame();
+    // The template makes its frame with the frame class given above.
+    m_pMainWnd = static_cast<CMainFrame*>(m_pDocTemplate->GetFrame());
     return pDocument;
 }
 

@@ -6,7 +6,7 @@
 // Exactly one exists while the program runs; it needs a QApplication and must be made after it.
 #pragma once
 
-#include "WinTypes.h"
+#include "WinApp.h"
 
 #include <QString>
 
@@ -30,11 +30,11 @@ struct CCommandLineInfo
     QString m_strFileName;
 };
 
-class CVirelmoApp
+class CVirelmoApp : public CWinApp
 {
 public:
     CVirelmoApp();
-    ~CVirelmoApp();
+    ~CVirelmoApp() override;
     CVirelmoApp(const CVirelmoApp&) = delete;
     CVirelmoApp& operator=(const CVirelmoApp&) = delete;
 
@@ -46,8 +46,9 @@ public:
     void SetInitialViewSize(int nWidth, int nHeight);
 
     // The application's commands; false when nID is not one of them.
-    bool OnCmdMsg(UINT nID);
+    bool OnCmdMsg(UINT nID) override;
     static bool HasCommandHandler(UINT nID);
+    bool HandlesCommand(UINT nID) const override { return HasCommandHandler(nID); }
     void OnAppAbout();
     void OnFileNew();
     // Asks for a file in the framework's open dialog and opens it as the (empty) document.
@@ -76,6 +77,3 @@ private:
     int m_nNumPreviewPages = 0;
     UINT m_nMaxMRU = 0;
 };
-
-// The application object, or null when there is none.
-CVirelmoApp* AfxGetApp();

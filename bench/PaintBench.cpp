@@ -1,6 +1,7 @@
 // Cost of one paint of the picture (analysis and drawing) in each mode, in a 1152 x 600 view,
 // from real spectral lines: the first frames of a music fixture, decoded by the view's own
 // decoder and replayed one per paint.
+#include "Document.h"
 #include "VirelmoView.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ public:
     {
         SetScreenSizeOverride(1920, 1080);
         m_pView->resize(VIEW_WIDTH, VIEW_HEIGHT);
-        m_pView->SetDocument(reinterpret_cast<CVirelmoDoc*>(&m_nDocumentStandIn));
+        m_pView->SetDocument(&m_document);
         m_pView->OnInitialUpdate();
         m_pView->OnResetLevels();
         m_surface = QImage(VIEW_WIDTH, VIEW_HEIGHT, QImage::Format_RGB32);
@@ -70,7 +71,7 @@ public:
 private:
     QWidget m_frame; // owns the view; its caption is what the paints set
     CVirelmoView* m_pView;
-    int m_nDocumentStandIn = 0;
+    CDocument m_document; // the view paints only when it has one
     QImage m_surface;
     std::vector<SpectrumSnapshot> m_spectra;
     int m_nNext = 0;

@@ -1,6 +1,8 @@
 // The sound output named on the command line: sdl, null or wav:PATH.
+#include "AudioOptions.h"
 #include "Beep.h"
-#include "WaveSink.h"
+#include "FileSinks.h"
+#include "SdlAudio.h"
 
 bool ParseAudioSink(const QString& strSpec, SAudioOptions* pOptions, QString* pError)
 {

@@ -3,18 +3,15 @@
 // The program uses them through MFC-shaped wrappers (CFileDialog, CColorDialog, AfxMessageBox,
 // MessageBox). The installed provider decides what the user sees: real Qt dialogs, a headless
 // one that cancels dialogs, answers message boxes with their first button and prints each text
-// to stderr, or a scripted one for tests that answers from a queue and records every box.
+// to stderr, or one a test installs.
 // All of this runs on the GUI thread.
 #pragma once
 
 #include "Gdi.h"
 
 #include <QString>
-#include <QStringList>
 
-#include <deque>
 #include <memory>
-#include <vector>
 
 class QWidget;
 
@@ -63,60 +60,6 @@ int DefaultMessageBoxAnswer(UINT nType);
 // An MFC filter ("All Files (*.*)|*.*||") in Qt's form ("All Files (*)"); "*.*" becomes "*",
 // which on Linux also matches names without a dot.
 QString QtFilterFromMfc(const QString& strFilter);
-
-// Answers from queues and records everything, for tests.
-class CScriptedDialogs : public CDialogProvider
-{
-public:
-    enum class EKind
-    {
-        File,
-        Color,
-        Cancel
-    };
-    struct SMessageBox
-    {
-        QString strCaption;
-        QString strText;
-        UINT nType;
-    };
-    struct SDialog
-    {
-        EKind eKind; // File or Color: what was shown
-        QString strFilter;
-        COLORREF crInitial;
-        bool bAnswered; // false when the queue was empty or held the other kind of answer
-    };
-
-    // Queue the next dialog's answer. A dialog with no matching answer is cancelled.
-    void AnswerFile(const QString& strPath);
-    void AnswerColor(COLORREF crColor);
-    void AnswerCancel();
-    // Queue the next message box's answer (by default every box gets its first button).
-    void AnswerMessageBox(int nId);
-
-    const std::vector<SMessageBox>& MessageBoxes() const { return m_messageBoxes; }
-    QStringList MessageBoxTexts() const;
-    const std::vector<SDialog>& Dialogs() const { return m_dialogs; }
-
-    bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
-                    QString* pPath) override;
-    bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) override;
-    int ShowMessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption,
-                       UINT nType) override;
-
-private:
-    struct SAnswer
-    {
-        EKind eKind;
-        QString strPath;
-        COLORREF crColor;
-    };
-    std::deque<SAnswer> m_answers;
-    std::deque<int> m_messageBoxAnswers;
-    std::vector<SMessageBox> m_messageBoxes;
-    std::vector<SDialog> m_dialogs;
-};
 
 // The application's title: the caption of AfxMessageBox (Qt's application display name).
 QString AfxGetAppTitle();

@@ -3,8 +3,9 @@
 // SDL's audio subsystem is initialised for as long as something uses it (each open device, each
 // device count, each tone) and shut down when nothing does, so the driver is chosen afresh
 // (SDL_AUDIODRIVER included) the next time.
+#include "SdlAudio.h"
 #include "Beep.h"
-#include "WaveSink.h"
+#include "WaveOutQueue.h"
 
 #include <SDL.h>
 

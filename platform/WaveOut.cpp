@@ -4,6 +4,8 @@
 // receives one it first updates the device's books (a returned buffer stops counting as queued,
 // its header is marked done; a close forgets the device) and only then sends the event on to the
 // target, so the target's handler sees the device exactly as the notification describes it.
+#include "SdlAudio.h"
+#include "WaveOutQueue.h"
 #include "WaveSink.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The queue of written buffers between the program's thread and a sink's thread.
-#include "WaveSink.h"
+#include "WaveOutQueue.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // virelmo-decode: decodes an MPEG audio file with the player's decoder and writes exactly the
 // PCM the player queues on the sound device, as a 16-bit stereo WAV file (or raw with --raw).
 #include "MpegAudioDecoder.h"
-#include "WavWriter.h"
+#include "WavFileWriter.h"
 
 #include <cerrno>
 #include <chrono>
@@ -76,11 +76,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    CWavWriter writer;
+    CWavFileWriter writer;
     std::string strTarget = strOut == "-" ? "/dev/stdout" : strOut;
-    if (!writer.Create(strTarget, bRaw, nRate, 2)) {
+    if (!writer.Create(strTarget, nRate, 2, 16, bRaw)) {
         std::fprintf(stderr, "virelmo-decode: cannot write output '%s': %s\n", strOut.c_str(),
-                     std::strerror(errno));
+                     std::strerror(writer.FailureErrno()));
         return 1;
     }
     bool bWriteOk = writer.Append(decoder.m_pcmBuffer, 4 * static_cast<size_t>(decoder.m_nSamples));
@@ -100,8 +100,11 @@ int main(int argc, char** argv)
         }
     }
     if (!writer.Finish() || !bWriteOk) {
+        const char* pszReason = writer.Failure() == CWavFileWriter::EFailure::TooLong
+                                    ? "more sound than a WAV file can hold"
+                                    : std::strerror(writer.FailureErrno());
         std::fprintf(stderr, "virelmo-decode: writing '%s' failed: %s\n", strOut.c_str(),
-                     std::strerror(errno));
+                     pszReason);
         return 1;
     }
 

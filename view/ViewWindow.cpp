@@ -31,7 +31,7 @@ QEvent::Type StepEventType()
 
 } // namespace
 
-CVirelmoView::CVirelmoView(QWidget* pParent) : QWidget(pParent)
+CVirelmoView::CVirelmoView(QWidget* pParent) : CView(pParent)
 {
     // The view paints every pixel itself from its surface.
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -11,20 +11,17 @@
 // modes), ViewSelection.cpp (mode commands and selection by sound event).
 #pragma once
 
-#include "CmdUI.h"
 #include "Dialogs.h"
 #include "Gdi.h"
 #include "MpegAudioDecoder.h"
+#include "View.h"
 #include "WaveOut.h"
 
 #include <QImage>
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
-
-class CVirelmoDoc;
 
 // Drawing modes (m_nViewMode).
 constexpr int VIEW_SONOGRAM = 0;
@@ -40,7 +37,7 @@ constexpr int PCM_BUFFER_BYTES = 4608;                               // one 1152
 constexpr int PCM_BLOCK_BYTES = PCM_BUFFER_COUNT * PCM_BUFFER_BYTES; // 46080
 constexpr int MAX_DRAW_WIDTH = 1152; // two channels of 576 lines side by side
 
-class CVirelmoView : public QWidget
+class CVirelmoView : public CView
 {
 public:
     explicit CVirelmoView(QWidget* pParent = nullptr);
@@ -49,16 +46,15 @@ public:
     CVirelmoView& operator=(const CVirelmoView&) = delete;
 
     // ---- Framework side ----
-    // The document the view shows; null until the application attaches it (a view without a
-    // document paints nothing).
-    void SetDocument(CVirelmoDoc* pDocument) { m_pDocument = pDocument; }
-    CVirelmoDoc* GetDocument() const { return m_pDocument; }
+    // The document comes from the framework (SetDocument, GetDocument); a view without a
+    // document paints nothing.
     // Runs the handler of command nID; false when the view has none.
-    bool OnCmdMsg(UINT nID);
+    bool OnCmdMsg(UINT nID) override;
     // Runs the update handler of command nID on pCmdUI; false when the view has none.
-    bool OnUpdateCmdMsg(UINT nID, CCmdUI* pCmdUI);
+    bool OnUpdateCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
     // True when the view's message map has a handler for command nID.
     static bool HasCommandHandler(UINT nID);
+    bool HandlesCommand(UINT nID) const override { return HasCommandHandler(nID); }
     // Handles the wave-out notifications, then passes everything on (returns the base result).
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Invalidates the whole view, erasing it to the background first when bErase is set.
@@ -94,7 +90,7 @@ public:
     void SetPaintAfterEachNotification(bool bOn) { m_bPaintAfterEachNotification = bOn; }
 
     // ---- Window handling (ViewWindow.cpp) ----
-    void OnInitialUpdate();
+    void OnInitialUpdate() override;
     BOOL OnEraseBkgnd(CDC* pDC);
     void OnSize(UINT nType, int cx, int cy);
     void OnSmallWindow();
@@ -219,7 +215,6 @@ private:
     void DrawFences(const PaintArea& area);
     void DrawBetweenSonograms(const PaintArea& area);
 
-    CVirelmoDoc* m_pDocument = nullptr;
     QImage m_surface;            // the picture, client-area size, 32-bit pixels
     bool m_bErasePending = true; // the next paint erases to the background first
     std::function<void(const QImage&)> m_fnAfterPaint;

@@ -5,6 +5,7 @@
 
 #include "AnsweringDialogs.h"
 #include "MainFrm.h"
+#include "ScriptedDialogs.h"
 #include "VirelmoApp.h"
 #include "VirelmoView.h"
 

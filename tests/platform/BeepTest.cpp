@@ -1,5 +1,6 @@
 // Beep: tones go to the installed output, in order; the audio options choose that output.
 #include "Beep.h"
+#include "AudioOptions.h"
 #include "MpegAudioDecoder.h"
 #include "WaveSink.h"
 

@@ -2,6 +2,7 @@
 // of MFC file filters for Qt.
 #include "Dialogs.h"
 #include "PlatformTestSupport.h"
+#include "ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

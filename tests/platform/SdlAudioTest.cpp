@@ -1,9 +1,9 @@
 // The sdl sink and the SDL tone, on SDL's sound-card-free drivers: dummy (consumes in real
 // time and discards) and disk (writes what the device was given to a file).
+#include "SdlAudio.h"
 #include "Beep.h"
 #include "PlatformTestSupport.h"
 #include "TestFiles.h"
-#include "WaveSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The wave-out device's state machine: notifications and their order, queued buffers, reset
 // and close, every error code, with the null, stalled and fault-injecting sinks.
+#include "AudioOptions.h"
+#include "FaultInjectingSink.h"
 #include "PlatformTestSupport.h"
-#include "WaveSink.h"
 
 #include <gtest/gtest.h>
 

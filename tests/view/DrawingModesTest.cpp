@@ -127,9 +127,9 @@ TEST_F(DrawingModes, CaptionIsStatusFollowedByPath)
 {
     QWidget frame;
     auto* pView = new CVirelmoView(&frame); // the frame owns it
-    int nDocument = 0;
+    CDocument document;
     pView->resize(64, 48);
-    pView->SetDocument(reinterpret_cast<CVirelmoDoc*>(&nDocument));
+    pView->SetDocument(&document);
     pView->OnInitialUpdate();
     QImage surface(64, 48, QImage::Format_RGB32);
     pView->m_strStatus = QString::fromUtf8("Кадр 12 ");

@@ -9,9 +9,12 @@
 
 #include "Beep.h"
 #include "Dialogs.h"
+#include "FaultInjectingSink.h"
 #include "Resource.h"
+#include "ScriptedDialogs.h"
+#include "SdlAudio.h"
 #include "VirelmoView.h"
-#include "WaveSink.h"
+#include "WaveOutQueue.h"
 
 #include <QDeadlineTimer>
 

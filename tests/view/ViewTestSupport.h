@@ -3,6 +3,7 @@
 // committed golden PNGs.
 #pragma once
 
+#include "Document.h"
 #include "TestFiles.h"
 #include "VirelmoView.h"
 
@@ -27,7 +28,7 @@ protected:
     void TearDown() override { SetScreenSizeOverride(0, 0); }
 };
 
-// A hidden view of nWidth x nHeight client pixels, attached to a stand-in document, after its
+// A hidden view of nWidth x nHeight client pixels, attached to an empty document, after its
 // initial update and a reset (as when the window is first shown and sized), painting into its
 // own surface that starts in the background colour.
 class CTestView
@@ -36,8 +37,7 @@ public:
     CTestView(int nWidth, int nHeight) : m_pView(std::make_unique<CVirelmoView>())
     {
         m_pView->resize(nWidth, nHeight);
-        // The view only tests the document pointer for null; it never looks inside.
-        m_pView->SetDocument(reinterpret_cast<CVirelmoDoc*>(&m_nDocumentStandIn));
+        m_pView->SetDocument(&m_document);
         m_pView->OnInitialUpdate();
         m_pView->OnResetLevels();
         m_surface = QImage(nWidth, nHeight, QImage::Format_RGB32);
@@ -83,7 +83,7 @@ public:
     }
 
 private:
-    int m_nDocumentStandIn = 0;
+    CDocument m_document; // the view paints only when it has one; it never looks inside
     std::unique_ptr<CVirelmoView> m_pView;
     QImage m_surface;
 };

@@ -4,7 +4,8 @@
 #include "Beep.h"
 #include "Resource.h"
 #include "VirelmoView.h"
-#include "WaveSink.h"
+#include "FileSinks.h"
+#include "ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QMainWindow>

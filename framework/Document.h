@@ -8,7 +8,7 @@
 
 #include <QString>
 
-class CMainFrame;
+class CFrameWnd;
 class QIODevice;
 
 class CDocument
@@ -49,11 +49,11 @@ public:
     void SetModifiedFlag(BOOL bModified = TRUE) { m_bModified = bModified; }
 
     // The frame whose caption shows the title (null: none).
-    void SetFrame(CMainFrame* pFrame) { m_pFrame = pFrame; }
+    void SetFrame(CFrameWnd* pFrame) { m_pFrame = pFrame; }
 
 private:
     QString m_strTitle;
     QString m_strPathName;
     BOOL m_bModified = FALSE;
-    CMainFrame* m_pFrame = nullptr;
+    CFrameWnd* m_pFrame = nullptr;
 };

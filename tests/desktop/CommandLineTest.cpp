@@ -166,12 +166,9 @@ TEST(CommandLineTest, EachDrawingModeHasItsViewCommand)
     EXPECT_EQ(ViewModeCommand(-1), 0u);
 }
 
-// The player built beside the decoding tool.
 std::string PlayerPath()
 {
-    const std::string strTool = VIRELMO_DECODE_TOOL;
-    const std::string strSuffix = "/tools/virelmo-decode";
-    return strTool.substr(0, strTool.size() - strSuffix.size()) + "/app/virelmo";
+    return VIRELMO_PLAYER;
 }
 
 struct SPlayerRun

@@ -2,6 +2,7 @@
 #include "CommandLineRun.h"
 
 #include "Beep.h"
+#include "FileSinks.h"
 #include "MpegAudioDecoder.h"
 #include "Resource.h"
 #include "VirelmoApp.h"

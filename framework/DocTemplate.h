@@ -11,8 +11,9 @@
 #include <memory>
 
 class CDocument;
-class CMainFrame;
-class CVirelmoView;
+class CFrameWnd;
+class CResourceTables;
+class CView;
 class QWidget;
 
 class CSingleDocTemplate
@@ -20,11 +21,13 @@ class CSingleDocTemplate
 public:
     // How the template makes its document, frame and view (the "runtime classes").
     using DocumentClass = std::function<std::unique_ptr<CDocument>()>;
-    using FrameClass = std::function<std::unique_ptr<CMainFrame>()>;
-    using ViewClass = std::function<CVirelmoView*(QWidget* pParent, CDocument* pDocument)>;
+    using FrameClass = std::function<std::unique_ptr<CFrameWnd>()>;
+    using ViewClass = std::function<CView*(QWidget* pParent, CDocument* pDocument)>;
 
-    CSingleDocTemplate(UINT nIDResource, DocumentClass fnDocument, FrameClass fnFrame,
-                       ViewClass fnView);
+    // nIDResource names the frame's menu, toolbar, accelerators and document strings in
+    // resources, which must outlive the template.
+    CSingleDocTemplate(UINT nIDResource, const CResourceTables& resources, DocumentClass fnDocument,
+                       FrameClass fnFrame, ViewClass fnView);
     ~CSingleDocTemplate();
     CSingleDocTemplate(const CSingleDocTemplate&) = delete;
     CSingleDocTemplate& operator=(const CSingleDocTemplate&) = delete;
@@ -35,7 +38,7 @@ public:
     CDocument* OpenDocumentFile(const QString& strPathName, bool bMakeVisible = true);
 
     CDocument* GetDocument() const { return m_pDocument.get(); }
-    CMainFrame* GetFrame() const { return m_pFrame.get(); }
+    CFrameWnd* GetFrame() const { return m_pFrame.get(); }
 
     // The size the view's client area gets when the frame is made (empty: a default that fits
     // the screen).
@@ -45,6 +48,7 @@ private:
     void SetDefaultTitle(CDocument* pDocument);
 
     UINT m_nIDResource;
+    const CResourceTables& m_resources;
     DocumentClass m_fnDocument;
     FrameClass m_fnFrame;
     ViewClass m_fnView;
@@ -52,5 +56,5 @@ private:
     int m_nViewHeight = 0;
     // The document outlives the frame, whose view refers to it.
     std::unique_ptr<CDocument> m_pDocument;
-    std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<CFrameWnd> m_pFrame;
 };

@@ -17,14 +17,6 @@
 
 namespace {
 
-QString BuildFile(const std::string& strRelative)
-{
-    const std::string strTool = VIRELMO_DECODE_TOOL;
-    const std::string strSuffix = "/tools/virelmo-decode";
-    return QString::fromStdString(strTool.substr(0, strTool.size() - strSuffix.size()) + "/" +
-                                  strRelative);
-}
-
 // Runs program with args on the offscreen screen at the given scale; its exit code, or -1.
 int RunScaled(const QString& strProgram, const QStringList& args, const char* pszScale,
               QString* pStdErr)
@@ -44,7 +36,7 @@ int RunScaled(const QString& strProgram, const QStringList& args, const char* ps
 
 TEST(HiDpiTest, AtScaleTwoThePictureHasTwiceThePixelsAndIsTheSamePicture)
 {
-    const QString strPlayer = BuildFile("app/virelmo");
+    const QString strPlayer = QString::fromLatin1(VIRELMO_PLAYER);
     ASSERT_TRUE(QFileInfo::exists(strPlayer)) << "build the virelmo target first";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -81,7 +73,7 @@ TEST(HiDpiTest, AtScaleTwoThePictureHasTwiceThePixelsAndIsTheSamePicture)
 
 TEST(HiDpiTest, AtScaleTwoTheToolbarButtonsAreEnlargedByWholePixels)
 {
-    const QString strTool = BuildFile("app/virelmo-screenshot");
+    const QString strTool = QString::fromLatin1(VIRELMO_SCREENSHOT_TOOL);
     ASSERT_TRUE(QFileInfo::exists(strTool)) << "build the virelmo-screenshot target first";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -2,8 +2,8 @@
 // the framework does; the options drive the same commands a user would give.
 #pragma once
 
+#include "AudioOptions.h"
 #include "Gdi.h"
-#include "WaveSink.h"
 
 #include <QSize>
 #include <QString>

@@ -1,9 +1,9 @@
 // The framework's document behaviour.
 #include "Document.h"
 
-#include "AppResource.h"
 #include "Dialogs.h"
-#include "MainFrm.h"
+#include "FrameWnd.h"
+#include "FrameworkResource.h"
 
 #include <QDir>
 #include <QFile>

@@ -29,14 +29,6 @@ QString DataFile(const QString& strSuffix)
     return QStringLiteral(VIRELMO_APP_DATA_DIR "/") + APP_ID + strSuffix;
 }
 
-// The build folder: the decoding tool lives in its tools/ folder.
-std::string BuildDir()
-{
-    const std::string strTool = VIRELMO_DECODE_TOOL;
-    const std::string strSuffix = "/tools/virelmo-decode";
-    return strTool.substr(0, strTool.size() - strSuffix.size());
-}
-
 // The keys of the [Desktop Entry] group (untranslated ones only).
 std::map<QString, QString> ReadDesktopEntry(const QString& strPath)
 {
@@ -107,7 +99,7 @@ TEST(DesktopFilesTest, TheMimeTypesAreKnownAndCoverTheFilesThePlayerPlays)
 // dropped when the program is started from the menu with no file.
 TEST(DesktopFilesTest, TheLaunchersCommandLinesPlayTheFileOrOpenTheWindow)
 {
-    const std::string strPlayer = BuildDir() + "/app/virelmo";
+    const std::string strPlayer = VIRELMO_PLAYER;
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(strPlayer)))
         << "build the virelmo target first";
     const std::map<QString, QString> entry = ReadDesktopEntry(DataFile(QStringLiteral(".desktop")));
@@ -223,12 +215,13 @@ TEST(DesktopFilesTest, InstallPutsEveryFileInItsStandardPlace)
 {
     const QString strCmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
     ASSERT_FALSE(strCmake.isEmpty());
-    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(BuildDir() + "/app/virelmo")))
+    ASSERT_TRUE(QFileInfo::exists(QString::fromLatin1(VIRELMO_PLAYER)))
         << "build the virelmo target first";
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    const ToolResult result = RunTool(
-        strCmake.toStdString(), {"--install", BuildDir(), "--prefix", prefix.path().toStdString()});
+    const ToolResult result =
+        RunTool(strCmake.toStdString(),
+                {"--install", VIRELMO_BUILD_DIR, "--prefix", prefix.path().toStdString()});
     ASSERT_EQ(result.exitCode, 0) << result.stdErr;
     const QDir root(prefix.path());
     const QStringList expected = {

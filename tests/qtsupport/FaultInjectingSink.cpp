@@ -1,5 +1,5 @@
-// A sink for tests that fails chosen calls, reports no device, or never consumes.
-#include "WaveSink.h"
+// The fault-injecting sink for tests.
+#include "FaultInjectingSink.h"
 
 namespace {
 

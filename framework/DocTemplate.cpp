@@ -1,12 +1,13 @@
 #include "DocTemplate.h"
 
 #include "Document.h"
-#include "MainFrm.h"
-#include "StringTable.h"
+#include "FrameWnd.h"
+#include "Resources.h"
 
-CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, DocumentClass fnDocument,
-                                       FrameClass fnFrame, ViewClass fnView)
-    : m_nIDResource(nIDResource), m_fnDocument(std::move(fnDocument)),
+CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, const CResourceTables& resources,
+                                       DocumentClass fnDocument, FrameClass fnFrame,
+                                       ViewClass fnView)
+    : m_nIDResource(nIDResource), m_resources(resources), m_fnDocument(std::move(fnDocument)),
       m_fnFrame(std::move(fnFrame)), m_fnView(std::move(fnView))
 {}
 
@@ -36,7 +37,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& strPathName, bool
     bool bFrameCreated = false;
     if (!m_pFrame) {
         m_pFrame = m_fnFrame();
-        if (!m_pFrame->LoadFrame(m_nIDResource, pDocument, m_fnView, m_nViewWidth, m_nViewHeight)) {
+        if (!m_pFrame->LoadFrame(m_nIDResource, m_resources, pDocument, m_fnView, m_nViewWidth,
+                                 m_nViewHeight)) {
             m_pFrame.reset();
             if (bCreated)
                 m_pDocument.reset();
@@ -71,7 +73,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& strPathName, bool
 
 void CSingleDocTemplate::SetDefaultTitle(CDocument* pDocument)
 {
-    QString strTitle = GetDocString(EDocString::DocName);
+    QString strTitle = m_resources.GetDocString(m_nIDResource, EDocString::DocName);
     if (strTitle.isEmpty())
         strTitle = UntitledTitle();
     pDocument->SetTitle(strTitle);

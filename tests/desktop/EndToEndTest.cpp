@@ -15,16 +15,9 @@
 
 namespace {
 
-// The player built beside the decoding tool.
 std::string PlayerPath()
 {
-#ifdef VIRELMO_APP_BINARY
-    return VIRELMO_APP_BINARY;
-#else
-    std::string strPath = VIRELMO_DECODE_TOOL;
-    const std::string strTool = "/tools/virelmo-decode";
-    return strPath.substr(0, strPath.size() - strTool.size()) + "/app/virelmo";
-#endif
+    return VIRELMO_PLAYER;
 }
 
 struct SRun

@@ -3,9 +3,9 @@
 // change announcements, and the player itself registering on the session bus it is given.
 #include "AppTestSupport.h"
 #include "Beep.h"
+#include "FileSinks.h"
 #include "MprisService.h"
 #include "TestFiles.h"
-#include "WaveSink.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -326,10 +326,7 @@ TEST_F(MprisTest, ASecondPlayerTakesANameOfItsOwnAndWithoutABusNothingIsRegister
 // The player program on the session bus of its environment: a media key stops its playback.
 TEST_F(MprisTest, ThePlayerProgramRegistersOnTheSessionBusAndAMediaKeyStopsIt)
 {
-    const std::string strTool = VIRELMO_DECODE_TOOL;
-    const QString strPlayer = QString::fromStdString(
-        strTool.substr(0, strTool.size() - std::string("/tools/virelmo-decode").size()) +
-        "/app/virelmo");
+    const QString strPlayer = QString::fromLatin1(VIRELMO_PLAYER);
     ASSERT_TRUE(QFileInfo::exists(strPlayer)) << "build the virelmo target first";
     // The usual name is the program's to take.
     m_pService.reset();

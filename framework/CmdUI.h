@@ -14,7 +14,8 @@ public:
     UINT m_nID = 0;
 };
 
-// Records what an update handler set; for tests and for callers that apply it themselves.
+// Records what an update handler set, for callers that apply it themselves (a view checks
+// whether one of its commands is enabled before running it).
 class CRecordingCmdUI : public CCmdUI
 {
 public:

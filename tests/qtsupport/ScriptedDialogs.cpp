@@ -1,0 +1,64 @@
+#include "ScriptedDialogs.h"
+
+void CScriptedDialogs::AnswerFile(const QString& strPath)
+{
+    m_answers.push_back({EKind::File, strPath, 0});
+}
+
+void CScriptedDialogs::AnswerColor(COLORREF crColor)
+{
+    m_answers.push_back({EKind::Color, QString(), crColor});
+}
+
+void CScriptedDialogs::AnswerCancel()
+{
+    m_answers.push_back({EKind::Cancel, QString(), 0});
+}
+
+void CScriptedDialogs::AnswerMessageBox(int nId)
+{
+    m_messageBoxAnswers.push_back(nId);
+}
+
+QStringList CScriptedDialogs::MessageBoxTexts() const
+{
+    QStringList texts;
+    for (const SMessageBox& box : m_messageBoxes)
+        texts << box.strText;
+    return texts;
+}
+
+bool CScriptedDialogs::ChooseFile(QWidget*, bool, const QString& strFilter, QString* pPath)
+{
+    const bool bAnswered = !m_answers.empty() && m_answers.front().eKind != EKind::Color;
+    const bool bChosen = !m_answers.empty() && m_answers.front().eKind == EKind::File;
+    if (bChosen)
+        *pPath = m_answers.front().strPath;
+    if (!m_answers.empty())
+        m_answers.pop_front();
+    m_dialogs.push_back({EKind::File, strFilter, 0, bAnswered});
+    return bChosen;
+}
+
+bool CScriptedDialogs::ChooseColor(QWidget*, COLORREF crInitial, COLORREF* pcrChosen)
+{
+    const bool bAnswered = !m_answers.empty() && m_answers.front().eKind != EKind::File;
+    const bool bChosen = !m_answers.empty() && m_answers.front().eKind == EKind::Color;
+    if (bChosen)
+        *pcrChosen = m_answers.front().crColor;
+    if (!m_answers.empty())
+        m_answers.pop_front();
+    m_dialogs.push_back({EKind::Color, QString(), crInitial, bAnswered});
+    return bChosen;
+}
+
+int CScriptedDialogs::ShowMessageBox(QWidget*, const QString& strText, const QString& strCaption,
+                                     UINT nType)
+{
+    m_messageBoxes.push_back({strCaption, strText, nType});
+    if (m_messageBoxAnswers.empty())
+        return DefaultMessageBoxAnswer(nType);
+    const int nId = m_messageBoxAnswers.front();
+    m_messageBoxAnswers.pop_front();
+    return nId;
+}
