@@ -357,7 +357,10 @@ void CVirelmoView::DrawRollingWaves(const PaintArea& area)
             // The total level is taken by the granule pass, not by the channel.
             const COLORREF crNew =
                 ColourFromLevel((m_dTotalLevel[k] + LEVEL_OFFSET_DB) * BRIGHTNESS_PER_DB, ch);
-            pHistory[nPos] = crNew;
+            // Stored at the wave column itself, which after the drawing width has shrunk (the
+            // small window) may lie beyond the span the fade wraps at; it always lies inside
+            // the history, whose length bounds every span the column advanced in.
+            pHistory[m_nWavePos < m_nColorRefLen ? m_nWavePos : nPos] = crNew;
             for (int n = 0; n < N; ++n) {
                 const int idx = (nPos + n) % nSpan;
                 const COLORREF crOld = pHistory[idx];

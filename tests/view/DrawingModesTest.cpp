@@ -241,6 +241,26 @@ TEST_F(DrawingModes, OnePixelHighView)
     EXPECT_EQ(view.Pixel(79, 0), SENTINEL); // the left channel is silent: black, not drawn
 }
 
+// The rolling waves store the new colour at the wave column itself. After the small window
+// has shrunk the span the fade wraps at below the column, the column and the first faded
+// column differ: the colour goes to the column, and the history at the wrapped column keeps
+// what it had, so later rounds fade toward the right colours.
+TEST_F(DrawingModes, RollingWavesStoreTheColourAtTheWaveColumnAfterTheWidthShrinks)
+{
+    CTestView view(400, 100);
+    view->m_nViewMode = VIEW_ROLLING_WAVES;
+    view.SetAllLines(0.3);
+    view->m_nWavePos = 150;      // reached while the view was 400 wide (span 200)
+    view->m_bSmallWindow = TRUE; // 98 wide from now on: span 49, 150 wraps to 3
+    view.Paint();
+    for (int ch = 0; ch < 2; ++ch) {
+        SCOPED_TRACE(ch);
+        EXPECT_NE(view->pColorRef[ch][150], 0u);
+        EXPECT_EQ(view->pColorRef[ch][150 % 49], 0u); // black since the initial update
+    }
+    EXPECT_EQ(view->m_nWavePos, (150 + 1) % 49);
+}
+
 // Drawing areas too small to hold the picture: nothing breaks, and under 2 pixels wide the
 // wave column stays at the centre.
 TEST_F(DrawingModes, TinyAreas)
