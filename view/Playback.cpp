@@ -351,7 +351,7 @@ bool CVirelmoView::CloseEarlierDevice()
         return true;
 
     AfxMessageBox(QString::fromUtf8("Звуковое устройство не закрылось, новый файл не открыт.\n\n"
-                                    "V - The device of the playback before did not close."),
+                                    "V - The device of the playback before did not close - 141."),
                   MB_OK);
     return false;
 }

@@ -755,7 +755,7 @@ TEST_F(PlaybackTest, AFileChosenWhileTheEarlierDeviceWillNotCloseIsNotOpened)
     EXPECT_EQ(texts[0], Utf8("Не удалось закрыть ЦАП - waveOutClose.\n\n"
                              "V - Unable to allocate or lock memory - 125."));
     EXPECT_EQ(texts[1], Utf8("Звуковое устройство не закрылось, новый файл не открыт.\n\n"
-                             "V - The device of the playback before did not close."));
+                             "V - The device of the playback before did not close - 141."));
     EXPECT_EQ(Boxes()[1].strCaption, AfxGetAppTitle());
     // Nothing of the new file was taken: not its name, not the decoder, not the block.
     EXPECT_EQ(m_pView->m_strPathName, QString::fromStdString(strFirst));
