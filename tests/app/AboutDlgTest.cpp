@@ -3,6 +3,8 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -43,6 +45,37 @@ TEST(AboutDlgTest, ItsLayoutIsInDialogUnitsOfItsFont)
         EXPECT_LE(pLabel->fontMetrics().horizontalAdvance(pLabel->text()), pLabel->width())
             << qPrintable(pLabel->text());
     }
+}
+
+// The conversion itself, against numbers worked out by hand for one font: DejaVu Sans at 12
+// pixels, whose 52 Latin letters are 385 pixels wide and whose lines are 14 pixels high, so a
+// horizontal base unit is (385 / 26 + 1) / 2 = 7 pixels and a vertical one 14; a dialog unit
+// is a quarter (x) or an eighth (y) of them, and every edge is rounded to the nearest pixel.
+TEST(AboutDlgTest, DialogUnitsConvertAsWorkedOutByHand)
+{
+    const QFont original = QApplication::font();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    CAboutDlg dlg;
+    QApplication::setFont(original);
+    const QFontMetrics metrics(dlg.font());
+    if (QFontInfo(dlg.font()).family() != QStringLiteral("DejaVu Sans") ||
+        metrics.horizontalAdvance(
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) != 385 ||
+        metrics.height() != 14)
+        GTEST_SKIP() << "the font the numbers were worked out for is not installed";
+
+    // 235 x 55 units: 235 * 7 / 4 = 411.25, 55 * 14 / 8 = 96.25.
+    EXPECT_EQ(dlg.size(), QSize(411, 96));
+    // Icon at (11, 17), 20 x 20: edges 19.25, 29.75, 54.25, 64.75.
+    EXPECT_EQ(dlg.m_pIcon->geometry(), QRect(19, 30, 35, 35));
+    // Version text at (40, 10), 119 x 8: edges 70, 17.5, 278.25, 31.5 (halves round up).
+    EXPECT_EQ(dlg.m_pVersion->geometry(), QRect(70, 18, 208, 14));
+    // Description at (40, 25), 119 x 8: edges 70, 43.75, 278.25, 57.75.
+    EXPECT_EQ(dlg.m_pDescription->geometry(), QRect(70, 44, 208, 14));
+    // OK at (178, 7), 50 x 16: edges 311.5, 12.25, 399, 40.25.
+    EXPECT_EQ(dlg.m_pOk->geometry(), QRect(312, 12, 87, 28));
 }
 
 TEST(AboutDlgTest, ALargerFontMakesALargerBox)

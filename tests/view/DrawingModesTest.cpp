@@ -217,6 +217,11 @@ TEST_F(DrawingModes, SmallWindowState)
 // mode puts line 1 on the only row.
 TEST_F(DrawingModes, OnePixelHighView)
 {
+    // The baseline after every paint, by mode: the sonogram moves it up from the clamped 0 and
+    // leaves -1 (the next paint clamps it back); the bonfires with the sinking top step it
+    // down to yHalf + 1 = 1 and keep it there; the bonfire puts it at yBottom = 1; the other
+    // modes leave the clamped 0.
+    const int ROW_AFTER_PAINT[] = {-1, 1, 1, 1, 0, 0, 0};
     for (int nMode : ALL_MODES) {
         SCOPED_TRACE(nMode);
         CTestView view(160, 1);
@@ -224,9 +229,7 @@ TEST_F(DrawingModes, OnePixelHighView)
         view.SetAllLines(0.3);
         for (int n = 0; n < 5; ++n) {
             view.Paint();
-            // The sonogram may leave -1 behind; the next paint clamps it.
-            ASSERT_GE(view->m_nRow, -1);
-            ASSERT_LE(view->m_nRow, 1);
+            ASSERT_EQ(view->m_nRow, ROW_AFTER_PAINT[nMode]) << "paint " << n;
         }
     }
     CTestView view(160, 1);

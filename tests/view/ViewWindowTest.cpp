@@ -2,10 +2,12 @@
 // with the size text in the frame's status bar, the small-window switch, the background colour
 // through the colour dialog, the wave-out notifications reaching the view, and teardown.
 #include "Beep.h"
-#include "Resource.h"
-#include "VirelmoView.h"
 #include "FileSinks.h"
+#include "Resource.h"
 #include "ScriptedDialogs.h"
+#include "TestFiles.h"
+#include "VirelmoView.h"
+#include "WavReader.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -298,8 +301,8 @@ TEST_F(ViewWindowTest, ResizingTheShownViewResizesTheSurfaceAndReportsTheNewSize
 TEST_F(ViewWindowTest, TheWindowShowsExactlyTheSurfaceAfterEveryPaintInEveryMode)
 {
     SFrameWithView shown;
-    int nDocumentStandIn = 0;
-    shown.pView->SetDocument(reinterpret_cast<CVirelmoDoc*>(&nDocumentStandIn));
+    CDocument document;
+    shown.pView->SetDocument(&document);
     shown.frame.resize(300, 160);
     shown.frame.show();
     QApplication::processEvents();
@@ -352,13 +355,27 @@ TEST_F(ViewWindowTest, TheWindowShowsExactlyTheSurfaceAfterEveryPaintInEveryMode
 
 TEST_F(ViewWindowTest, StatusTextNeedsAFrameWithAStatusBarAndMakesNone)
 {
+    // A view that is its own window has no frame to show it in, and makes no status bar.
     CVirelmoView alone;
     alone.SetStatusBarText(QStringLiteral("nowhere"));
+    EXPECT_EQ(alone.window(), static_cast<QWidget*>(&alone));
+    EXPECT_TRUE(alone.findChildren<QStatusBar*>().isEmpty());
 
+    // A frame with a status bar shows the text in it.
+    QMainWindow frameWithBar;
+    auto* pShown = new CVirelmoView;
+    frameWithBar.setCentralWidget(pShown);
+    QStatusBar* pBar = frameWithBar.statusBar();
+    pShown->SetStatusBarText(QStringLiteral("shown"));
+    EXPECT_EQ(pBar->currentMessage(), QStringLiteral("shown"));
+    EXPECT_EQ(frameWithBar.findChildren<QStatusBar*>().size(), 1);
+
+    // A frame without one gets none, neither from the text nor from a resize.
     QMainWindow frame;
     auto* pView = new CVirelmoView;
     frame.setCentralWidget(pView);
     frame.show();
+    pView->SetStatusBarText(QStringLiteral("nowhere"));
     pView->OnSize(0, 10, 10);
     EXPECT_EQ(frame.findChild<QStatusBar*>(), nullptr);
 }
@@ -405,17 +422,47 @@ TEST_F(ViewWindowTest, DestroyingTheViewReleasesItsBlocksAndClosesAnOpenDevice)
     auto pView = std::make_unique<CVirelmoView>();
     pView->resize(100, 50);
     pView->OnInitialUpdate();
-    pView->m_pPcmBlock = new short[PCM_BLOCK_BYTES / 2];
+    pView->m_pPcmBlock = new short[PCM_BLOCK_BYTES / 2]();
 
-    WaveOutSetSink(MakeNullSink(false));
+    // The WAV sink takes one device at a time and completes its file only when the device is
+    // closed: both show whether the view closed its device.
+    const std::string strWav = TempPath("-destroyed-view.wav");
+    const auto pSink = MakeWavSink(QString::fromStdString(strWav), true);
+    WaveOutSetSink(pSink);
     WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 4 * 44100, 4, 16, 0};
     ASSERT_EQ(
         waveOutOpen(&pView->m_hWaveOut, WAVE_MAPPER, &format, pView.get(), 0, CALLBACK_WINDOW),
         MMSYSERR_NOERROR);
-    pView.reset(); // the sanitizer build reports anything left behind
+    const HWAVEOUT hDevice = pView->m_hWaveOut;
+    // A buffer of the view's block still queued: the device must give it back before the
+    // block goes.
+    WAVEHDR header = {};
+    header.lpData = reinterpret_cast<LPSTR>(pView->m_pPcmBlock);
+    header.dwBufferLength = PCM_BUFFER_BYTES;
+    ASSERT_EQ(waveOutPrepareHeader(hDevice, &header, sizeof(header)), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutWrite(hDevice, &header, sizeof(header)), MMSYSERR_NOERROR);
+
+    pView.reset(); // the sanitizer build reports a PCM block or colour history left behind
     // The notifications of the closed device find no view and do no harm.
     WaveOutDeliverNotifications();
+
+    EXPECT_EQ(waveOutClose(hDevice), MMSYSERR_INVALHANDLE); // already closed
+    EXPECT_FALSE(header.dwFlags & WHDR_INQUEUE);            // given back
+    // The sink is free again, and the file of the closed device is complete: a header whose
+    // sizes match what was played (at most the one buffer).
+    HWAVEOUT hAgain = nullptr;
+    QObject target;
+    EXPECT_EQ(waveOutOpen(&hAgain, WAVE_MAPPER, &format, &target, 0, CALLBACK_WINDOW),
+              MMSYSERR_NOERROR);
+    if (hAgain)
+        waveOutClose(hAgain);
+    WaveOutDeliverNotifications();
     WaveOutSetSink(nullptr);
+    WavAudio audio;
+    std::string strError;
+    ASSERT_TRUE(ReadWav(strWav, audio, strError)) << strError;
+    EXPECT_LE(audio.samples.size() * 2, static_cast<size_t>(PCM_BUFFER_BYTES));
+    std::remove(strWav.c_str());
 }
 
 } // namespace
