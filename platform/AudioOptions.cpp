@@ -4,20 +4,20 @@
 #include "FileSinks.h"
 #include "SdlAudio.h"
 
-bool ParseAudioSink(const QString& strSpec, SAudioOptions* pOptions, QString* pError)
+bool ParseAudioSink(const QString& strOutput, SAudioOptions* pOptions, QString* pError)
 {
-    if (strSpec == QLatin1String("sdl")) {
+    if (strOutput == QLatin1String("sdl")) {
         pOptions->eSink = EAudioSink::Sdl;
         pOptions->strWavPath.clear();
         return true;
     }
-    if (strSpec == QLatin1String("null")) {
+    if (strOutput == QLatin1String("null")) {
         pOptions->eSink = EAudioSink::Null;
         pOptions->strWavPath.clear();
         return true;
     }
-    if (strSpec.startsWith(QLatin1String("wav:"))) {
-        const QString strPath = strSpec.mid(4);
+    if (strOutput.startsWith(QLatin1String("wav:"))) {
+        const QString strPath = strOutput.mid(4);
         if (strPath.isEmpty()) {
             *pError = QStringLiteral("the wav sound output needs a file: wav:PATH");
             return false;
@@ -27,7 +27,7 @@ bool ParseAudioSink(const QString& strSpec, SAudioOptions* pOptions, QString* pE
         return true;
     }
     *pError =
-        QStringLiteral("unknown sound output \"%1\" (use sdl, null or wav:PATH)").arg(strSpec);
+        QStringLiteral("unknown sound output \"%1\" (use sdl, null or wav:PATH)").arg(strOutput);
     return false;
 }
 

@@ -20,7 +20,7 @@ struct SAudioOptions
 
 // Reads "sdl", "null" or "wav:PATH" into pOptions (other fields unchanged). On anything else
 // returns false with a one-line explanation in *pError.
-bool ParseAudioSink(const QString& strSpec, SAudioOptions* pOptions, QString* pError);
+bool ParseAudioSink(const QString& strOutput, SAudioOptions* pOptions, QString* pError);
 // Installs the sink the options name and the matching Beep output: an SDL tone with the SDL
 // sink, silence of the tone's length with the others, no waiting at all in fast mode.
 void ConfigurePlatformAudio(const SAudioOptions& options);

@@ -52,6 +52,10 @@ struct CVirelmoView::PaintArea
     int xMid;    // column of line 0 of both channels
     int yBottom; // bottom row, at least 1
     int yHalf;
+    // Granules and channels of the spectrum to draw: what the last Layer III frame wrote, read
+    // once per paint and limited to what the spectrum array holds.
+    int nGranules;
+    int nChannels;
 };
 
 namespace {
@@ -74,8 +78,8 @@ int FlameHeight(double dLevel, int nRow)
     return static_cast<int>(v);
 }
 
-// Counts of granules and channels the last Layer III frame wrote, within the array's shape.
-int Clamp02(int n)
+// A count of granules or channels limited to the two the spectrum array holds of each.
+int LimitToSpectrumArray(int n)
 {
     return std::clamp(n, 0, 2);
 }
@@ -134,6 +138,8 @@ void CVirelmoView::OnDraw(CDC* pDC)
     area.xMid = (rc.right - rc.left) / 2;
     area.yBottom = std::max(1, rc.bottom - rc.top - 1);
     area.yHalf = area.yBottom / 2;
+    area.nGranules = LimitToSpectrumArray(m_decoder.m_nSpectrumGranules);
+    area.nChannels = LimitToSpectrumArray(m_decoder.m_nSpectrumChannels);
 
     m_nRow = std::clamp(m_nRow, 0, area.yBottom);
     CPen* pOldPen = pDC->SelectObject(&pen);
@@ -191,7 +197,7 @@ void CVirelmoView::DrawSonogram(const PaintArea& area)
 {
     CDC* pDC = area.pDC;
     pDC->ScrollDC(0, -1, &area.rc, &area.rc, nullptr, nullptr);
-    const int nChannels = Clamp02(m_decoder.m_nSpectrumChannels);
+    const int nChannels = area.nChannels;
     for (int ch = 0; ch < nChannels; ++ch) {
         for (int i = 0; i < 576; ++i) {
             const double L = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
@@ -230,7 +236,7 @@ void CVirelmoView::DrawBonfireSonogram(const PaintArea& area)
 {
     CDC* pDC = area.pDC;
     DrawTopStep(area);
-    const int nChannels = Clamp02(m_decoder.m_nSpectrumChannels);
+    const int nChannels = area.nChannels;
     for (int ch = 0; ch < nChannels; ++ch) {
         for (int i = 0; i < 576; ++i) {
             const double L = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
@@ -254,7 +260,7 @@ void CVirelmoView::DrawBonfire(const PaintArea& area)
     pDC->FillSolidRect(0, 0, area.nWidth, d, m_crBackground);
     pDC->ScrollDC(0, d, &area.rc, &area.rc, nullptr, nullptr);
 
-    const int nChannels = Clamp02(m_decoder.m_nSpectrumChannels);
+    const int nChannels = area.nChannels;
     for (int ch = 0; ch < nChannels; ++ch) {
         SelectPen(area,
                   ColourFromLevel(
@@ -309,7 +315,7 @@ void CVirelmoView::DrawSmallBonfire(const PaintArea& area)
 {
     CDC* pDC = area.pDC;
     DrawTopStep(area);
-    const int nChannels = Clamp02(m_decoder.m_nSpectrumChannels);
+    const int nChannels = area.nChannels;
     for (int ch = 0; ch < nChannels; ++ch) {
         // Combined levels; entry i + 1 is line i, the ends are silence (minus infinity).
         PaddedLines levels;
@@ -347,8 +353,8 @@ void CVirelmoView::DrawRollingWaves(const PaintArea& area)
         return;
     const int nPos = m_nWavePos % nSpan;
     const int N = m_nWaveLength;
-    const int nGranules = Clamp02(m_decoder.m_nSpectrumGranules);
-    const int nChannels = Clamp02(m_decoder.m_nSpectrumChannels);
+    const int nGranules = area.nGranules;
+    const int nChannels = area.nChannels;
     for (int k = 0; k < nGranules; ++k) {
         for (int ch = 0; ch < nChannels; ++ch) {
             COLORREF* pHistory = pColorRef[ch];
@@ -398,8 +404,8 @@ void CVirelmoView::ScrollHalfOutward(const PaintArea& area, int ch)
 void CVirelmoView::DrawFences(const PaintArea& area)
 {
     CDC* pDC = area.pDC;
-    const int nGranules = Clamp02(m_decoder.m_nSpectrumGranules);
-    const int nChannels = Clamp02(m_decoder.m_nSpectrumChannels);
+    const int nGranules = area.nGranules;
+    const int nChannels = area.nChannels;
     for (int k = 0; k < nGranules; ++k) {
         for (int ch = 0; ch < nChannels; ++ch) {
             SelectPen(area, ColourFromLevel(
@@ -417,8 +423,8 @@ void CVirelmoView::DrawFences(const PaintArea& area)
 void CVirelmoView::DrawBetweenSonograms(const PaintArea& area)
 {
     CDC* pDC = area.pDC;
-    const int nGranules = Clamp02(m_decoder.m_nSpectrumGranules);
-    const int nChannels = Clamp02(m_decoder.m_nSpectrumChannels);
+    const int nGranules = area.nGranules;
+    const int nChannels = area.nChannels;
     for (int k = 0; k < nGranules; ++k) {
         for (int ch = 0; ch < nChannels; ++ch) {
             ScrollHalfOutward(area, ch);

@@ -352,7 +352,7 @@ TEST(AudioSinkOption, ParsesTheThreeSinksAndRejectsOthers)
 {
     struct Case
     {
-        const char* pszSpec;
+        const char* pszOutput;
         bool bOk;
         EAudioSink eSink;
         const char* pszPath;
@@ -369,10 +369,10 @@ TEST(AudioSinkOption, ParsesTheThreeSinksAndRejectsOthers)
         {"pulse", false, EAudioSink::Sdl, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pszSpec);
+        SCOPED_TRACE(c.pszOutput);
         SAudioOptions options;
         QString strError;
-        EXPECT_EQ(ParseAudioSink(QString::fromUtf8(c.pszSpec), &options, &strError), c.bOk);
+        EXPECT_EQ(ParseAudioSink(QString::fromUtf8(c.pszOutput), &options, &strError), c.bOk);
         EXPECT_EQ(options.eSink, c.eSink);
         EXPECT_EQ(options.strWavPath, QString::fromUtf8(c.pszPath));
         EXPECT_EQ(strError.isEmpty(), c.bOk);
