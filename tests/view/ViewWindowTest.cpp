@@ -2,6 +2,7 @@
 // with the size text in the frame's status bar, the small-window switch, the background colour
 // through the colour dialog, the wave-out notifications reaching the view, and teardown.
 #include "Beep.h"
+#include "Document.h"
 #include "FileSinks.h"
 #include "Resource.h"
 #include "ScriptedDialogs.h"
