@@ -88,29 +88,29 @@ TEST_F(MainFrameTest, TheMenuTreeIsMenu128)
                                                    "  32777 Стоп воспроизведения\n"
                                                    "[Яркость-контрастность]\n"
                                                    "  [Верхий уровень]\n"
-                                                   "    32779 Поднять на 10 дБ\n"
-                                                   "    32780 Снизить на 10 дБ\n"
+                                                   "    32779 Поднять на 10 дБ\t+\n"
+                                                   "    32780 Снизить на 10 дБ\t-\n"
                                                    "  [Нижний уровень]\n"
-                                                   "    32781 Поднять на 10 дБ\n"
-                                                   "    32782 Снизить на 10 дБ\n"
+                                                   "    32781 Поднять на 10 дБ\tShift++\n"
+                                                   "    32782 Снизить на 10 дБ\tShift+-\n"
                                                    "  -\n"
                                                    "  32785 Сброс\n"
                                                    "  -\n"
-                                                   "  32789 Цвет фона\n"
+                                                   "  32789 Цвет фона\tB\n"
                                                    "[Вид]\n"
                                                    "  32787 Маленький\n"
                                                    "  -\n"
-                                                   "  32790 Сонограмма\n"
-                                                   "  32791 Костер\n"
-                                                   "  32792 Костер + сонограмма\n"
-                                                   "  32796 Костер малый\n"
+                                                   "  32790 Сонограмма\t1\n"
+                                                   "  32791 Костер\t2\n"
+                                                   "  32792 Костер + сонограмма\t3\n"
+                                                   "  32796 Костер малый\t4\n"
                                                    "  32797 Костер малый + сонограмма текстиль\n"
                                                    "  -\n"
-                                                   "  32801 Волны-перекаты\n"
-                                                   "  32803 Между заборами\n"
-                                                   "  32804 Между сонограммами\n"
+                                                   "  32801 Волны-перекаты\t5\n"
+                                                   "  32803 Между заборами\t6\n"
+                                                   "  32804 Между сонограммами\t7\n"
                                                    "  -\n"
-                                                   "  32808 Случайный выбор вида")
+                                                   "  32808 Случайный выбор вида\t0")
                                      .split(QLatin1Char('\n'));
     EXPECT_EQ(lines, expected) << qPrintable(lines.join(QLatin1Char('\n')));
 }
@@ -123,11 +123,34 @@ TEST_F(MainFrameTest, AcceleratorsAreTable128AndNoKeyIsBoundTwice)
         UINT nID;
     };
     const SCase cases[] = {
-        {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},        {"Ctrl+S", ID_FILE_SAVE},
-        {"Ctrl+Z", ID_EDIT_UNDO},   {"Alt+Backspace", ID_EDIT_UNDO}, {"Ctrl+X", ID_EDIT_CUT},
-        {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+C", ID_EDIT_COPY},        {"Ctrl+Ins", ID_EDIT_COPY},
-        {"Ctrl+V", ID_EDIT_PASTE},  {"Shift+Ins", ID_EDIT_PASTE},    {"F6", ID_NEXT_PANE},
+        {"Ctrl+N", ID_FILE_NEW},
+        {"Ctrl+O", ID_FILE_OPEN},
+        {"Ctrl+S", ID_FILE_SAVE},
+        {"Ctrl+Z", ID_EDIT_UNDO},
+        {"Alt+Backspace", ID_EDIT_UNDO},
+        {"Ctrl+X", ID_EDIT_CUT},
+        {"Shift+Del", ID_EDIT_CUT},
+        {"Ctrl+C", ID_EDIT_COPY},
+        {"Ctrl+Ins", ID_EDIT_COPY},
+        {"Ctrl+V", ID_EDIT_PASTE},
+        {"Shift+Ins", ID_EDIT_PASTE},
+        {"F6", ID_NEXT_PANE},
         {"Shift+F6", ID_PREV_PANE},
+        // The keys for the picture.
+        {"1", ID_VIEW_SONOGRAM},
+        {"2", ID_VIEW_BONFIRE},
+        {"3", ID_VIEW_BONFIRE_SONOGRAM},
+        {"4", ID_VIEW_SMALL_BONFIRE},
+        {"5", ID_VIEW_ROLLING_WAVES},
+        {"6", ID_VIEW_FENCES},
+        {"7", ID_VIEW_BETWEEN_SONOGRAMS},
+        {"0", ID_VIEW_RANDOM},
+        {"+", ID_UPPER_LEVEL_UP},
+        {"=", ID_UPPER_LEVEL_UP},
+        {"-", ID_UPPER_LEVEL_DOWN},
+        {"Shift++", ID_LOWER_LEVEL_UP},
+        {"Shift+_", ID_LOWER_LEVEL_DOWN},
+        {"B", ID_BACKGROUND_COLOUR},
     };
     // Every key sequence bound anywhere in the frame, with the command it runs.
     std::map<QString, std::vector<UINT>> bound;
