@@ -287,6 +287,7 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_nStreamFormat = 0;
     m_nFreeFormatBytes = 0;
     m_nFreeFormatFormat = 0;
+    SelectVectorPath(VECTOR_PATH_AVX512);
 
     FillHuffmanDescriptors(m_huffTables);
     for (int t = 0; t < 34; t++) {

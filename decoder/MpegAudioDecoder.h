@@ -92,7 +92,9 @@ public:
     static constexpr int INBUF_SIZE = 4096;
     static constexpr int MAX_PATH_BYTES = 10000; // Open refuses paths of this length or longer
     static constexpr int MAIN_DATA_SIZE = 4096;
-    static constexpr int SYNTH_ROWS = 18;      // rows per synthesis column: 17 values and padding
+    // Rows per synthesis column: 17 values and padding, so that every column starts on a
+    // 64-byte boundary and the widest vectors load rows 0..7 and 8..15 without splitting a line.
+    static constexpr int SYNTH_ROWS = 24;
     static constexpr int HUFF_LOOKUP_BITS = 8; // bits decoded by one lookup in a code tree
     static constexpr uint16_t HUFF_LEAF = 0x8000;
 
@@ -232,6 +234,21 @@ public:
     // s_dHybridOut[ch].
     void HybridFilterbank(const double hy[576], int gr, int ch);
 
+    // ---- Vector paths of the synthesis and the hybrid filterbank ----
+    // Each path works on vectors of another width; every output value is formed by the same
+    // operations in the same order on every path, so all paths give the same bits.
+    enum VectorPath
+    {
+        VECTOR_PATH_SSE2 = 0,   // two doubles per vector, any x86-64 (and other processors)
+        VECTOR_PATH_AVX2 = 1,   // four doubles per vector
+        VECTOR_PATH_AVX512 = 2, // eight doubles per vector
+    };
+    // The widest path this processor and its operating system can run.
+    static int WidestVectorPath();
+    // Uses nPath, or the widest path available if nPath is wider; returns the path in use. The
+    // constructor selects the widest; tests select narrower ones to compare.
+    int SelectVectorPath(int nPath);
+
     // ---- Polyphase synthesis and PCM store ----
     // pColA and pColB point at row 0 of a column of a synthesis table; consecutive rows are
     // nRowStride values apart (1 in m_dSynthBuf).
@@ -279,7 +296,7 @@ public:
     double m_dOverlap[2][2][576]; // [half][channel][18 * sb + i]
     // [channel][table][column][row]: each column holds one call's 17 matrixing values in a
     // contiguous run (row 17 is padding), so the windowing reads neighbouring rows together.
-    alignas(16) double m_dSynthBuf[2][2][16][SYNTH_ROWS];
+    alignas(64) double m_dSynthBuf[2][2][16][SYNTH_ROWS];
     int m_nSynthPos;
     double m_dSynthOut[2][32];
 
@@ -306,7 +323,7 @@ public:
     double m_dSynthWinD[512];
     double m_dSynthWin[17][32];
     // m_dSynthWin[j][a] for rows j = 0..15, transposed to [a][j] for the windowing.
-    alignas(16) double m_dSynthWinT[32][16];
+    alignas(64) double m_dSynthWinT[32][16];
     double m_dL12Scalefactor[64];
     double m_dL2C[17];
     double m_dL2D[17];
@@ -373,6 +390,9 @@ public:
     // GetBits works byte by byte and every Huffman code word is found by the bitwise tree walk.
     // The results are the same either way; false after construction.
     bool m_bSimpleReaders;
+    // The vector path of the synthesis and the hybrid filterbank (VectorPath); set only through
+    // SelectVectorPath, so that it never names a path the processor lacks.
+    int m_nVectorPath;
 
     // Header of the current frame: the 32 bits as read, then each field.
     uint32_t m_nHeaderWord;

@@ -4,6 +4,7 @@
 // 32-point DCT) and moves a ring position, and each output sample is one run of products along
 // a window row. StorePcm clips the two channels' samples and appends them as 16-bit pairs.
 #include "MpegAudioDecoder.h"
+#include "VectorLanes.h"
 
 #include <cstring>
 
@@ -16,40 +17,11 @@ namespace {
 constexpr int SYNTH_COLUMNS = 16; // columns per table; rows of a column are this far apart
 constexpr int PCM_PAIRS = 1152;   // capacity of m_pcmBuffer in stereo pairs
 
-// Two doubles processed together; each lane follows IEEE double arithmetic on its own.
-using V2 = double __attribute__((vector_size(16)));
-
-inline V2 Load2(const double* p)
-{
-    V2 v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-// The two lanes exchanged.
-inline V2 Swap(V2 v)
-{
-    return V2{v[1], v[0]};
-}
-
-// Load2 from a 16-byte aligned address.
-inline V2 Load2Aligned(const double* p)
-{
-    V2 v;
-    std::memcpy(&v, __builtin_assume_aligned(p, 16), sizeof(v));
-    return v;
-}
-
-inline void Store2(double* p, V2 v)
-{
-    std::memcpy(p, &v, sizeof(v));
-}
-
 // Unnormalised DCT-II of size N by Lee's decomposition: X[j] = sum a[k] cos((2k + 1) j pi/(2N)).
 // pCoef holds 1/(2 cos((2k + 1) pi/(2N))) for k < N/2, followed by the factors of the smaller
-// sizes, as m_dDctCoef lays them out. The butterflies of a level are formed two at a time in
+// sizes, as m_dDctCoef lays them out. The butterflies of a level are formed up to W at a time in
 // the lanes of a vector, each lane with the scalar operations of its own butterfly.
-template <int N>
+template <int N, int W>
 [[gnu::always_inline]] inline void LeeDct(const double* a, double* X, const double* pCoef)
 {
     if constexpr (N == 2) {
@@ -57,19 +29,20 @@ template <int N>
         X[1] = (a[0] - a[1]) * pCoef[0];
     } else {
         constexpr int H = N / 2;
-        alignas(16) double g[H];
-        alignas(16) double h[H];
+        constexpr int L = W < H ? W : H; // lanes used at this size
+        alignas(64) double g[H];
+        alignas(64) double h[H];
 #pragma GCC unroll 8
-        for (int k = 0; k < H; k += 2) {
-            const V2 lo = Load2(a + k);
-            const V2 hi = Swap(Load2(a + N - 2 - k)); // a[N - 1 - k], a[N - 2 - k]
-            Store2(g + k, lo + hi);
-            Store2(h + k, (lo - hi) * Load2(pCoef + k));
+        for (int k = 0; k < H; k += L) {
+            const Lanes<L> lo = LoadLanes<L>(a + k);
+            const Lanes<L> hi = ReverseLanes<L>(LoadLanes<L>(a + N - L - k)); // a[N - 1 - k - l]
+            StoreLanes<L>(g + k, lo + hi);
+            StoreLanes<L>(h + k, (lo - hi) * LoadLanes<L>(pCoef + k));
         }
         double G[H];
         double Hx[H];
-        LeeDct<H>(g, G, pCoef + H);
-        LeeDct<H>(h, Hx, pCoef + H);
+        LeeDct<H, W>(g, G, pCoef + H);
+        LeeDct<H, W>(h, Hx, pCoef + H);
 #pragma GCC unroll 16
         for (int j = 0; j < H - 1; ++j) {
             X[2 * j] = G[j];
@@ -80,51 +53,37 @@ template <int N>
     }
 }
 
-// The DCT of S into a table-A and a table-B column (Dct32); rows are STRIDE values apart, or
-// nRowStride apart when STRIDE is 0.
-template <int STRIDE>
+// The DCT of S into a table-A and a table-B column (Dct32); rows are nRowStride values apart.
+template <int W>
 [[gnu::always_inline]] inline void DctToColumns(const double* S, const double* pCoef, double* pColA,
                                                 double* pColB, int nRowStride)
 {
-    const int nStride = STRIDE != 0 ? STRIDE : nRowStride;
     double X[32];
-    LeeDct<32>(S, X, pCoef);
+    LeeDct<32, W>(S, X, pCoef);
 #pragma GCC unroll 17
     for (int r = 0; r <= 16; ++r) {
-        pColA[nStride * r] = X[16 - r];
+        pColA[nRowStride * r] = X[16 - r];
     }
 #pragma GCC unroll 16
     for (int r = 0; r < 16; ++r) {
-        pColB[nStride * r] = X[16 + r];
+        pColB[nRowStride * r] = X[16 + r];
     }
 }
 
-} // namespace
-
-// X = DCT of S; X[16 - r] goes to row r of the table-A column (r = 0..16) and X[16 + r] to row r
-// of the table-B column (r = 0..15). These are the only distinct values of the matrixing.
-void CMpegAudioDecoder::Dct32(double* pColA, double* pColB, const double* S, int nRowStride)
+// Synthesize with vectors of W lanes. Each output sample is a sum along one row of table B
+// against a run of a window row; the sums of neighbouring rows are independent, so W rows are
+// summed together, every lane performing exactly the scalar sequence of multiplications and
+// additions in the same order.
+template <int W>
+[[gnu::always_inline]] inline void SynthesizeWith(CMpegAudioDecoder& d, const double* S, int ch)
 {
-    if (nRowStride == 1) {
-        DctToColumns<1>(S, m_dDctCoef, pColA, pColB, 1);
-    } else {
-        DctToColumns<0>(S, m_dDctCoef, pColA, pColB, nRowStride);
-    }
-}
+    using V = Lanes<W>;
+    constexpr int GROUPS = 16 / W; // vectors per 16 rows
 
-// Turns the 32 sub-band samples S of channel ch into m_dSynthOut[ch]. Channel 0's call moves the
-// ring position shared by both channels, so it must come first for every block.
-//
-// Each output sample is a sum along one row of table B against a run of a window row. The sums
-// for neighbouring rows are independent, so they are computed two rows at a time in the lanes of
-// a vector: every lane performs exactly the scalar sequence of multiplications and additions, in
-// the same order, so the result does not depend on the vector width.
-void CMpegAudioDecoder::Synthesize(const double* S, int ch)
-{
     if (ch == 0) {
-        m_nSynthPos = (m_nSynthPos + SYNTH_COLUMNS - 1) % SYNTH_COLUMNS;
+        d.m_nSynthPos = (d.m_nSynthPos + SYNTH_COLUMNS - 1) % SYNTH_COLUMNS;
     }
-    const int p = m_nSynthPos;
+    const int p = d.m_nSynthPos;
 
     // The two tables swap roles at every call; table B's column is always odd (1..15).
     int nTableA;
@@ -142,35 +101,35 @@ void CMpegAudioDecoder::Synthesize(const double* S, int ch)
         nTableB = 1;
         col = p + 1;
     }
-    DctToColumns<1>(S, m_dDctCoef, m_dSynthBuf[ch][nTableA][nColA], m_dSynthBuf[ch][nTableB][col],
-                    1);
+    DctToColumns<W>(S, d.m_dDctCoef, d.m_dSynthBuf[ch][nTableA][nColA],
+                    d.m_dSynthBuf[ch][nTableB][col], 1);
 
     // T[k][r]: column k, row r of table B. Window rows repeat after 16 entries, so each run
     // starts inside the first half and never wraps.
-    const double(*T)[SYNTH_ROWS] = m_dSynthBuf[ch][nTableB];
-    double* out = m_dSynthOut[ch];
+    const double(*T)[CMpegAudioDecoder::SYNTH_ROWS] = d.m_dSynthBuf[ch][nTableB];
+    double* out = d.m_dSynthOut[ch];
 
     // Samples 0..15: row j against window entries 16 - col + k, odd k added, even k subtracted.
     {
-        const double(*W)[16] = m_dSynthWinT + (SYNTH_COLUMNS - col);
-        V2 acc[8];
-        for (int b = 0; b < 8; ++b) {
-            acc[b] = V2{0.0, 0.0};
+        const double(*Wt)[16] = d.m_dSynthWinT + (SYNTH_COLUMNS - col);
+        V acc[GROUPS];
+        for (int b = 0; b < GROUPS; ++b) {
+            acc[b] = V{};
         }
         for (int k = 0; k < SYNTH_COLUMNS; k += 2) {
 #pragma GCC unroll 8
-            for (int b = 0; b < 8; ++b) {
-                acc[b] += Load2Aligned(&W[k + 1][2 * b]) * Load2Aligned(&T[k + 1][2 * b]) -
-                          Load2Aligned(&W[k][2 * b]) * Load2Aligned(&T[k][2 * b]);
+            for (int b = 0; b < GROUPS; ++b) {
+                acc[b] += LoadLanes<W>(&Wt[k + 1][W * b]) * LoadLanes<W>(&T[k + 1][W * b]) -
+                          LoadLanes<W>(&Wt[k][W * b]) * LoadLanes<W>(&T[k][W * b]);
             }
         }
-        for (int b = 0; b < 8; ++b) {
-            Store2(out + 2 * b, acc[b]);
+        for (int b = 0; b < GROUPS; ++b) {
+            StoreLanes<W>(out + W * b, acc[b]);
         }
     }
     // Sample 16: row 16, even columns only.
     {
-        const double* w = &m_dSynthWin[16][SYNTH_COLUMNS - col];
+        const double* w = &d.m_dSynthWin[16][SYNTH_COLUMNS - col];
         double dSum = 0.0;
         for (int k = 0; k < SYNTH_COLUMNS; k += 2) {
             dSum += w[k] * T[k][16];
@@ -178,26 +137,70 @@ void CMpegAudioDecoder::Synthesize(const double* S, int ch)
         out[16] = -dSum;
     }
     // Samples 17..31: row r = 32 - j against window entries col + 15 - k. Rows 0..15 are summed
-    // in pairs; row 0's sum is not needed.
+    // together; row 0's sum is not needed.
     {
-        const double(*W)[16] = m_dSynthWinT + (col + 15);
-        V2 acc[8];
-        for (int b = 0; b < 8; ++b) {
-            acc[b] = V2{0.0, 0.0};
+        const double(*Wt)[16] = d.m_dSynthWinT + (col + 15);
+        V acc[GROUPS];
+        for (int b = 0; b < GROUPS; ++b) {
+            acc[b] = V{};
         }
         for (int k = 0; k < SYNTH_COLUMNS; ++k) {
 #pragma GCC unroll 8
-            for (int b = 0; b < 8; ++b) {
-                acc[b] += Load2Aligned(&W[-k][2 * b]) * Load2Aligned(&T[k][2 * b]);
+            for (int b = 0; b < GROUPS; ++b) {
+                acc[b] += LoadLanes<W>(&Wt[-k][W * b]) * LoadLanes<W>(&T[k][W * b]);
             }
         }
-        for (int b = 0; b < 8; ++b) {
-            if (b > 0) {
-                out[32 - 2 * b] = acc[b][0];
-            }
-            out[31 - 2 * b] = acc[b][1];
+        alignas(64) double dRow[16];
+        for (int b = 0; b < GROUPS; ++b) {
+            StoreLanes<W>(dRow + W * b, acc[b]);
+        }
+        for (int r = 1; r < 16; ++r) {
+            out[32 - r] = dRow[r];
         }
     }
+}
+
+void SynthesizeSse2(CMpegAudioDecoder& d, const double* S, int ch)
+{
+    SynthesizeWith<2>(d, S, ch);
+}
+
+#if defined(VIRELMO_WIDE_VECTORS)
+VIRELMO_TARGET_AVX2 void SynthesizeAvx2(CMpegAudioDecoder& d, const double* S, int ch)
+{
+    SynthesizeWith<4>(d, S, ch);
+}
+
+VIRELMO_TARGET_AVX512 void SynthesizeAvx512(CMpegAudioDecoder& d, const double* S, int ch)
+{
+    SynthesizeWith<8>(d, S, ch);
+}
+#endif
+
+} // namespace
+
+// X = DCT of S; X[16 - r] goes to row r of the table-A column (r = 0..16) and X[16 + r] to row r
+// of the table-B column (r = 0..15). These are the only distinct values of the matrixing.
+void CMpegAudioDecoder::Dct32(double* pColA, double* pColB, const double* S, int nRowStride)
+{
+    DctToColumns<2>(S, m_dDctCoef, pColA, pColB, nRowStride);
+}
+
+// Turns the 32 sub-band samples S of channel ch into m_dSynthOut[ch]. Channel 0's call moves the
+// ring position shared by both channels, so it must come first for every block.
+void CMpegAudioDecoder::Synthesize(const double* S, int ch)
+{
+#if defined(VIRELMO_WIDE_VECTORS)
+    if (m_nVectorPath == VECTOR_PATH_AVX512) {
+        SynthesizeAvx512(*this, S, ch);
+        return;
+    }
+    if (m_nVectorPath == VECTOR_PATH_AVX2) {
+        SynthesizeAvx2(*this, S, ch);
+        return;
+    }
+#endif
+    SynthesizeSse2(*this, S, ch);
 }
 
 // Appends the 32 samples of both channels to m_pcmBuffer as clipped 16-bit pairs, truncating
