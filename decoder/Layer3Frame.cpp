@@ -52,7 +52,6 @@ void CMpegAudioDecoder::DecodeLayer3()
 
     double xr[2][576];
     double lr[2][576];
-    double hy[576];
     for (int gr = 0; gr < m_nGranules; ++gr) {
         for (int ch = 0; ch < m_nChannels; ++ch) {
             int nPart2Start = m_nMainBitsRead;
@@ -72,10 +71,12 @@ void CMpegAudioDecoder::DecodeLayer3()
         }
         ProcessStereo(xr, lr, gr);
         for (int ch = 0; ch < m_nChannels; ++ch) {
+            // The reordered, alias-reduced lines go straight to where the view reads them, and
+            // the filterbank takes them from there.
+            double* hy = m_dSpectrum[gr][ch];
             ReorderAntialias(lr[ch], hy, gr, ch);
-            std::memcpy(m_dSpectrum[gr][ch], hy, sizeof(hy));
             if (m_nChannels == 1)
-                std::memcpy(m_dSpectrum[gr][1], hy, sizeof(hy));
+                std::memcpy(m_dSpectrum[gr][1], hy, 576 * sizeof(double));
             HybridFilterbank(hy, gr, ch);
         }
         for (int slot = 0; slot < 18; ++slot) {

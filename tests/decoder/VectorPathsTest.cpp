@@ -194,3 +194,65 @@ TEST(VectorPaths, SynthesisAgreesOnAwkwardValues)
         }
     }
 }
+
+// The long transforms take several sub-bands per vector, and the last live sub-band can fall
+// anywhere in a vector. For every position of it, block types 0, 1, 3 and mixed blocks, and an
+// overlap holding negative zeros: the sub-bands above it give their stored overlap unchanged and
+// a zero overlap, and every path gives the narrowest path's bits.
+TEST(VectorPaths, FilterbankAgreesWhereverTheSpectrumEnds)
+{
+    struct Shape
+    {
+        int nWindowSwitching, nBlockType, nMixed;
+    };
+    const Shape SHAPES[] = {{0, 0, 0}, {1, 1, 0}, {1, 3, 0}, {1, 1, 1}, {1, 2, 1}};
+    const std::vector<int> paths = SupportedPaths();
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    for (const Shape& shape : SHAPES) {
+        for (int nLive = 0; nLive <= 32; ++nLive) {
+            SCOPED_TRACE("block type " + std::to_string(shape.nBlockType) + ", mixed " +
+                         std::to_string(shape.nMixed) + ", live sub-bands " +
+                         std::to_string(nLive));
+            std::vector<double> hy(576, 0.0);
+            for (int i = 0; i < 18 * nLive; ++i)
+                hy[i] = dist(rng);
+            std::vector<double> prev(576);
+            for (double& v : prev)
+                v = rng() % 4 == 0 ? -0.0 : dist(rng);
+
+            std::vector<double> reference;
+            for (int nPath : paths) {
+                auto d = std::make_unique<CMpegAudioDecoder>();
+                d->SelectVectorPath(nPath);
+                GranuleInfo& gi = d->m_sideInfo.ch[0].gr[0];
+                gi.window_switching_flag = shape.nWindowSwitching;
+                gi.block_type = shape.nBlockType;
+                gi.mixed_block_flag = shape.nMixed;
+                CMpegAudioDecoder::s_nOverlapHalf[0] = 0;
+                std::memcpy(d->m_dOverlap[0][0], prev.data(), 576 * sizeof(double));
+                d->HybridFilterbank(hy.data(), 0, 0);
+
+                // Short blocks transform every sub-band; long ones skip the silent ones.
+                const int nFirstSilent = shape.nBlockType == 2 ? 32 : nLive;
+                for (int sb = nFirstSilent; sb < 32; ++sb) {
+                    for (int i = 0; i < 18; ++i) {
+                        ASSERT_EQ(0, std::memcmp(&CMpegAudioDecoder::s_dHybridOut[0][i][sb],
+                                                 &prev[18 * sb + i], sizeof(double)))
+                            << "output of silent sub-band " << sb << ", path " << nPath;
+                        const double dNext = d->m_dOverlap[1][0][18 * sb + i];
+                        ASSERT_TRUE(dNext == 0.0 && !std::signbit(dNext))
+                            << "overlap of silent sub-band " << sb << ", path " << nPath;
+                    }
+                }
+                std::vector<double> result(&d->m_dOverlap[1][0][0], &d->m_dOverlap[1][0][0] + 576);
+                const double* out = &CMpegAudioDecoder::s_dHybridOut[0][0][0];
+                result.insert(result.end(), out, out + 18 * 32);
+                if (reference.empty())
+                    reference = result;
+                else
+                    ASSERT_TRUE(SameBits(result, reference)) << "path " << nPath;
+            }
+        }
+    }
+}
