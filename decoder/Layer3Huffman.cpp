@@ -25,7 +25,9 @@ constexpr int LAST_QUAD_START = GRANULE_LINES - 4;
 constexpr int STUFFING_PIECE = 16;
 
 constexpr int LOOKUP_BITS = CMpegAudioDecoder::HUFF_LOOKUP_BITS;
-constexpr uint16_t LEAF = CMpegAudioDecoder::HUFF_LEAF;
+constexpr unsigned KIND = CMpegAudioDecoder::HUFF_KIND;
+constexpr unsigned DONE = CMpegAudioDecoder::HUFF_DONE;
+constexpr unsigned LEAF = CMpegAudioDecoder::HUFF_LEAF;
 
 // The fast path takes a code word from a 64-bit window of the main data of which at least 57 bits
 // are valid. The longest code word of the standard's trees has 19 bits and the longest escape 13,
@@ -33,6 +35,22 @@ constexpr uint16_t LEAF = CMpegAudioDecoder::HUFF_LEAF;
 // tree) or an escape longer than LINBITS_LIMIT goes the bitwise way.
 constexpr int CODE_LIMIT = 24;
 constexpr int LINBITS_LIMIT = 13;
+
+// The most bits one pair and one quadruple can take on the fast path: the code word, then
+// escapes and signs.
+constexpr int PAIR_BITS_LIMIT = CODE_LIMIT + 2 * (LINBITS_LIMIT + 1);
+constexpr int QUAD_BITS_LIMIT = CODE_LIMIT + 4;
+
+// The fields of a HUFF_DONE entry: sign-extended bit fields of the entry.
+inline int DoneField(unsigned nEntry, int nLowBit, int nBits)
+{
+    return static_cast<int>(static_cast<int32_t>(nEntry << (32 - nLowBit - nBits)) >> (32 - nBits));
+}
+
+inline int DoneLength(unsigned nEntry)
+{
+    return static_cast<int>((nEntry >> 10) & 15);
+}
 
 // The node reached from nNode on bit nBit, following chained steps.
 inline int Step(const unsigned char* pTree, int nNode, int nBit)
@@ -127,8 +145,26 @@ inline bool DecodeFromWindow(const HuffTable& h, const uint16_t* pLookup, CMainB
     const unsigned nEntry = pLookup[nWindow >> (64 - LOOKUP_BITS)];
     int nPos;
     int nLeaf;
-    if ((nEntry & LEAF) != 0) {
-        nPos = (nEntry >> 8) & 0x3F;
+    if ((nEntry & KIND) == DONE) {
+        // The code word and its signs, decoded at once.
+        const int nLength = DoneLength(nEntry);
+        if (nLength > cursor.Available()) {
+            return false;
+        }
+        if (h.nQuad) {
+            v = DoneField(nEntry, 0, 2);
+            w = DoneField(nEntry, 2, 2);
+            x = DoneField(nEntry, 4, 2);
+            y = DoneField(nEntry, 6, 2);
+        } else {
+            x = DoneField(nEntry, 0, 5);
+            y = DoneField(nEntry, 5, 5);
+        }
+        cursor.Skip(nLength);
+        return true;
+    }
+    if ((nEntry & KIND) == LEAF) {
+        nPos = (nEntry >> 8) & 15;
         nLeaf = nEntry & 0xFF;
     } else {
         // A code word longer than the lookup: walk on from the node reached.
@@ -228,17 +264,64 @@ void BuildHuffmanLookup(const HuffTable& h,
         if (h.nNodes == 0) {
             continue;
         }
+        auto bitAt = [&](int nPos) { return (nBits >> (LOOKUP_BITS - 1 - nPos)) & 1; };
         int nNode = 0;
         int nUsed = 0;
         while (h.pTree[2 * nNode] != 0 && nUsed < LOOKUP_BITS) {
-            nNode = Step(h.pTree, nNode, (nBits >> (LOOKUP_BITS - 1 - nUsed)) & 1);
+            nNode = Step(h.pTree, nNode, bitAt(nUsed));
             ++nUsed;
         }
-        if (h.pTree[2 * nNode] == 0) {
-            lookup[nBits] = static_cast<uint16_t>(LEAF | (nUsed << 8) | h.pTree[2 * nNode + 1]);
-        } else {
+        if (h.pTree[2 * nNode] != 0) {
             lookup[nBits] = static_cast<uint16_t>(nNode);
+            continue;
         }
+        const int nLeaf = h.pTree[2 * nNode + 1];
+        lookup[nBits] = static_cast<uint16_t>(LEAF | (nUsed << 8) | nLeaf);
+
+        // The values in the order their sign bits follow, and the width of each field.
+        int nValues[4];
+        int nCount;
+        int nFieldBits;
+        if (h.nQuad) {
+            for (int k = 0; k < 4; ++k) {
+                nValues[k] = (nLeaf >> (3 - k)) & 1;
+            }
+            nCount = 4;
+            nFieldBits = 2;
+        } else {
+            nValues[0] = nLeaf >> 4;
+            nValues[1] = nLeaf & 15;
+            nCount = 2;
+            nFieldBits = 5;
+            // An escape follows: the lookup gives only the code word.
+            if (h.nLinbits > 0 && (nValues[0] == h.nXSize - 1 || nValues[1] == h.nYSize - 1)) {
+                continue;
+            }
+        }
+        int nPos = nUsed;
+        bool bWhole = true;
+        for (int k = 0; k < nCount && bWhole; ++k) {
+            if (nValues[k] == 0) {
+                continue;
+            }
+            if (nPos >= LOOKUP_BITS) {
+                bWhole = false;
+                break;
+            }
+            if (bitAt(nPos) != 0) {
+                nValues[k] = -nValues[k];
+            }
+            ++nPos;
+        }
+        if (!bWhole) {
+            continue;
+        }
+        unsigned nEntry = DONE | static_cast<unsigned>(nPos << 10);
+        for (int k = 0; k < nCount; ++k) {
+            nEntry |= (static_cast<unsigned>(nValues[k]) & ((1u << nFieldBits) - 1))
+                      << (nFieldBits * k);
+        }
+        lookup[nBits] = static_cast<uint16_t>(nEntry);
     }
 }
 
@@ -354,15 +437,61 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[576], int gr, i
     int w = 0;
     int i = 0;
     CMainBitCursor cursor(*this);
-    for (; i < nBigEnd; i += 2) {
-        int nTable = i < nRegion1Start   ? g.table_select[0]
-                     : i < nRegion2Start ? g.table_select[1]
-                                         : g.table_select[2];
-        x = 0;
-        y = 0;
-        DecodeCodeWord(*this, cursor, nTable & 31, x, y, v, w);
-        m_nQuant[i] = x;
-        m_nQuant[i + 1] = y;
+    const bool bFast = !m_bSimpleReaders;
+
+    // Big values, region by region; each region has one table.
+    const int nRegionEnd[3] = {nRegion1Start, nRegion2Start, nBigEnd};
+    for (int nRegion = 0; nRegion < 3; ++nRegion) {
+        const int nEndLine = nRegionEnd[nRegion] < nBigEnd ? nRegionEnd[nRegion] : nBigEnd;
+        const int nTable = g.table_select[nRegion] & 31;
+        const HuffTable& h = m_huffTables[nTable];
+        if (h.nNodes == 0) {
+            // Tables that code nothing read no bits: their pairs are zero.
+            for (; i < nEndLine; i += 2) {
+                m_nQuant[i] = 0;
+                m_nQuant[i + 1] = 0;
+            }
+            x = 0;
+            y = 0;
+            continue;
+        }
+        const uint16_t* pLookup = m_nHuffLookup[nTable];
+        const bool bRegionFast = bFast && h.nLinbits <= LINBITS_LIMIT;
+        while (i < nEndLine) {
+            // As many pairs as surely lie inside the stored main data go without checks; near
+            // the end of the data the pairs go one at a time, so that running out is noticed at
+            // the same read as bit by bit.
+            long long nSure = 0;
+            if (bRegionFast && m_nLayer3Error == 0) {
+                nSure = cursor.Available() / PAIR_BITS_LIMIT;
+            }
+            const int nStop =
+                nSure < (nEndLine - i) / 2 + 1 ? i + 2 * static_cast<int>(nSure) : nEndLine;
+            for (; i < nStop && i < nEndLine; i += 2) {
+                const uint64_t nWindow = cursor.Peek();
+                const unsigned nEntry = pLookup[nWindow >> (64 - LOOKUP_BITS)];
+                if ((nEntry & KIND) == DONE) {
+                    x = DoneField(nEntry, 0, 5);
+                    y = DoneField(nEntry, 5, 5);
+                    cursor.Skip(DoneLength(nEntry));
+                } else if (!DecodeFromWindow(h, pLookup, cursor, x, y, v, w)) {
+                    // Only a hand-made tree with longer code words gets here.
+                    x = 0;
+                    y = 0;
+                    DecodeCodeWord(*this, cursor, nTable, x, y, v, w);
+                }
+                m_nQuant[i] = x;
+                m_nQuant[i + 1] = y;
+            }
+            if (i < nEndLine && nSure == 0) {
+                x = 0;
+                y = 0;
+                DecodeCodeWord(*this, cursor, nTable, x, y, v, w);
+                m_nQuant[i] = x;
+                m_nQuant[i + 1] = y;
+                i += 2;
+            }
+        }
     }
 
     // Count1 region: quadruples of -1, 0, +1 until the part 2/3 is used up or the lines end.
@@ -370,14 +499,44 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[576], int gr, i
     // the loop.
     const int nEnd = part2Start + g.part2_3_length;
     const int nQuadTable = 32 + (g.count1table_select & 1);
+    const uint16_t* pQuadLookup = m_nHuffLookup[nQuadTable];
     while (i <= LAST_QUAD_START && m_nMainBitsRead + cursor.Taken() < nEnd) {
-        v = w = x = y = 0;
-        DecodeCodeWord(*this, cursor, nQuadTable, x, y, v, w);
-        m_nQuant[i] = v;
-        m_nQuant[i + 1] = w;
-        m_nQuant[i + 2] = x;
-        m_nQuant[i + 3] = y;
-        i += 4;
+        long long nSure = 0;
+        if (bFast && m_nLayer3Error == 0) {
+            nSure = cursor.Available() / QUAD_BITS_LIMIT;
+        }
+        // The part 2/3 ends at nEnd, in bits counted from the cursor's start.
+        const long long nEndTaken = static_cast<long long>(nEnd) - m_nMainBitsRead;
+        for (; nSure > 0 && i <= LAST_QUAD_START && cursor.Taken() < nEndTaken; --nSure) {
+            const uint64_t nWindow = cursor.Peek();
+            const unsigned nEntry = pQuadLookup[nWindow >> (64 - LOOKUP_BITS)];
+            if ((nEntry & KIND) == DONE) {
+                v = DoneField(nEntry, 0, 2);
+                w = DoneField(nEntry, 2, 2);
+                x = DoneField(nEntry, 4, 2);
+                y = DoneField(nEntry, 6, 2);
+                cursor.Skip(DoneLength(nEntry));
+            } else {
+                v = w = x = y = 0;
+                if (!DecodeFromWindow(m_huffTables[nQuadTable], pQuadLookup, cursor, x, y, v, w)) {
+                    DecodeCodeWord(*this, cursor, nQuadTable, x, y, v, w);
+                }
+            }
+            m_nQuant[i] = v;
+            m_nQuant[i + 1] = w;
+            m_nQuant[i + 2] = x;
+            m_nQuant[i + 3] = y;
+            i += 4;
+        }
+        if (i <= LAST_QUAD_START && m_nMainBitsRead + cursor.Taken() < nEnd) {
+            v = w = x = y = 0;
+            DecodeCodeWord(*this, cursor, nQuadTable, x, y, v, w);
+            m_nQuant[i] = v;
+            m_nQuant[i + 1] = w;
+            m_nQuant[i + 2] = x;
+            m_nQuant[i + 3] = y;
+            i += 4;
+        }
     }
     cursor.Commit(*this);
 

@@ -95,8 +95,10 @@ public:
     // Rows per synthesis column: 17 values and padding, so that every column starts on a
     // 64-byte boundary and the widest vectors load rows 0..7 and 8..15 without splitting a line.
     static constexpr int SYNTH_ROWS = 24;
-    static constexpr int HUFF_LOOKUP_BITS = 8; // bits decoded by one lookup in a code tree
-    static constexpr uint16_t HUFF_LEAF = 0x8000;
+    static constexpr int HUFF_LOOKUP_BITS = 10;   // bits decoded by one lookup in a code table
+    static constexpr uint16_t HUFF_KIND = 0xC000; // the two bits that tell a lookup entry's kind
+    static constexpr uint16_t HUFF_DONE = 0x8000; // a whole code word with its sign bits
+    static constexpr uint16_t HUFF_LEAF = 0xC000; // a code word; signs or escapes lie beyond
 
     CMpegAudioDecoder();
     virtual ~CMpegAudioDecoder();
@@ -328,8 +330,13 @@ public:
     double m_dL2C[17];
     double m_dL2D[17];
     HuffTable m_huffTables[34];
-    // Per table, the outcome of the tree walk for each value of the next HUFF_LOOKUP_BITS bits:
-    // a leaf (HUFF_LEAF | code length << 8 | value) or the node reached after all of them.
+    // Per table, the outcome of decoding each value of the next HUFF_LOOKUP_BITS bits:
+    // - HUFF_DONE | bits used << 10 | the signed values, when the code word and its sign bits
+    //   all lie within them and no escape follows: pairs hold x and y as 5-bit two's complement
+    //   numbers (x in bits 0..4, y in 5..9), quadruples v, w, x, y as 2-bit ones (v in 0..1);
+    // - HUFF_LEAF | code length << 8 | leaf value, when the code word does but not all its sign
+    //   or escape bits;
+    // - the node of the tree reached after all the bits (below 0x8000) otherwise.
     uint16_t m_nHuffLookup[34][1 << HUFF_LOOKUP_BITS];
 
     // Frame state.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -495,5 +496,54 @@ TEST(FastReaders, SynthesisAndPcmStoreMatchTheScalarSumsExactly)
                     << "block " << n << " channel " << ch << " sample " << j << " value " << v;
             }
         }
+    }
+}
+
+// Whole spectra: random side information (every table in every region, region boundaries
+// anywhere, both count1 tables) over random main data, which any complete code decodes, stored
+// in full or cut short so that the data run out anywhere in the big values or the count1
+// region: the fast decoding of whole regions gives the values, reader position and error of the
+// bitwise walk, and the same lines.
+TEST(FastReaders, SpectrumDecodingMatchesTheBitwiseWalk)
+{
+    auto fast = std::make_unique<CMpegAudioDecoder>();
+    auto simple = std::make_unique<CMpegAudioDecoder>();
+    simple->m_bSimpleReaders = true;
+    std::mt19937 rng(41);
+    for (int nCase = 0; nCase < 600; ++nCase) {
+        SCOPED_TRACE("case " + std::to_string(nCase));
+        std::vector<bool> bits(8000);
+        for (size_t i = 0; i < bits.size(); ++i)
+            bits[i] = (rng() & 1) != 0;
+        const int nStored = nCase % 3 == 0 ? static_cast<int>(rng() % 700) : -1;
+        const StartCase c = {"spectrum", static_cast<int>(rng() % 9000),
+                             static_cast<int>(rng() % 9), nStored};
+        GranuleInfo g = {};
+        g.big_values = static_cast<int>(rng() % 289);
+        g.global_gain = static_cast<int>(rng() % 256);
+        for (int& t : g.table_select)
+            t = static_cast<int>(rng() % 32);
+        g.region0_count = static_cast<int>(rng() % 16);
+        g.region1_count = static_cast<int>(rng() % 8);
+        g.count1table_select = static_cast<int>(rng() % 2);
+        g.part2_3_length = static_cast<int>(rng() % 5000);
+        const int nSamplingIndex = static_cast<int>(rng() % 3);
+        double xr[2][576];
+        CMpegAudioDecoder* decoders[2] = {fast.get(), simple.get()};
+        for (int k = 0; k < 2; ++k) {
+            CMpegAudioDecoder& d = *decoders[k];
+            LoadStream(d, bits, c);
+            d.m_nId = 1;
+            d.m_nSamplingIndex = nSamplingIndex;
+            d.m_sideInfo.ch[0].gr[0] = g;
+            std::fill(std::begin(xr[k]), std::end(xr[k]), 7.0);
+            d.DecodeSpectrum(d.m_nMainBitsRead, xr[k], 0, 0);
+        }
+        ASSERT_EQ(fast->m_nLayer3Error, simple->m_nLayer3Error);
+        ASSERT_EQ(fast->m_nMainBitsRead, simple->m_nMainBitsRead);
+        ASSERT_EQ(fast->m_nMainBitsLeft, simple->m_nMainBitsLeft);
+        ASSERT_EQ(fast->m_nMainReadPos, simple->m_nMainReadPos);
+        ASSERT_EQ(0, std::memcmp(fast->m_nQuant, simple->m_nQuant, sizeof(fast->m_nQuant)));
+        ASSERT_EQ(0, std::memcmp(xr[0], xr[1], sizeof(xr[0])));
     }
 }
