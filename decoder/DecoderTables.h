@@ -55,3 +55,28 @@ extern const double s_dL2DTable[17];            // requantisation offsets D by c
 // every value of the first HUFF_LOOKUP_BITS bits.
 void BuildHuffmanLookup(const HuffTable& h,
                         uint16_t (&lookup)[1 << CMpegAudioDecoder::HUFF_LOOKUP_BITS]);
+
+// Layer I requantisation before scaling: code c of nb bits (2..16), read as a two's complement
+// fraction f with its top bit inverted, gives (f + 2^-(nb-1)) * 2^nb / (2^nb - 1), which is the
+// whole number 2 (m + 1) over 2^nb - 1, m being c with its top bit inverted as an nb-bit two's
+// complement number. The quotient is formed without a division and equals, to the bit, what
+// dividing would give: q = n * (1 / (2^nb - 1)) lies within an ulp of it; n - q 2^nb and then
+// adding q give the remainder n - q (2^nb - 1) exactly (each subtracts numbers within a factor of
+// two of each other); one correction by the remainder then lands on the rounded quotient, since
+// such a quotient never lies close enough to a rounding boundary for the correction's own
+// rounding to matter. A test checks every code of every width against the division.
+inline double Layer1Fraction(int nCode, int nBits)
+{
+    // 1 / (2^nb - 1), rounded once, by nb.
+    static constexpr double INVERSE[17] = {
+        0.0,        0.0,        1.0 / 3,     1.0 / 7,     1.0 / 15,   1.0 / 31,
+        1.0 / 63,   1.0 / 127,  1.0 / 255,   1.0 / 511,   1.0 / 1023, 1.0 / 2047,
+        1.0 / 4095, 1.0 / 8191, 1.0 / 16383, 1.0 / 32767, 1.0 / 65535};
+    const int nHalf = 1 << (nBits - 1);
+    const int m = (nCode & (nHalf - 1)) - ((nCode & nHalf) == 0 ? nHalf : 0);
+    const double n = 2.0 * (m + 1);
+    const double r = INVERSE[nBits];
+    const double q = n * r;
+    const double dRemainder = (n - q * static_cast<double>(2 * nHalf)) + q;
+    return q + dRemainder * r;
+}

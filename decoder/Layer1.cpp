@@ -1,6 +1,7 @@
 // Layer I audio data: 4-bit allocations, 6-bit scale factors and twelve rounds of one sample per
 // sub-band and channel, each round one block for the polyphase synthesis. Also the hand-off of
 // one block to the synthesis that Layer II shares.
+#include "DecoderTables.h"
 #include "MpegAudioDecoder.h"
 
 namespace {
@@ -88,16 +89,7 @@ void CMpegAudioDecoder::DecodeLayer1()
                 const int a = m_nL12Alloc[ch][sb];
                 double dSample = 0.0;
                 if (a != 0) {
-                    const int nb = a + 1;
-                    const int nHalf = 1 << (nb - 1);
-                    const int c = m_nL12Code[ch][0][sb];
-                    const double dStep = 1.0 / nHalf;
-                    double f = (c & (nHalf - 1)) * dStep;
-                    if ((c & nHalf) == 0) {
-                        f -= 1.0;
-                    }
-                    const double dLevels = static_cast<double>(2 * nHalf);
-                    dSample = (f + dStep) * dLevels / (dLevels - 1.0);
+                    dSample = Layer1Fraction(m_nL12Code[ch][0][sb], a + 1);
                     dSample *= m_dL12Scalefactor[m_nL12ScfIndex[ch][0][sb]];
                 }
                 m_dL12Sample[ch][0][sb] = dSample;

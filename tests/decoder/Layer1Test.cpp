@@ -1,9 +1,11 @@
 // Layer I decoding of synthetic frames: allocations, scale factors and codes chosen in the test,
 // decoded, and compared with the closed-form quantiser values passed through a fresh synthesis.
+#include "DecoderTables.h"
 #include "Layer12Frames.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -143,3 +145,23 @@ TEST(Layer1Decode, AllocationFifteenReadsSixteenBitCodes)
 }
 
 } // namespace
+
+// Every code of every code width, the forbidden 16 bits included: the requantisation without a
+// division gives exactly the quotient that the formula's division gives.
+TEST(Layer1Decode, RequantisationEqualsTheDivisionForEveryCode)
+{
+    for (int nb = 2; nb <= 16; ++nb) {
+        const int nHalf = 1 << (nb - 1);
+        const double dStep = 1.0 / nHalf;
+        const double dLevels = 2.0 * nHalf;
+        for (int c = 0; c < 2 * nHalf; ++c) {
+            double f = (c & (nHalf - 1)) * dStep;
+            if ((c & nHalf) == 0)
+                f -= 1.0;
+            const double dExpected = (f + dStep) * dLevels / (dLevels - 1.0);
+            const double dActual = Layer1Fraction(c, nb);
+            ASSERT_EQ(0, std::memcmp(&dActual, &dExpected, sizeof(double)))
+                << nb << "-bit code " << c << ": " << dActual << " instead of " << dExpected;
+        }
+    }
+}
