@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(VIRELMO_WIDE_VECTORS)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -160,6 +163,37 @@ template <int W>
     }
 }
 
+#if defined(VIRELMO_WIDE_VECTORS)
+// StorePcm's work eight samples of each channel at a time: the same clip (which keeps a NaN) and
+// truncation, then left and right interleaved and narrowed to their low 16 bits.
+// Eight samples clipped (a NaN stays) and truncated to 32 bits. The forms with a mask and a
+// source operand are used throughout: the compiler warns about the unspecified source that the
+// plain forms pass.
+VIRELMO_TARGET_AVX512 inline __m256i ClipAndTruncate8(const double* p)
+{
+    const __m512d dZero = _mm512_setzero_pd();
+    constexpr __mmask8 ALL8 = 0xFF;
+    const __m512d a = _mm512_mask_max_pd(dZero, ALL8, _mm512_set1_pd(-32768.0), _mm512_loadu_pd(p));
+    const __m512d b = _mm512_mask_min_pd(dZero, ALL8, _mm512_set1_pd(32767.0), a);
+    return _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), ALL8, b);
+}
+
+VIRELMO_TARGET_AVX512 void StorePcmAvx512(const double (*pSynthOut)[32], int16_t* pPcm)
+{
+    const __m256i nZero = _mm256_setzero_si256();
+    // Lane 2k takes left sample k, lane 2k + 1 right sample k.
+    const __m512i nInterleave =
+        _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    for (int j = 0; j < 32; j += 8) {
+        const __m512i nPairs = _mm512_permutex2var_epi32(
+            _mm512_castsi256_si512(ClipAndTruncate8(pSynthOut[0] + j)), nInterleave,
+            _mm512_castsi256_si512(ClipAndTruncate8(pSynthOut[1] + j)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pPcm + 2 * j),
+                            _mm512_mask_cvtepi32_epi16(nZero, 0xFFFF, nPairs));
+    }
+}
+#endif
+
 void SynthesizeSse2(CMpegAudioDecoder& d, const double* S, int ch)
 {
     SynthesizeWith<2>(d, S, ch);
@@ -212,6 +246,13 @@ void CMpegAudioDecoder::StorePcm()
     if (m_nSamples < 0 || m_nSamples > PCM_PAIRS - 32) {
         return;
     }
+#if defined(VIRELMO_WIDE_VECTORS)
+    if (m_nVectorPath == VECTOR_PATH_AVX512) {
+        StorePcmAvx512(m_dSynthOut, m_pcmBuffer + 2 * m_nSamples);
+        m_nSamples += 32;
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     // Four samples of each channel at a time: clip, truncate to 32 bits, interleave left and
     // right and narrow to 16 bits. The clip keeps a NaN (it would be the second operand), and
