@@ -148,15 +148,16 @@ template <int W>
         StoreLanes<W>(&job.out[i][sb], out[i]);
         StoreLanes<W>(lanes[i], next[i]);
     }
-    for (int l = 0; l < W; ++l) {
-        const bool bLive = sb + l < job.nLiveBands;
+    const int nLiveLanes = job.nLiveBands - sb < W ? job.nLiveBands - sb : W;
+    for (int l = 0; l < nLiveLanes; ++l) {
         for (int i = 0; i < 18; ++i) {
-            job.pNext[18 * (sb + l) + i] = bLive ? lanes[i][l] : 0.0;
+            job.pNext[18 * (sb + l) + i] = lanes[i][l];
         }
-        if (!bLive) {
-            for (int i = 0; i < 18; ++i) {
-                job.out[i][sb + l] = job.pPrev[18 * (sb + l) + i];
-            }
+    }
+    for (int l = nLiveLanes; l < W; ++l) {
+        for (int i = 0; i < 18; ++i) {
+            job.out[i][sb + l] = job.pPrev[18 * (sb + l) + i];
+            job.pNext[18 * (sb + l) + i] = 0.0;
         }
     }
 }
@@ -283,8 +284,9 @@ void RunAliasReduce(const CMpegAudioDecoder& d, const double* xr, double* hy, in
 void FillWindowLanes(const double* pEven, const double* pOdd, double (&winLanes)[36][MAX_LANES])
 {
     for (int i = 0; i < 36; ++i) {
-        for (int l = 0; l < MAX_LANES; ++l) {
-            winLanes[i][l] = (l & 1) != 0 ? pOdd[i] : pEven[i];
+        for (int l = 0; l < MAX_LANES; l += 2) {
+            winLanes[i][l] = pEven[i];
+            winLanes[i][l + 1] = pOdd[i];
         }
     }
 }
