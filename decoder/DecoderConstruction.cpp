@@ -290,8 +290,25 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     SelectVectorPath(VECTOR_PATH_AVX512);
 
     FillHuffmanDescriptors(m_huffTables);
+    // A lookup depends on the tree, the sizes and whether escapes follow, not on the escape
+    // length: the escape tables that share a tree share their lookup too.
     for (int t = 0; t < 34; t++) {
-        BuildHuffmanLookup(m_huffTables[t], m_nHuffLookup[t]);
+        const HuffTable& h = m_huffTables[t];
+        int nSame = 0;
+        while (nSame < t) {
+            const HuffTable& e = m_huffTables[nSame];
+            if (e.pTree == h.pTree && e.nNodes == h.nNodes && e.nQuad == h.nQuad &&
+                e.nXSize == h.nXSize && e.nYSize == h.nYSize &&
+                (e.nLinbits > 0) == (h.nLinbits > 0)) {
+                break;
+            }
+            ++nSame;
+        }
+        if (nSame < t) {
+            std::memcpy(m_nHuffLookup[t], m_nHuffLookup[nSame], sizeof(m_nHuffLookup[t]));
+        } else {
+            BuildHuffmanLookup(h, m_nHuffLookup[t]);
+        }
     }
     m_nSynthPos = 1;
     FillTransformTables(*this);
