@@ -4,13 +4,13 @@
 #pragma once
 
 #include "AnsweringDialogs.h"
+#include "EventPump.h"
 #include "MainFrm.h"
 #include "ScriptedDialogs.h"
 #include "VirelmoApp.h"
 #include "VirelmoView.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,20 +19,6 @@
 
 #include <functional>
 #include <memory>
-
-// Runs the event loop and delivers the device's notifications until fnDone holds; the limit
-// only keeps a broken run from hanging.
-inline bool PumpUntil(const std::function<bool()>& fnDone, int nLimitMs = 60000)
-{
-    const QDeadlineTimer deadline(nLimitMs);
-    while (!fnDone()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        WaveOutWaitForNotifications(20);
-    }
-    return true;
-}
 
 class CAppTestBase : public testing::Test
 {

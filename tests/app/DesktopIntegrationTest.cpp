@@ -45,7 +45,7 @@ protected:
         if (m_pApp && View() && View()->IsDeviceOpen()) {
             if (View()->m_bPlaying)
                 View()->OnStopPlayback();
-            PumpUntil([this] { return !View()->IsDeviceOpen(); });
+            PumpEventsUntil([this] { return !View()->IsDeviceOpen(); });
         }
         CAppTestBase::TearDown();
         WaveOutDeliverNotifications();
@@ -55,7 +55,7 @@ protected:
 
     bool PumpUntilClosed()
     {
-        return PumpUntil([this] { return !View()->IsDeviceOpen(); });
+        return PumpEventsUntil([this] { return !View()->IsDeviceOpen(); });
     }
 
     // Drags pMimeData over the picture and drops it there as the window system would: the
@@ -84,16 +84,6 @@ protected:
             urls << QUrl::fromLocalFile(QString::fromStdString(strPath));
         pMimeData->setUrls(urls);
         return pMimeData;
-    }
-
-    static std::vector<uint8_t> DecodeWithTool(const std::string& strFile)
-    {
-        const std::string strWav = TempPath(".wav");
-        if (RunTool(VIRELMO_DECODE_TOOL, {strFile, strWav}).exitCode != 0)
-            return {};
-        std::vector<uint8_t> bytes = ReadWholeFile(strWav);
-        std::remove(strWav.c_str());
-        return bytes;
     }
 
     bool BarsShown() const

@@ -1,6 +1,7 @@
 // The fixture files are what their table entries say: walked frame by frame with a small header
-// parser of this test's own (not the decoder), so a wrong or damaged fixture shows up here rather
+// parser of the test support (not the decoder), so a wrong or damaged fixture shows up here rather
 // than as a puzzling decoder failure.
+#include "BitWriter.h"
 #include "FixtureSignals.h"
 #include "TestFiles.h"
 
@@ -15,59 +16,10 @@
 
 namespace {
 
-// Bitrates in kbit/s by [id][layer - 1][index]; index 0 is free format, 15 is not allowed.
-const int BITRATES[2][3][15] = {
-    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
-    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}}};
-// Sampling rates by [MPEG 2.5 ? 2 : id][index].
-const int RATES[3][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}, {11025, 12000, 8000}};
-
-struct Header
+// A header this walk can use: a fixed bitrate, a sampling rate, a layer (not the reserved codes).
+bool ReadFixedRateHeader(const uint8_t* p, FrameHeaderFields& h)
 {
-    int mpeg25 = 0, id = 0, layer = 0, crc = 0, bitrate = 0, rate = 0, padding = 0, mode = 0,
-        modeExt = 0;
-};
-
-// Parses the 4-byte header at p; false for anything that is not a usable fixed-rate header.
-// Eleven sync bits, then the version: 11 MPEG-1, 10 MPEG-2, 00 MPEG 2.5 (01 is reserved).
-bool ParseHeader(const uint8_t* p, Header& h)
-{
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
-        return false;
-    h.mpeg25 = (p[1] & 0x10) == 0;
-    h.id = (p[1] >> 3) & 1;
-    if (h.mpeg25 && h.id)
-        return false;
-    h.layer = 4 - ((p[1] >> 1) & 3);
-    h.crc = (p[1] & 1) == 0;
-    const int nBitrateIndex = p[2] >> 4;
-    const int nRateIndex = (p[2] >> 2) & 3;
-    h.padding = (p[2] >> 1) & 1;
-    h.mode = p[3] >> 6;
-    h.modeExt = (p[3] >> 4) & 3;
-    if (h.layer == 4 || nBitrateIndex == 0 || nBitrateIndex == 15 || nRateIndex == 3)
-        return false;
-    h.bitrate = BITRATES[h.id][h.layer - 1][nBitrateIndex];
-    h.rate = RATES[h.mpeg25 ? 2 : h.id][nRateIndex];
-    return true;
-}
-
-int FrameBytes(const Header& h)
-{
-    if (h.layer == 1)
-        return (12 * h.bitrate * 1000 / h.rate + h.padding) * 4;
-    if (h.layer == 3 && h.id == 0)
-        return 72 * h.bitrate * 1000 / h.rate + h.padding;
-    return 144 * h.bitrate * 1000 / h.rate + h.padding;
-}
-
-int SamplesPerFrame(const Header& h)
-{
-    return h.layer == 1 ? 384 : (h.layer == 3 && h.id == 0 ? 576 : 1152);
+    return ReadHeaderFields(p, &h) && BitrateKbps(h) != 0 && SamplingRateHz(h) != 0;
 }
 
 // Reads bits most significant first, for the Layer III side information.
@@ -89,10 +41,10 @@ private:
 };
 
 // Number of granule/channel blocks of a Layer III frame with block type 2 (short blocks).
-int ShortBlocks(const uint8_t* pFrame, const Header& h)
+int ShortBlocks(const uint8_t* pFrame, const FrameHeaderFields& h)
 {
     const int nChannels = h.mode == 3 ? 1 : 2;
-    CSideInfoBits bits(pFrame + 4 + (h.crc ? 2 : 0));
+    CSideInfoBits bits(pFrame + 4 + (h.protection == 0 ? 2 : 0));
     int nGranules = 1;
     if (h.id == 1) {
         bits.Get(9 + (nChannels == 1 ? 5 : 3) + 4 * nChannels); // main_data_begin, private, scfsi
@@ -137,19 +89,21 @@ Walk WalkFrames(const std::vector<uint8_t>& bytes, const FixtureSignal& s)
     while (nPos < bytes.size()) {
         const std::string at =
             "frame " + std::to_string(w.frames) + " at byte " + std::to_string(nPos) + ": ";
-        Header h;
-        if (bytes.size() - nPos < 4 || !ParseHeader(&bytes[nPos], h)) {
+        FrameHeaderFields h;
+        if (bytes.size() - nPos < 4 || !ReadFixedRateHeader(&bytes[nPos], h)) {
             w.fault = at + "no valid header";
             break;
         }
-        if (h.id != s.id || h.layer != s.layer || h.rate != s.sampleRate ||
-            h.bitrate != s.bitrate || h.mode != s.mode || h.crc != int(s.crc)) {
+        const int nCrc = h.protection == 0;
+        if (h.id != s.id || h.layer != s.layer || SamplingRateHz(h) != s.sampleRate ||
+            BitrateKbps(h) != s.bitrate || h.mode != s.mode || nCrc != int(s.crc)) {
             w.fault = at + "id " + std::to_string(h.id) + ", layer " + std::to_string(h.layer) +
-                      ", " + std::to_string(h.rate) + " Hz, " + std::to_string(h.bitrate) +
-                      " kbit/s, mode " + std::to_string(h.mode) + ", crc " + std::to_string(h.crc);
+                      ", " + std::to_string(SamplingRateHz(h)) + " Hz, " +
+                      std::to_string(BitrateKbps(h)) + " kbit/s, mode " + std::to_string(h.mode) +
+                      ", crc " + std::to_string(nCrc);
             break;
         }
-        const size_t nLength = size_t(FrameBytes(h));
+        const size_t nLength = size_t(FrameLengthBytes(h));
         if (nLength > bytes.size() - nPos) {
             w.fault = at + "truncated";
             break;
@@ -175,8 +129,8 @@ void CheckStream(const std::vector<uint8_t>& bytes, const FixtureSignal& s)
     EXPECT_EQ(w.firstFrame, size_t(s.leadingBytes));
 
     // Encoders add a frame or two for their delay and to flush the last samples.
-    Header first;
-    ASSERT_TRUE(ParseHeader(&bytes[w.firstFrame], first));
+    FrameHeaderFields first;
+    ASSERT_TRUE(ReadFixedRateHeader(&bytes[w.firstFrame], first));
     const int nMinFrames = int(std::ceil(s.seconds * s.sampleRate / SamplesPerFrame(first)));
     EXPECT_GE(w.frames, nMinFrames);
     EXPECT_LE(w.frames, nMinFrames + 3);

@@ -2,6 +2,7 @@
 // transforms' defining formulas and the standard's windows, written here independently of the
 // decoder's fast algorithms and precomputed tables.
 #include "MpegAudioDecoder.h"
+#include "RandomVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -99,16 +100,6 @@ SubbandResult ReferenceShort(const double* X, const double* prev, bool bOdd)
         r.next[i] = s * o[i + 18];
     }
     return r;
-}
-
-std::vector<double> RandomVector(std::mt19937& rng, int n)
-{
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v) {
-        x = dist(rng);
-    }
-    return v;
 }
 
 void SetBlock(CMpegAudioDecoder& d, int gr, int ch, int wsf, int bt, int mixed)

@@ -85,34 +85,10 @@ inline void PutProtectedHeaderFields(FieldList& f, const FrameHeaderFields& h)
 
 // ---- Header arithmetic -----------------------------------------------------------------------
 
-inline int SamplingRate(const FrameHeaderFields& h)
-{
-    static const int rates[2][3] = {{22050, 24000, 16000}, {44100, 48000, 32000}};
-    return rates[h.id][h.samplingIndex];
-}
-
-inline int BitrateKbps(const FrameHeaderFields& h)
-{
-    static const int layer1[15] = {0,   32,  64,  96,  128, 160, 192, 224,
-                                   256, 288, 320, 352, 384, 416, 448};
-    static const int layer2[15] = {0,   32,  48,  56,  64,  80,  96, 112,
-                                   128, 160, 192, 224, 256, 320, 384};
-    static const int lsf[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-    static const int lsfLayer1[15] = {0,   32,  48,  56,  64,  80,  96, 112,
-                                      128, 144, 160, 176, 192, 224, 256};
-    if (h.id == 0) {
-        return h.layer == 1 ? lsfLayer1[h.bitrateIndex] : lsf[h.bitrateIndex];
-    }
-    return h.layer == 1 ? layer1[h.bitrateIndex] : layer2[h.bitrateIndex];
-}
-
+// The frame's length from the shared header arithmetic, as a size.
 inline size_t FrameBytes(const FrameHeaderFields& h)
 {
-    const long bitsPerSecond = 1000L * BitrateKbps(h);
-    if (h.layer == 1) {
-        return static_cast<size_t>((12 * bitsPerSecond / SamplingRate(h) + h.padding) * 4);
-    }
-    return static_cast<size_t>(144 * bitsPerSecond / SamplingRate(h) + h.padding);
+    return static_cast<size_t>(FrameLengthBytes(h));
 }
 
 inline int Channels(const FrameHeaderFields& h)

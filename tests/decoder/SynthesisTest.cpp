@@ -1,6 +1,7 @@
 // The polyphase synthesis against the standard's own procedure (1024-value V shift register,
 // U built from V, windowed with D), the fast DCT against its cosine sum, and the PCM store.
 #include "MpegAudioDecoder.h"
+#include "RandomVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@ namespace {
 
 const double PI = 3.14159265358979323846;
 const double FULL_SCALE = 32767.0;
-
-std::vector<double> RandomVector(std::mt19937& rng, int n)
-{
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& x : v) {
-        x = dist(rng);
-    }
-    return v;
-}
 
 // One channel of the standard's synthesis, straight from its description.
 class CReferenceSynthesis

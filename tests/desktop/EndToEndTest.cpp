@@ -42,25 +42,18 @@ SRun Play(const std::string& strFile)
 
 TEST(EndToEndTest, ThePlayerWritesExactlyWhatTheDecodeToolWritesForEveryFixture)
 {
-    std::vector<std::string> files;
-    for (const FixtureSignal& signal : FIXTURE_SIGNALS)
-        files.push_back(FixturePath(signal.file));
-    files.push_back(std::string(VIRELMO_SOURCE_DIR) + "/" + DEMO_SIGNAL.file);
-
-    for (const std::string& strFile : files) {
+    for (const std::string& strFile : FixtureAndDemoPaths()) {
         SCOPED_TRACE(strFile);
         const SRun run = Play(strFile);
         EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
 
-        const std::string strExpected = TempPath(".wav");
-        const ToolResult tool = RunTool(VIRELMO_DECODE_TOOL, {strFile, strExpected});
-        if (tool.exitCode != 0) {
+        bool bRefused = false;
+        const std::vector<uint8_t> expected = DecodeWithTool(strFile, &bRefused);
+        if (bRefused) {
             // Nothing to play (the empty file): the device opened and closed with no sound.
             EXPECT_EQ(run.wav.size(), 44u);
             continue;
         }
-        const std::vector<uint8_t> expected = ReadWholeFile(strExpected);
-        std::remove(strExpected.c_str());
         ASSERT_GT(expected.size(), 44u);
         EXPECT_TRUE(run.wav == expected)
             << "played " << run.wav.size() << " bytes, expected " << expected.size();

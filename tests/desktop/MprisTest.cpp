@@ -144,7 +144,7 @@ protected:
         if (m_pApp && View() && View()->IsDeviceOpen()) {
             if (View()->m_bPlaying)
                 View()->OnStopPlayback();
-            PumpUntil([this] { return !View()->IsDeviceOpen(); }, 20000);
+            PumpEventsUntil([this] { return !View()->IsDeviceOpen(); }, 20000);
         }
         m_pService.reset();
         m_pClient.reset();
@@ -244,7 +244,7 @@ TEST_F(MprisTest, ItShowsTheFilePlayingAndStopStopsIt)
     ASSERT_TRUE(Frame()->OpenMp3File(strFile));
     ASSERT_TRUE(View()->m_bPlaying);
     // The sound menu hears of the start (status and file) within a moment.
-    ASSERT_TRUE(PumpUntil([&] { return !fnStatuses().isEmpty(); }, 5000));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !fnStatuses().isEmpty(); }, 5000));
     EXPECT_EQ(fnStatuses(), QStringList{QStringLiteral("Playing")});
     EXPECT_EQ(Get(PLAYER, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
     const QVariantMap metadata = Metadata();
@@ -261,7 +261,7 @@ TEST_F(MprisTest, ItShowsTheFilePlayingAndStopStopsIt)
     EXPECT_EQ(Call(PLAYER, QStringLiteral("Stop")).type(), QDBusMessage::ReplyMessage);
     EXPECT_FALSE(View()->m_bPlaying);
     EXPECT_EQ(Get(PLAYER, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
-    ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }, 20000));
+    ASSERT_TRUE(PumpEventsUntil([this] { return !View()->IsDeviceOpen(); }, 20000));
     // The file stays the current one; a second Stop does nothing.
     EXPECT_EQ(Metadata().value(QStringLiteral("xesam:url")).toString(),
               QUrl::fromLocalFile(strFile).toString());
@@ -269,7 +269,7 @@ TEST_F(MprisTest, ItShowsTheFilePlayingAndStopStopsIt)
     EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
 
     // ... and of the stop, and of nothing else.
-    ASSERT_TRUE(PumpUntil([&] { return fnStatuses().size() >= 2; }, 5000));
+    ASSERT_TRUE(PumpEventsUntil([&] { return fnStatuses().size() >= 2; }, 5000));
     EXPECT_EQ(fnStatuses(), (QStringList{QStringLiteral("Playing"), QStringLiteral("Stopped")}));
     bool bMetadata = false;
     for (const auto& a : announcements.m_received) {

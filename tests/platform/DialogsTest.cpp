@@ -1,8 +1,8 @@
 // Message boxes and dialogs through the scripted and headless providers, and the translation
 // of MFC file filters for Qt.
 #include "Dialogs.h"
-#include "PlatformTestSupport.h"
 #include "ScriptedDialogs.h"
+#include "WaveOutTestSupport.h"
 
 #include <gtest/gtest.h>
 

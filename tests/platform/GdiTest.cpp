@@ -1,7 +1,7 @@
 // GDI-style drawing checked pixel by pixel on small surfaces: lines (end point excluded),
 // pixels, fills, clipping, scrolling, pens, colours and the screen size.
 #include "Gdi.h"
-#include "PlatformTestSupport.h"
+#include "WaveOutTestSupport.h"
 
 #include <gtest/gtest.h>
 

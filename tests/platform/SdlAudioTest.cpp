@@ -2,8 +2,8 @@
 // time and discards) and disk (writes what the device was given to a file).
 #include "SdlAudio.h"
 #include "Beep.h"
-#include "PlatformTestSupport.h"
 #include "TestFiles.h"
+#include "WaveOutTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,18 +33,9 @@ protected:
     {
         ASSERT_EQ(waveOutGetNumDevs(), 1u);
         CNotificationRecorder target;
-        HWAVEOUT h = nullptr;
-        const WAVEFORMATEX format = PcmFormat(44100);
-        ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, &target, 0, CALLBACK_WINDOW),
-                  MMSYSERR_NOERROR);
-        for (auto& pBuffer : buffers) {
-            ASSERT_EQ(waveOutPrepareHeader(h, &pBuffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-            ASSERT_EQ(waveOutWrite(h, &pBuffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-        }
-        const int nBuffers = static_cast<int>(buffers.size());
-        ASSERT_TRUE(PumpUntil([&] { return target.Count(MM_WOM_DONE) == nBuffers; }));
-        ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
-        ASSERT_TRUE(PumpUntil([&] { return target.Count(MM_WOM_CLOSE) == 1; }));
+        PlayBuffers(PcmFormat(44100), buffers, target);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(target.notes.size(), buffers.size() + 2);
         for (size_t k = 0; k < buffers.size(); ++k)
             EXPECT_EQ(target.notes[1 + k].pHeader, &buffers[k]->header);

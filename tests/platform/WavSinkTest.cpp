@@ -1,7 +1,7 @@
 // The wav sink: the file holds exactly the bytes of the buffers played, in the stream's format.
 #include "FileSinks.h"
-#include "PlatformTestSupport.h"
 #include "TestFiles.h"
+#include "WaveOutTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +42,7 @@ protected:
     {
         WaveOutSetSink(MakeWavSink(Path(), bFast));
         CNotificationRecorder target;
-        HWAVEOUT h = nullptr;
-        ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, &target, 0, CALLBACK_WINDOW),
-                  MMSYSERR_NOERROR);
-        for (auto& pBuffer : buffers) {
-            ASSERT_EQ(waveOutPrepareHeader(h, &pBuffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-            ASSERT_EQ(waveOutWrite(h, &pBuffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
-        }
-        const int nBuffers = static_cast<int>(buffers.size());
-        ASSERT_TRUE(PumpUntil([&] { return target.Count(MM_WOM_DONE) == nBuffers; }));
-        ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
-        ASSERT_TRUE(PumpUntil([&] { return target.Count(MM_WOM_CLOSE) == 1; }));
+        PlayBuffers(format, buffers, target);
     }
 
     // Checks the 44-byte header against the format and returns the data that follows it.

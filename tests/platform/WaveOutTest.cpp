@@ -2,7 +2,7 @@
 // and close, every error code, with the null, stalled and fault-injecting sinks.
 #include "AudioOptions.h"
 #include "FaultInjectingSink.h"
-#include "PlatformTestSupport.h"
+#include "WaveOutTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -56,10 +56,38 @@ void PutHeader(CBitWriter& w, const FrameHeaderFields& h)
     w.Put(h.emphasis, 2);
 }
 
-int FrameLengthBytes(const FrameHeaderFields& h)
+bool ReadHeaderFields(const uint8_t* p, FrameHeaderFields* pFields)
+{
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return false;
+    FrameHeaderFields& h = *pFields;
+    h.mpeg25 = (p[1] & 0x10) == 0 ? 1 : 0;
+    h.id = (p[1] >> 3) & 1;
+    if (h.mpeg25 && h.id)
+        return false; // the reserved version
+    h.layer = 4 - ((p[1] >> 1) & 3);
+    h.protection = p[1] & 1;
+    h.bitrateIndex = p[2] >> 4;
+    h.samplingIndex = (p[2] >> 2) & 3;
+    h.padding = (p[2] >> 1) & 1;
+    h.privateBit = p[2] & 1;
+    h.mode = p[3] >> 6;
+    h.modeExt = (p[3] >> 4) & 3;
+    h.copyright = (p[3] >> 3) & 1;
+    h.original = (p[3] >> 2) & 1;
+    h.emphasis = p[3] & 3;
+    return true;
+}
+
+int SamplingRateHz(const FrameHeaderFields& h)
 {
     static const int rates[3][4] = {
         {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}, {11025, 12000, 8000, 0}};
+    return rates[h.mpeg25 ? 2 : h.id][h.samplingIndex & 3];
+}
+
+int BitrateKbps(const FrameHeaderFields& h)
+{
     static const int bitrates[2][3][16] = {
         {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
          {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
@@ -69,15 +97,26 @@ int FrameLengthBytes(const FrameHeaderFields& h)
          {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}}};
     if (h.layer < 1 || h.layer > 3)
         return 0;
-    int rate = rates[h.mpeg25 ? 2 : h.id][h.samplingIndex];
-    int bitrate = bitrates[h.id][h.layer - 1][h.bitrateIndex];
+    return bitrates[h.id][h.layer - 1][h.bitrateIndex & 15];
+}
+
+int SamplesPerFrame(const FrameHeaderFields& h)
+{
+    if (h.layer == 1)
+        return 384;
+    return h.layer == 3 && h.id == 0 ? 576 : 1152;
+}
+
+int FrameLengthBytes(const FrameHeaderFields& h)
+{
+    const int rate = SamplingRateHz(h);
+    const int bitrate = BitrateKbps(h);
     if (rate == 0 || bitrate == 0)
         return 0;
+    // A frame holds SamplesPerFrame samples' worth of the bitrate; Layer I counts 4-byte slots.
     if (h.layer == 1)
         return (12 * bitrate * 1000 / rate + h.padding) * 4;
-    if (h.layer == 3 && h.id == 0)
-        return 72 * bitrate * 1000 / rate + h.padding;
-    return 144 * bitrate * 1000 / rate + h.padding;
+    return SamplesPerFrame(h) / 8 * bitrate * 1000 / rate + h.padding;
 }
 
 void PutSilentFrame(CBitWriter& w, const FrameHeaderFields& h)
@@ -93,16 +132,8 @@ std::vector<size_t> WalkFrameStarts(const std::vector<uint8_t>& b, size_t from)
 {
     std::vector<size_t> starts;
     size_t at = from;
-    while (at + 4 <= b.size() && b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0) {
-        FrameHeaderFields h;
-        h.mpeg25 = (b[at + 1] & 0x10) == 0 ? 1 : 0;
-        h.id = (b[at + 1] >> 3) & 1;
-        if (h.mpeg25 && h.id)
-            break; // the reserved version
-        h.layer = 4 - ((b[at + 1] >> 1) & 3);
-        h.bitrateIndex = b[at + 2] >> 4;
-        h.samplingIndex = (b[at + 2] >> 2) & 3;
-        h.padding = (b[at + 2] >> 1) & 1;
+    FrameHeaderFields h;
+    while (at + 4 <= b.size() && ReadHeaderFields(&b[at], &h)) {
         int n = FrameLengthBytes(h);
         if (n <= 0)
             break;

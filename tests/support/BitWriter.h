@@ -46,6 +46,16 @@ struct FrameHeaderFields
 
 void PutHeader(CBitWriter& w, const FrameHeaderFields& h);
 
+// Reads the header at p (four bytes): false when they hold no sync word or the reserved version.
+// Every other field is taken as it stands, reserved codes included.
+bool ReadHeaderFields(const uint8_t* p, FrameHeaderFields* pFields);
+
+// Sampling rate in Hz (0 for the reserved index).
+int SamplingRateHz(const FrameHeaderFields& h);
+// Bitrate in kbit/s (0 for free format, the forbidden index 15 or the reserved layer).
+int BitrateKbps(const FrameHeaderFields& h);
+// PCM samples per channel in one frame.
+int SamplesPerFrame(const FrameHeaderFields& h);
 // Length in bytes of a frame with these header fields (0 for free format or a reserved field).
 int FrameLengthBytes(const FrameHeaderFields& h);
 

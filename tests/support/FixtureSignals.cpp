@@ -1,6 +1,7 @@
 #include "FixtureSignals.h"
 
 #include "SignalMeasure.h"
+#include "TestFiles.h"
 
 #include <cctype>
 #include <cmath>
@@ -37,4 +38,13 @@ std::string FixtureTestName(const FixtureSignal& signal)
 void PrintTo(const FixtureSignal& signal, std::ostream* os)
 {
     *os << signal.file;
+}
+
+std::vector<std::string> FixtureAndDemoPaths()
+{
+    std::vector<std::string> paths;
+    for (const FixtureSignal& signal : FIXTURE_SIGNALS)
+        paths.push_back(FixturePath(signal.file));
+    paths.push_back(std::string(VIRELMO_SOURCE_DIR) + "/" + DEMO_SIGNAL.file);
+    return paths;
 }

@@ -130,6 +130,9 @@ inline constexpr FixtureSignal DEMO_SIGNAL = {
 #undef VIRELMO_LAME
 // clang-format on
 
+// Full paths of every fixture file and of the demo piece.
+std::vector<std::string> FixtureAndDemoPaths();
+
 // The entry for a fixture file name, or null when there is none.
 constexpr const FixtureSignal* FindFixtureSignal(std::string_view file)
 {

@@ -1,6 +1,8 @@
 #include "ToolRunner.h"
 #include "TestFiles.h"
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,4 +35,17 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
     result.stdErr.assign(bytes.begin(), bytes.end());
     unlink(errPath.c_str());
     return result;
+}
+
+std::vector<uint8_t> DecodeWithTool(const std::string& strPath, bool* pbRefused)
+{
+    const std::string strOut = TempPath(".wav");
+    const ToolResult result = RunTool(VIRELMO_DECODE_TOOL, {strPath, strOut});
+    if (pbRefused)
+        *pbRefused = result.exitCode != 0;
+    std::vector<uint8_t> bytes;
+    if (result.exitCode == 0)
+        bytes = ReadWholeFile(strOut);
+    std::remove(strOut.c_str());
+    return bytes;
 }

@@ -1,9 +1,9 @@
 // Helpers for the picture's tests: a view of a chosen client size with a document, a fixed
-// screen, its own surface and direct paints; fixed spectra; and a pixel-exact comparison with
-// committed golden PNGs.
+// screen, its own surface and direct paints, and fixed spectra.
 #pragma once
 
 #include "Document.h"
+#include "GoldenPicture.h"
 #include "TestFiles.h"
 #include "VirelmoView.h"
 
@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -87,40 +86,3 @@ private:
     std::unique_ptr<CVirelmoView> m_pView;
     QImage m_surface;
 };
-
-// Compares image with tests/view/golden/<name>.png pixel by pixel. With the environment
-// variable VIRELMO_UPDATE_GOLDEN set (to anything), writes the golden instead.
-inline void ExpectMatchesGolden(const QImage& image, const std::string& name)
-{
-    const std::string path =
-        std::string(VIRELMO_SOURCE_DIR) + "/tests/view/golden/" + name + ".png";
-    if (std::getenv("VIRELMO_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path)))
-            << "cannot write " << path;
-        return;
-    }
-    QImage golden(QString::fromStdString(path));
-    ASSERT_FALSE(golden.isNull()) << "missing golden " << path
-                                  << " (run with VIRELMO_UPDATE_GOLDEN=1 to write it)";
-    golden = golden.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(golden.size(), image.size()) << name;
-    int nDiffering = 0;
-    int xFirst = -1;
-    int yFirst = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if ((image.pixel(x, y) & 0xFFFFFF) != (golden.pixel(x, y) & 0xFFFFFF)) {
-                if (nDiffering++ == 0) {
-                    xFirst = x;
-                    yFirst = y;
-                }
-            }
-        }
-    }
-    if (nDiffering > 0) {
-        const std::string actual = TempPath("-" + name + ".png");
-        image.save(QString::fromStdString(actual));
-        ADD_FAILURE() << name << ": " << nDiffering << " pixels differ, the first at (" << xFirst
-                      << ", " << yFirst << "); the picture drawn is in " << actual;
-    }
-}

@@ -4,6 +4,7 @@
 #include "Beep.h"
 #include "Document.h"
 #include "FileSinks.h"
+#include "GoldenPicture.h"
 #include "Resource.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
@@ -324,11 +325,8 @@ TEST_F(ViewWindowTest, TheWindowShowsExactlyTheSurfaceAfterEveryPaintInEveryMode
         const QImage screen = onScreen();
         const QImage& surface = view.Surface();
         ASSERT_EQ(screen.size(), surface.size()) << "step " << nStep;
-        int nDiffering = 0;
-        for (int y = 0; y < surface.height(); ++y)
-            for (int x = 0; x < surface.width(); ++x)
-                nDiffering += (screen.pixel(x, y) & 0xFFFFFF) != (surface.pixel(x, y) & 0xFFFFFF);
-        EXPECT_EQ(nDiffering, 0) << "mode " << view.m_nViewMode << ", step " << nStep;
+        EXPECT_EQ(CountDifferingPixels(screen, surface), 0)
+            << "mode " << view.m_nViewMode << ", step " << nStep;
     };
 
     CMpegAudioDecoder& dec = view.m_decoder;

@@ -1,16 +1,19 @@
-// Helpers for the platform tests: the Qt application object, a notification target that records
-// what reaches it, and a pump that delivers notifications until a condition holds.
+// Helpers for tests of the wave-out device: the Qt application object, a notification target that
+// records what reaches it, test buffers, and playing them through an opened device.
 #pragma once
 
+#include "EventPump.h"
 #include "WaveOut.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QThread>
 
-#include <chrono>
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The program's application object, made once per test program. bGui makes a QGuiApplication
@@ -32,7 +35,8 @@ inline QCoreApplication& TestApplication(bool bGui = false)
     return *QCoreApplication::instance();
 }
 
-// A window standing in for the view: records every wave-out notification as it arrives.
+// Records every wave-out notification as it arrives: as the notification window itself (standing
+// in for the view), or as an event filter installed on the view, before the view handles it.
 class CNotificationRecorder : public QObject
 {
 public:
@@ -42,11 +46,13 @@ public:
         HWAVEOUT hWaveOut;
         WAVEHDR* pHeader;
         DWORD dwFlags; // the header's flags when the notification arrived
+        int nBuffer;   // the header's dwUser when it arrived, -1 for open and close
         DWORD_PTR dwInstance;
         QThread* pThread;
     };
 
-    // Called after recording, inside the delivery, as the view's window procedure would be.
+    // Called after recording, inside the delivery, as the view's window procedure would be
+    // (only when the recorder is the notification window).
     std::function<void(const CWaveOutMessage&)> fnOnMessage;
     std::vector<SNote> notes;
 
@@ -63,28 +69,30 @@ public:
         if (pEvent->type() != CWaveOutMessage::EventType())
             return QObject::event(pEvent);
         const auto& message = *static_cast<CWaveOutMessage*>(pEvent);
-        notes.push_back({message.Message(), message.Handle(), message.Header(),
-                         message.Header() ? message.Header()->dwFlags : 0, message.Instance(),
-                         QThread::currentThread()});
+        Record(message);
         if (fnOnMessage)
             fnOnMessage(message);
         return true;
     }
-};
 
-// Delivers notifications until fnDone holds. The limit only keeps a broken device from hanging
-// the test run; it is not a measure of speed.
-inline bool PumpUntil(const std::function<bool()>& fnDone, int nLimitMs = 20000)
-{
-    const auto tLimit = std::chrono::steady_clock::now() + std::chrono::milliseconds(nLimitMs);
-    WaveOutDeliverNotifications();
-    while (!fnDone()) {
-        if (std::chrono::steady_clock::now() >= tLimit)
-            return false;
-        WaveOutWaitForNotifications(50);
+protected:
+    bool eventFilter(QObject* /*pWatched*/, QEvent* pEvent) override
+    {
+        if (pEvent->type() == CWaveOutMessage::EventType())
+            Record(*static_cast<CWaveOutMessage*>(pEvent));
+        return false;
     }
-    return true;
-}
+
+private:
+    void Record(const CWaveOutMessage& message)
+    {
+        const WAVEHDR* pHeader = message.Header();
+        notes.push_back({message.Message(), message.Handle(), message.Header(),
+                         pHeader ? pHeader->dwFlags : 0,
+                         pHeader ? static_cast<int>(pHeader->dwUser) : -1, message.Instance(),
+                         QThread::currentThread()});
+    }
+};
 
 inline WAVEFORMATEX PcmFormat(DWORD nRate, WORD nChannels = 2, WORD nBits = 16)
 {
@@ -118,3 +126,22 @@ struct STestBuffer
         header.dwBufferLength = static_cast<DWORD>(data.size());
     }
 };
+
+// Opens the current sink with format, plays the buffers to their return and closes the device,
+// with target as the notification window. Fails the test when a step is refused or hangs.
+inline void PlayBuffers(const WAVEFORMATEX& format,
+                        std::vector<std::unique_ptr<STestBuffer>>& buffers,
+                        CNotificationRecorder& target)
+{
+    HWAVEOUT h = nullptr;
+    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, &target, 0, CALLBACK_WINDOW),
+              MMSYSERR_NOERROR);
+    for (auto& pBuffer : buffers) {
+        ASSERT_EQ(waveOutPrepareHeader(h, &pBuffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(h, &pBuffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    const int nBuffers = static_cast<int>(buffers.size());
+    ASSERT_TRUE(PumpUntil([&] { return target.Count(MM_WOM_DONE) == nBuffers; }));
+    ASSERT_EQ(waveOutClose(h), MMSYSERR_NOERROR);
+    ASSERT_TRUE(PumpUntil([&] { return target.Count(MM_WOM_CLOSE) == 1; }));
+}

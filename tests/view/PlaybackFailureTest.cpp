@@ -1,0 +1,321 @@
+// Playback through the view when the sound device fails: every wave-out error at open, in the
+// cycle and at stop, with its message box and what playing does next.
+#include "PlaybackFixture.h"
+
+namespace {
+
+// ---- Every failure and its message ----
+
+// A short stream for the failure cases: 20 silent frames.
+class PlaybackFailureTest : public PlaybackTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackTest::SetUp();
+        m_pFile = std::make_unique<CTempFile>(SilentLayer2Stream(20), ".mp2");
+    }
+    void OpenStream() { Open(m_pFile->Path()); }
+    size_t PlayedBytes()
+    {
+        size_t n = 0;
+        for (const SDeviceLog& log : m_pRecorder->Devices())
+            n += log.bytes.size();
+        return n;
+    }
+    // Fails the call eCall after nPass calls of it succeeded.
+    void FailAfter(EWaveOutCall eCall, int nPass, MMRESULT nCode)
+    {
+        if (nPass > 0)
+            m_pSink->FailCall(eCall, MMSYSERR_NOERROR, nPass);
+        m_pSink->FailCall(eCall, nCode);
+    }
+
+    std::unique_ptr<CTempFile> m_pFile;
+};
+
+constexpr size_t FRAME_BYTES = 4608;
+constexpr size_t STREAM_BYTES = 20 * FRAME_BYTES;
+
+struct SCodeLine
+{
+    MMRESULT nCode;
+    const char* pszLine; // "" when the column has no line for the code
+};
+
+TEST_F(PlaybackFailureTest, AFailedDeviceOpenNamesTheReason)
+{
+    const SCodeLine cases[] = {
+        {MMSYSERR_BADDEVICEID, "V - Specified device identifier is out of range - 66."},
+        {MMSYSERR_ALLOCATED, "V - Specified resource is already allocated - 65."},
+        {MMSYSERR_NODRIVER, "V - No device driver is present - 67."},
+        {MMSYSERR_NOMEM, "V - Unable to allocate or lock memory - 68."},
+        {WAVERR_BADFORMAT, "V - Attempted to open with an unsupported waveform-audio format - 69."},
+        {MMSYSERR_ERROR, "V - неизвестная ошибка -70."},
+        {MMSYSERR_INVALPARAM, "V - неизвестная ошибка -70."},
+    };
+    for (const SCodeLine& c : cases) {
+        SCOPED_TRACE(c.nCode);
+        MakeView();
+        m_pDialogs = std::make_shared<CScriptedDialogs>();
+        SetDialogProvider(m_pDialogs);
+        m_pSink->FailCall(EWaveOutCall::Open, c.nCode);
+        OpenStream();
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].strText,
+                  Utf8("Не удалось открыть звуковое устройство - 68.\n\n") + Utf8(c.pszLine));
+        EXPECT_EQ(Boxes()[0].strCaption, AfxGetAppTitle());
+        EXPECT_EQ(Boxes()[0].nType, MB_OK);
+        EXPECT_FALSE(m_pView->m_bPlaying);
+        EXPECT_FALSE(m_pView->IsDeviceOpen());
+        EXPECT_FALSE(StopEnabled());
+        // The status keeps what the open found.
+        EXPECT_TRUE(m_pView->m_strStatus.startsWith(Utf8("Фрейм OK. Bitrate = ")));
+    }
+}
+
+TEST_F(PlaybackFailureTest, AReservedSamplingRateIsRefusedByTheDevice)
+{
+    CTempFile file(SilentLayer2Stream(3, 3), ".mp2");
+    Open(file.Path());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].strText,
+              Utf8("Не удалось открыть звуковое устройство - 68.\n\n"
+                   "V - Attempted to open with an unsupported waveform-audio format - 69."));
+    EXPECT_TRUE(m_pView->m_strStatus.startsWith(Utf8("Входной битстрим пуст.")));
+    EXPECT_FALSE(m_pView->m_bPlaying);
+}
+
+TEST_F(PlaybackFailureTest, NoSoundDeviceIsReported)
+{
+    m_pSink->SetDeviceCount(0);
+    OpenStream();
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].strText,
+              Utf8("Нет ни одного свободного устройства воспроизведения звука - 41."));
+    EXPECT_EQ(Boxes()[0].strCaption, AfxGetAppTitle());
+    EXPECT_FALSE(m_pView->m_bPlaying);
+    EXPECT_FALSE(m_pView->IsDeviceOpen());
+    EXPECT_TRUE(m_pRecorder->Devices().empty());
+}
+
+TEST_F(PlaybackFailureTest, NoMemoryForThePcmBlockIsReported)
+{
+    g_bFailPcmBlock = true;
+    OpenStream();
+    g_bFailPcmBlock = false;
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].strText, Utf8("Не хватила оперативной памяти - 27."));
+    EXPECT_EQ(Boxes()[0].strCaption, AfxGetAppTitle());
+    EXPECT_EQ(m_pView->m_pPcmBlock, nullptr);
+    EXPECT_FALSE(m_pView->m_bPlaying);
+    EXPECT_FALSE(m_pView->IsDeviceOpen());
+}
+
+// A prepare that fails as the device opens: the headers prepared so far are unprepared, the
+// device is closed, and the ten writes that follow fail on the closed device.
+TEST_F(PlaybackFailureTest, AFailedPrepareAtOpenUnpreparesClosesAndReports)
+{
+    const SCodeLine codes[] = {
+        {MMSYSERR_INVALHANDLE, "V - Specified device handle is invalid - 113."},
+        {MMSYSERR_NODRIVER, "V - No device driver is present - 114."},
+        {MMSYSERR_NOMEM, "V - Unable to allocate or lock memory - 115."},
+        {WAVERR_STILLPLAYING, ""},
+        {MMSYSERR_INVALPARAM, ""},
+    };
+    for (const SCodeLine& c : codes) {
+        for (int nPass : {0, 4, 9}) {
+            SCOPED_TRACE(testing::Message() << "code " << c.nCode << ", buffer " << nPass);
+            MakeView();
+            m_pDialogs = std::make_shared<CScriptedDialogs>();
+            SetDialogProvider(m_pDialogs);
+            m_beeps.clear();
+            OpenStream();
+            FailAfter(EWaveOutCall::PrepareHeader, nPass, c.nCode);
+            WaveOutDeliverNotifications(); // the open notification only
+            for (int k = 0; k < PCM_BUFFER_COUNT; ++k)
+                EXPECT_EQ(m_pView->m_waveHdr[k].dwFlags & WHDR_PREPARED, 0u) << k;
+
+            QStringList expected = {Utf8("Не удалось приготовить waveOutPrepareHeader.\n\n") +
+                                    Utf8(c.pszLine)};
+            for (int k = 0; k < PCM_BUFFER_COUNT; ++k)
+                expected << Utf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n"
+                                 "V - Specified device handle is invalid - 137.");
+            EXPECT_EQ(m_pDialogs->MessageBoxTexts(), expected);
+            for (const auto& box : Boxes())
+                EXPECT_EQ(box.strCaption, AfxGetAppTitle());
+            ASSERT_TRUE(PumpUntilClosed());
+            EXPECT_FALSE(m_pView->m_bPlaying);
+            EXPECT_EQ(m_beeps, Concat(DECODER_CLOSE_BEEPS, DEVICE_CLOSED_BEEPS));
+            m_pSink->ClearFaults();
+        }
+    }
+}
+
+TEST_F(PlaybackFailureTest, AFailedCloseAfterAFailedPrepareIsReportedToo)
+{
+    OpenStream();
+    m_pSink->FailCall(EWaveOutCall::PrepareHeader, MMSYSERR_NOMEM);
+    m_pSink->FailCall(EWaveOutCall::Close, WAVERR_STILLPLAYING);
+    WaveOutDeliverNotifications();
+    QStringList expected = {Utf8("Не удалось приготовить waveOutPrepareHeader.\n\n"
+                                 "V - Unable to allocate or lock memory - 115."),
+                            Utf8("Не удалось закрыть ЦАП - waveOutClose.\n\n"
+                                 "V - There are still buffers in the queue - 126.")};
+    // The device stays open, and none of the headers is prepared.
+    for (int k = 0; k < PCM_BUFFER_COUNT; ++k)
+        expected << Utf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n"
+                         "V - The buffer pointed to by the pwh parameter hasn't been prepared - "
+                         "140.");
+    EXPECT_EQ(m_pDialogs->MessageBoxTexts(), expected);
+    EXPECT_TRUE(m_pView->IsDeviceOpen());
+    EXPECT_TRUE(StopEnabled());
+}
+
+const SCodeLine WRITE_CODES[] = {
+    {MMSYSERR_INVALHANDLE, "V - Specified device handle is invalid - 137."},
+    {MMSYSERR_NODRIVER, "V - No device driver is present - 138."},
+    {MMSYSERR_NOMEM, "V - Unable to allocate or lock memory - 139."},
+    {WAVERR_UNPREPARED,
+     "V - The buffer pointed to by the pwh parameter hasn't been prepared - 140."},
+    {WAVERR_STILLPLAYING, ""},
+    {MMSYSERR_INVALPARAM, ""},
+};
+
+// A write that fails as the device opens leaves that (empty) buffer out; the other nine carry
+// the whole stream to its end.
+TEST_F(PlaybackFailureTest, AFailedWriteAtOpenDropsOneBufferAndPlayingGoesOn)
+{
+    for (const SCodeLine& c : WRITE_CODES) {
+        SCOPED_TRACE(c.nCode);
+        MakeView();
+        InstallScriptedDevice();
+        m_pSink->FailCall(EWaveOutCall::Write, c.nCode);
+        OpenStream();
+        ASSERT_TRUE(PumpUntilClosed());
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].strText,
+                  Utf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n") +
+                      Utf8(c.pszLine));
+        EXPECT_EQ(Boxes()[0].strCaption, AfxGetAppTitle());
+        EXPECT_EQ(PlayedBytes(), STREAM_BYTES);
+        EXPECT_FALSE(m_pView->m_bPlaying);
+    }
+}
+
+// In the cycle, a failed write loses the frame in that buffer; a failed prepare is reported,
+// and the write of the unprepared buffer then fails too.
+TEST_F(PlaybackFailureTest, FailuresInTheCycleAreReportedAndCostOneFrame)
+{
+    struct SCase
+    {
+        EWaveOutCall eCall;
+        MMRESULT nCode;
+        QStringList texts;
+    };
+    const QString strUnprepared =
+        Utf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n"
+             "V - The buffer pointed to by the pwh parameter hasn't been prepared - 140.");
+    const QString strPrepare = Utf8("Не удалось приготовить waveOutPrepareHeader.\n\n");
+    const SCase cases[] = {
+        {EWaveOutCall::Write,
+         MMSYSERR_NOMEM,
+         {Utf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n"
+               "V - Unable to allocate or lock memory - 139.")}},
+        {EWaveOutCall::PrepareHeader,
+         MMSYSERR_INVALHANDLE,
+         {strPrepare + Utf8("V - Specified device handle is invalid - 113."), strUnprepared}},
+        {EWaveOutCall::PrepareHeader,
+         MMSYSERR_NODRIVER,
+         {strPrepare + Utf8("V - No device driver is present - 114."), strUnprepared}},
+        {EWaveOutCall::PrepareHeader,
+         MMSYSERR_NOMEM,
+         {strPrepare + Utf8("V - Unable to allocate or lock memory - 115."), strUnprepared}},
+        {EWaveOutCall::PrepareHeader, WAVERR_STILLPLAYING, {strPrepare, strUnprepared}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.eCall) << " " << c.nCode);
+        MakeView();
+        InstallScriptedDevice();
+        // The open queues ten buffers; the first call of the cycle fails.
+        FailAfter(c.eCall, PCM_BUFFER_COUNT, c.nCode);
+        OpenStream();
+        ASSERT_TRUE(PumpUntilClosed());
+        EXPECT_EQ(m_pDialogs->MessageBoxTexts(), c.texts);
+        for (const auto& box : Boxes())
+            EXPECT_EQ(box.strCaption, AfxGetAppTitle());
+        EXPECT_EQ(PlayedBytes(), STREAM_BYTES - FRAME_BYTES);
+    }
+}
+
+// A returned buffer that cannot be unprepared drops out, reported in the view's own box; the
+// rest of the cycle plays the stream to its end.
+TEST_F(PlaybackFailureTest, AFailedUnprepareDropsTheBufferWithASoundCardBox)
+{
+    const SCodeLine codes[] = {
+        {MMSYSERR_INVALHANDLE, "Specified device handle is invalid."},
+        {MMSYSERR_NODRIVER, "No device driver is present."},
+        {MMSYSERR_NOMEM, "Unable to allocate or lock memory."},
+        {WAVERR_STILLPLAYING,
+         "The data block pointed to by the pwh parameter is still in the queue."},
+        {MMSYSERR_INVALPARAM, ""},
+    };
+    for (const SCodeLine& c : codes) {
+        SCOPED_TRACE(c.nCode);
+        MakeView();
+        InstallScriptedDevice();
+        m_pSink->FailCall(EWaveOutCall::UnprepareHeader, c.nCode);
+        OpenStream();
+        ASSERT_TRUE(PumpUntilClosed());
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].strCaption, Utf8("Ошибка на звуковой плате"));
+        EXPECT_EQ(Boxes()[0].strText,
+                  Utf8("Не удалось снять с приготовления WaveHeader Out.\n\n") + Utf8(c.pszLine));
+        EXPECT_EQ(Boxes()[0].nType, MB_OK);
+        EXPECT_EQ(PlayedBytes(), STREAM_BYTES);
+    }
+}
+
+TEST_F(PlaybackFailureTest, AFailedCloseOnStopIsReportedAndStopIsDisabled)
+{
+    const SCodeLine codes[] = {
+        {MMSYSERR_INVALHANDLE, "V - Specified device handle is invalid - 123."},
+        {MMSYSERR_NODRIVER, "V - No device driver is present - 124."},
+        {MMSYSERR_NOMEM, "V - Unable to allocate or lock memory - 125."},
+        {WAVERR_STILLPLAYING, "V - There are still buffers in the queue - 126."},
+        {MMSYSERR_INVALPARAM, ""},
+    };
+    m_pSink->SetStalled(true);
+    for (const SCodeLine& c : codes) {
+        SCOPED_TRACE(c.nCode);
+        MakeView();
+        m_pDialogs = std::make_shared<CScriptedDialogs>();
+        SetDialogProvider(m_pDialogs);
+        OpenStream();
+        PumpUntilQuiet();
+        m_pSink->FailCall(EWaveOutCall::Close, c.nCode);
+        ASSERT_TRUE(m_pView->OnCmdMsg(ID_STOP_PLAYBACK));
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].strText,
+                  Utf8("Не удалось закрыть ЦАП - waveOutClose.\n\n") + Utf8(c.pszLine));
+        EXPECT_EQ(Boxes()[0].strCaption, AfxGetAppTitle());
+        EXPECT_FALSE(m_pView->m_bPlaying);
+        EXPECT_FALSE(StopEnabled());
+        EXPECT_TRUE(m_pView->IsDeviceOpen());
+    }
+}
+
+// The reset's result is not examined; with the buffers still queued the close then refuses.
+TEST_F(PlaybackFailureTest, AFailedResetOnStopShowsOnlyInTheRefusedClose)
+{
+    m_pSink->SetStalled(true);
+    OpenStream();
+    PumpUntilQuiet();
+    m_pSink->FailCall(EWaveOutCall::Reset, MMSYSERR_NOMEM);
+    ASSERT_TRUE(m_pView->OnCmdMsg(ID_STOP_PLAYBACK));
+    EXPECT_EQ(m_pDialogs->MessageBoxTexts(),
+              QStringList{Utf8("Не удалось закрыть ЦАП - waveOutClose.\n\n"
+                               "V - There are still buffers in the queue - 126.")});
+}
+
+} // namespace
