@@ -91,6 +91,25 @@ inline size_t FrameBytes(const FrameHeaderFields& h)
     return static_cast<size_t>(FrameLengthBytes(h));
 }
 
+// The whole frame: header, the check word over the protected fields of body and audio when the
+// header asks for one (spoilt when bBadCrc), the audio data, and zero bytes to the frame's length.
+inline std::vector<uint8_t> AssembleFrame(const FrameHeaderFields& h, bool bBadCrc,
+                                          const FieldList& body, const FieldList& audio)
+{
+    std::vector<int> crcBits = body.crcBits;
+    crcBits.insert(crcBits.end(), audio.crcBits.begin(), audio.crcBits.end());
+
+    CBitWriter w;
+    PutHeader(w, h);
+    if (h.protection == 0) {
+        w.Put(ReferenceCrc16(crcBits) ^ (bBadCrc ? 0x0100 : 0), 16);
+    }
+    audio.WriteTo(w);
+    EXPECT_LE(w.BitCount(), FrameBytes(h) * 8) << "the test frame does not fit its length";
+    w.PadToBytes(FrameBytes(h));
+    return w.Bytes();
+}
+
 inline int Channels(const FrameHeaderFields& h)
 {
     return h.mode == 3 ? 1 : 2;
@@ -173,18 +192,7 @@ inline std::vector<uint8_t> WriteLayer1(const Layer1Frame& f)
             }
         }
     }
-    std::vector<int> crcBits = body.crcBits;
-    crcBits.insert(crcBits.end(), audio.crcBits.begin(), audio.crcBits.end());
-
-    CBitWriter w;
-    PutHeader(w, f.h);
-    if (f.h.protection == 0) {
-        w.Put(ReferenceCrc16(crcBits) ^ (f.bBadCrc ? 0x0100 : 0), 16);
-    }
-    audio.WriteTo(w);
-    EXPECT_LE(w.BitCount(), FrameBytes(f.h) * 8) << "the test frame does not fit its length";
-    w.PadToBytes(FrameBytes(f.h));
-    return w.Bytes();
+    return AssembleFrame(f.h, f.bBadCrc, body, audio);
 }
 
 // The twelve blocks the frame stands for.
@@ -370,18 +378,7 @@ inline std::vector<uint8_t> WriteLayer2(const Layer2Frame& f, const RefAllocTabl
             }
         }
     }
-    std::vector<int> crcBits = body.crcBits;
-    crcBits.insert(crcBits.end(), audio.crcBits.begin(), audio.crcBits.end());
-
-    CBitWriter w;
-    PutHeader(w, f.h);
-    if (f.h.protection == 0) {
-        w.Put(ReferenceCrc16(crcBits) ^ (f.bBadCrc ? 0x0100 : 0), 16);
-    }
-    audio.WriteTo(w);
-    EXPECT_LE(w.BitCount(), FrameBytes(f.h) * 8) << "the test frame does not fit its length";
-    w.PadToBytes(FrameBytes(f.h));
-    return w.Bytes();
+    return AssembleFrame(f.h, f.bBadCrc, body, audio);
 }
 
 // The 36 blocks the frame stands for: round 0 parts 0, 1, 2, round 1 ...
