@@ -206,6 +206,10 @@ TEST_F(WaveOutTest, HeaderRulesWhileQueuedAndAfterReturn)
     WAVEHDR noData{};
     noData.dwBufferLength = 16;
     EXPECT_EQ(waveOutPrepareHeader(m_hWaveOut, &noData, cb), MMSYSERR_INVALPARAM);
+
+    // The reset returned the buffer once; its notification arrives while the buffer exists.
+    WaveOutDeliverNotifications();
+    EXPECT_EQ(m_target.Count(MM_WOM_DONE), 1);
 }
 
 TEST_F(WaveOutTest, CallsOnClosedOrUnknownHandlesGiveInvalidHandle)

@@ -46,7 +46,7 @@ public:
         HWAVEOUT hWaveOut;
         WAVEHDR* pHeader;
         DWORD dwFlags; // the header's flags when the notification arrived
-        int nBuffer;   // the header's dwUser when it arrived, -1 for open and close
+        int nBuffer;   // as the view's filter: the header's dwUser, -1 for open and close
         DWORD_PTR dwInstance;
         QThread* pThread;
     };
@@ -69,7 +69,7 @@ public:
         if (pEvent->type() != CWaveOutMessage::EventType())
             return QObject::event(pEvent);
         const auto& message = *static_cast<CWaveOutMessage*>(pEvent);
-        Record(message);
+        Record(message, false);
         if (fnOnMessage)
             fnOnMessage(message);
         return true;
@@ -79,18 +79,21 @@ protected:
     bool eventFilter(QObject* /*pWatched*/, QEvent* pEvent) override
     {
         if (pEvent->type() == CWaveOutMessage::EventType())
-            Record(*static_cast<CWaveOutMessage*>(pEvent));
+            Record(*static_cast<CWaveOutMessage*>(pEvent), true);
         return false;
     }
 
 private:
-    void Record(const CWaveOutMessage& message)
+    // As the notification window the recorder keeps the header's flags (the test owns the
+    // header); as the view's filter it keeps the buffer's number (the view owns the header, and
+    // its flags are the view's business).
+    void Record(const CWaveOutMessage& message, bool bViewFilter)
     {
         const WAVEHDR* pHeader = message.Header();
-        notes.push_back({message.Message(), message.Handle(), message.Header(),
-                         pHeader ? pHeader->dwFlags : 0,
-                         pHeader ? static_cast<int>(pHeader->dwUser) : -1, message.Instance(),
-                         QThread::currentThread()});
+        const DWORD dwFlags = pHeader && !bViewFilter ? pHeader->dwFlags : 0;
+        const int nBuffer = pHeader && bViewFilter ? static_cast<int>(pHeader->dwUser) : -1;
+        notes.push_back({message.Message(), message.Handle(), message.Header(), dwFlags, nBuffer,
+                         message.Instance(), QThread::currentThread()});
     }
 };
 
@@ -134,8 +137,7 @@ inline void PlayBuffers(const WAVEFORMATEX& format,
                         CNotificationRecorder& target)
 {
     HWAVEOUT h = nullptr;
-    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, &target, 0, CALLBACK_WINDOW),
-              MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutOpen(&h, WAVE_MAPPER, &format, &target, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
     for (auto& pBuffer : buffers) {
         ASSERT_EQ(waveOutPrepareHeader(h, &pBuffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
         ASSERT_EQ(waveOutWrite(h, &pBuffer->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
