@@ -82,6 +82,12 @@ public:
         return true;
     }
 
+    void Pause(bool bPaused) override
+    {
+        if (m_device != 0)
+            SDL_PauseAudioDevice(m_device, bPaused ? 1 : 0);
+    }
+
 private:
     // SDL's audio thread asks for nLength bytes; what the queue lacks is silence.
     static void SDLCALL Fill(void* pUser, Uint8* pStream, int nLength)

@@ -297,6 +297,33 @@ MMRESULT waveOutReset(HWAVEOUT hwo)
     return MMSYSERR_NOERROR;
 }
 
+namespace {
+
+MMRESULT SetDevicePaused(HWAVEOUT hwo, EWaveOutCall eCall, bool bPaused)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    SDevice* pDevice = FindOpen(hwo);
+    MMRESULT nResult = CheckDeviceCall(pDevice, eCall);
+    if (nResult != MMSYSERR_NOERROR)
+        return nResult;
+    pDevice->pQueue->SetPaused(bPaused);
+    if (pDevice->pStream)
+        pDevice->pStream->Pause(bPaused);
+    return MMSYSERR_NOERROR;
+}
+
+} // namespace
+
+MMRESULT waveOutPause(HWAVEOUT hwo)
+{
+    return SetDevicePaused(hwo, EWaveOutCall::Pause, true);
+}
+
+MMRESULT waveOutRestart(HWAVEOUT hwo)
+{
+    return SetDevicePaused(hwo, EWaveOutCall::Restart, false);
+}
+
 MMRESULT waveOutClose(HWAVEOUT hwo)
 {
     std::lock_guard<std::mutex> lock(s_mutex);

@@ -92,7 +92,13 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
 // Queues a prepared buffer (WAVERR_UNPREPARED otherwise). A zero-length buffer takes no play
 // time: it comes back as soon as nothing is queued ahead of it.
 MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh);
-// Stops playing and gives every queued buffer back (done notifications follow, in order).
+// Holds the output where it is: the queued buffers stay queued and none comes back until
+// waveOutRestart. Pausing a paused device, like restarting a running one, changes nothing.
+MMRESULT waveOutPause(HWAVEOUT hwo);
+// Goes on playing from where waveOutPause held the output.
+MMRESULT waveOutRestart(HWAVEOUT hwo);
+// Stops playing and gives every queued buffer back (done notifications follow, in order). A
+// paused device stays paused.
 MMRESULT waveOutReset(HWAVEOUT hwo);
 // Closes the device (the close notification follows), or refuses with WAVERR_STILLPLAYING.
 MMRESULT waveOutClose(HWAVEOUT hwo);

@@ -7,6 +7,7 @@
 CWaveOutQueue::CWaveOutQueue(ReturnFunction fnReturn) : m_fnReturn(std::move(fnReturn)) {}
 
 // Hands back the buffers at the head that have nothing (left) to play: zero-length ones.
+// Called only while the queue is not paused.
 void CWaveOutQueue::ReturnFinishedLocked()
 {
     while (!m_queue.empty() && m_queue.front()->dwBufferLength == m_nHeadOffset) {
@@ -21,7 +22,7 @@ void CWaveOutQueue::Push(WAVEHDR* pHeader)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.push_back(pHeader);
-    if (m_queue.size() == 1)
+    if (m_queue.size() == 1 && !m_bPaused)
         ReturnFinishedLocked();
     m_wake.notify_all();
 }
@@ -45,6 +46,8 @@ size_t CWaveOutQueue::Read(void* pDest, size_t nBytes)
     std::lock_guard<std::mutex> lock(m_mutex);
     auto* pOut = static_cast<char*>(pDest);
     size_t nDone = 0;
+    if (m_bPaused)
+        return 0;
     ReturnFinishedLocked();
     while (nDone < nBytes && !m_queue.empty()) {
         const WAVEHDR* pHead = m_queue.front();
@@ -64,7 +67,7 @@ bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond,
     using namespace std::chrono;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_bStopped || !m_queue.empty(); });
+        m_wake.wait(lock, [this] { return m_bStopped || (!m_bPaused && !m_queue.empty()); });
         if (m_bStopped)
             return false;
         WAVEHDR* pHead = m_queue.front();
@@ -75,12 +78,18 @@ bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond,
             const auto tDue = tStart + nanoseconds(uint64_t{pHead->dwBufferLength} * 1000000000ull /
                                                    nBytesPerSecond);
             const uint64_t nResetCount = m_nResetCount;
-            m_wake.wait_until(lock, tDue,
-                              [&] { return m_bStopped || m_nResetCount != nResetCount; });
+            const uint64_t nPauseCount = m_nPauseCount;
+            m_wake.wait_until(lock, tDue, [&] {
+                return m_bStopped || m_nResetCount != nResetCount || m_nPauseCount != nPauseCount;
+            });
             if (m_bStopped)
                 return false;
             if (m_nResetCount != nResetCount)
                 continue; // the buffer was given back unplayed
+            if (m_nPauseCount != nPauseCount) {
+                m_bClockRunning = false; // held: its time starts again at the restart
+                continue;
+            }
             m_tPlayedUntil = tDue;
             m_bClockRunning = true;
         }
@@ -91,6 +100,20 @@ bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond,
         ReturnFinishedLocked();
         return true;
     }
+}
+
+void CWaveOutQueue::SetPaused(bool bPaused)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (bPaused == m_bPaused)
+        return;
+    m_bPaused = bPaused;
+    if (bPaused)
+        ++m_nPauseCount;
+    else
+        ReturnFinishedLocked(); // empty buffers held by the pause
+    m_bClockRunning = false;
+    m_wake.notify_all();
 }
 
 void CWaveOutQueue::Stop()

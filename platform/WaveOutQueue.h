@@ -23,7 +23,8 @@ public:
     CWaveOutQueue(const CWaveOutQueue&) = delete;
     CWaveOutQueue& operator=(const CWaveOutQueue&) = delete;
 
-    // Appends a buffer. A zero-length buffer with nothing ahead of it is returned at once.
+    // Appends a buffer. A zero-length buffer with nothing ahead of it is returned at once (at
+    // the restart when the queue is paused).
     void Push(WAVEHDR* pHeader);
     // Returns every buffer still queued, in order, and forgets any partly played one.
     void ReturnAll();
@@ -39,6 +40,10 @@ public:
                   const std::function<void(const char* pData, size_t nBytes)>& fnConsume);
     // Makes PlayNext return false from now on (and wakes it).
     void Stop();
+    // Holds the queue: while paused, Read copies nothing and PlayNext waits; a buffer whose
+    // play time was running when the pause came plays its whole time again after it, so the
+    // paced sinks lose nothing and keep their real-time pace from the restart on.
+    void SetPaused(bool bPaused);
 
 private:
     void ReturnFinishedLocked();
@@ -50,6 +55,8 @@ private:
     size_t m_nHeadOffset = 0;   // bytes of the head buffer already read
     uint64_t m_nResetCount = 0; // changes with every ReturnAll, so a waiting PlayNext notices
     bool m_bStopped = false;
+    bool m_bPaused = false;
+    uint64_t m_nPauseCount = 0; // changes with every pause, so a waiting PlayNext notices
     bool m_bClockRunning = false;
     std::chrono::steady_clock::time_point m_tPlayedUntil;
 };

@@ -21,6 +21,9 @@ public:
     // Stops consuming and finishes the output (the WAV sink writes its sizes). False when the
     // output could not be finished; the reason has been reported on stderr.
     virtual bool Finish() = 0;
+    // Holds (true) or resumes (false) the output; the queue itself stops handing out bytes, so
+    // a stream needs this only to hold a device of its own.
+    virtual void Pause(bool /*bPaused*/) {}
 };
 
 // The calls of the wave-out interface, for sinks that make them fail on purpose.
@@ -31,7 +34,9 @@ enum class EWaveOutCall
     UnprepareHeader,
     Write,
     Reset,
-    Close
+    Close,
+    Pause,
+    Restart
 };
 
 class CWaveSink
