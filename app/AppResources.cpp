@@ -59,6 +59,10 @@ const SStringEntry s_strings[] = {
     {ID_VIEW_BETWEEN_SONOGRAMS, "Между сонограммами\nМежду сонограммами"},
     {ID_VIEW_RANDOM,
      "Случайный выбор вида по звуковому событию\nСлучайный выбор вида по звуковому событию"},
+
+    // The transport commands the desktop player adds.
+    {ID_PAUSE, "Приостановить или продолжить воспроизведение\nПриостановить или продолжить "
+               "воспроизведение"},
 };
 
 constexpr EMenuEntry POPUP = EMenuEntry::Popup;
@@ -85,6 +89,7 @@ const SMenuEntry s_mainMenu[] = {
     {POPUP, 0, "Действия"},
     {ITEM, ID_OPEN_MP3, "Открыть МР3 файл"},
     {ITEM, ID_STOP_PLAYBACK, "Стоп воспроизведения"},
+    {ITEM, ID_PAUSE, "Пауза\tSpace"},
     {END, 0, nullptr},
 
     {POPUP, 0, "Яркость-контрастность"},
@@ -154,20 +159,28 @@ const SAccelerator s_accelerators[] = {
     {"Shift++", ID_LOWER_LEVEL_UP},
     {"Shift+_", ID_LOWER_LEVEL_DOWN},
     {"B", ID_BACKGROUND_COLOUR},
+
+    // The transport keys.
+    {"Space", ID_PAUSE},
 };
 
 const unsigned s_toolBar[] = {
-    ID_OPEN_MP3,     ID_SEPARATOR,          ID_STOP_PLAYBACK,
-    ID_SEPARATOR,    ID_UPPER_LEVEL_UP,     ID_UPPER_LEVEL_DOWN,
-    ID_SEPARATOR,    ID_LOWER_LEVEL_UP,     ID_LOWER_LEVEL_DOWN,
-    ID_SEPARATOR,    ID_RESET_LEVELS,       ID_SEPARATOR,
-    ID_SMALL_WINDOW, ID_SEPARATOR,          ID_BACKGROUND_COLOUR,
-    ID_SEPARATOR,    ID_VIEW_SONOGRAM,      ID_SEPARATOR,
-    ID_VIEW_BONFIRE, ID_SEPARATOR,          ID_VIEW_BONFIRE_SONOGRAM,
-    ID_SEPARATOR,    ID_VIEW_SMALL_BONFIRE, ID_SEPARATOR,
-    ID_VIEW_FENCES,  ID_SEPARATOR,          ID_VIEW_BETWEEN_SONOGRAMS,
-    ID_SEPARATOR,    ID_VIEW_ROLLING_WAVES, ID_SEPARATOR,
-    ID_VIEW_RANDOM,
+    ID_OPEN_MP3,         ID_SEPARATOR,
+    ID_STOP_PLAYBACK,    ID_PAUSE,
+    ID_SEPARATOR,        ID_UPPER_LEVEL_UP,
+    ID_UPPER_LEVEL_DOWN, ID_SEPARATOR,
+    ID_LOWER_LEVEL_UP,   ID_LOWER_LEVEL_DOWN,
+    ID_SEPARATOR,        ID_RESET_LEVELS,
+    ID_SEPARATOR,        ID_SMALL_WINDOW,
+    ID_SEPARATOR,        ID_BACKGROUND_COLOUR,
+    ID_SEPARATOR,        ID_VIEW_SONOGRAM,
+    ID_SEPARATOR,        ID_VIEW_BONFIRE,
+    ID_SEPARATOR,        ID_VIEW_BONFIRE_SONOGRAM,
+    ID_SEPARATOR,        ID_VIEW_SMALL_BONFIRE,
+    ID_SEPARATOR,        ID_VIEW_FENCES,
+    ID_SEPARATOR,        ID_VIEW_BETWEEN_SONOGRAMS,
+    ID_SEPARATOR,        ID_VIEW_ROLLING_WAVES,
+    ID_SEPARATOR,        ID_VIEW_RANDOM,
 };
 
 } // namespace

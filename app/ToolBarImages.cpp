@@ -61,6 +61,11 @@ const Picture s_images[TOOLBAR_IMAGE_COUNT] = {
      "...krrrrrrrrk...", "...krrrrrrrrk...", "...krrrrrrrrk...", "...krrrrrrrrk...",
      "...krrrrrrrrk...", "...krrrrrrrrk...", "...krrrrrrrrk...", "...kkkkkkkkkk...",
      "................", "................", "................"},
+    {// Pause: two navy bars.
+     "................", "................", "...kkkk..kkkk...", "...kBBk..kBBk...",
+     "...kBBk..kBBk...", "...kBBk..kBBk...", "...kBBk..kBBk...", "...kBBk..kBBk...",
+     "...kBBk..kBBk...", "...kBBk..kBBk...", "...kBBk..kBBk...", "...kkkk..kkkk...",
+     "................", "................", "................"},
     {// Upper level up: the upper line marked, a green arrow up.
      "................", ".kkkkkkkkkkkkkk.", "................", ".......kk.......",
      "......kggk......", ".....kggggk.....", "....kggggggk....", "...kkkggggkkk...",

@@ -1,5 +1,6 @@
-// Bitmap 128: the seventeen 16 x 15 button images of toolbar 128, drawn as pixel art in the
-// sixteen colours of the classic palette, in the order of the toolbar's buttons.
+// Bitmap 128: the 16 x 15 button images of toolbar 128 (its seventeen and the pause button), drawn
+// as pixel art in the sixteen colours of the classic palette, in the order of the toolbar's
+// buttons.
 #pragma once
 
 #include <QIcon>
@@ -7,11 +8,11 @@
 
 constexpr int TOOLBAR_IMAGE_WIDTH = 16;
 constexpr int TOOLBAR_IMAGE_HEIGHT = 15;
-constexpr int TOOLBAR_IMAGE_COUNT = 17;
+constexpr int TOOLBAR_IMAGE_COUNT = 18;
 
-// Image nImage (0 .. 16) on a transparent background; a null image for other numbers.
+// Image nImage (0 .. 17) on a transparent background; a null image for other numbers.
 QImage ToolBarImage(int nImage);
-// All images side by side, as one strip of 17 x 16 by 15 pixels.
+// All images side by side, as one strip of 18 x 16 by 15 pixels.
 QImage ToolBarBitmap();
 // Image nImage as an icon that stays sharp on scaled screens: the pixels are enlarged by
 // whole multiples, never smoothed.

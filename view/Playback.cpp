@@ -167,6 +167,7 @@ void CVirelmoView::OnStopPlayback()
     // are ignored, and the close notification that follows frees the block.
     waveOutReset(m_hWaveOut);
     m_bPlaying = false;
+    m_bPaused = false;
     m_mmResult = waveOutClose(m_hWaveOut);
     if (m_mmResult != MMSYSERR_NOERROR) {
         m_strMessage = QString::fromUtf8("Не удалось закрыть ЦАП - waveOutClose.\n\n") +
@@ -279,13 +280,17 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
         }
     }
 
-    InvalidateView(false);
+    // While held, the picture stands still: buffers that were on their way back when the
+    // pause came are refilled, but nothing is drawn from them until the playback goes on.
+    if (!m_bPaused)
+        InvalidateView(false);
 }
 
 void CVirelmoView::OnWomClose()
 {
     FreePcmBlock();
     m_hWaveOut = nullptr;
+    m_bPaused = false;
     BeepDeviceClosed();
     m_bPlaying = false;
     if (m_fnDeviceClosed)

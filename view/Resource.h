@@ -19,3 +19,6 @@ constexpr unsigned ID_VIEW_ROLLING_WAVES = 32801;
 constexpr unsigned ID_VIEW_FENCES = 32803;
 constexpr unsigned ID_VIEW_BETWEEN_SONOGRAMS = 32804;
 constexpr unsigned ID_VIEW_RANDOM = 32808;
+
+// Commands the desktop player adds beside those: transport controls.
+constexpr unsigned ID_PAUSE = 32809;

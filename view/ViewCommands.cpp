@@ -35,6 +35,7 @@ const SCommandEntry s_commandMap[] = {
     {ID_VIEW_FENCES, &CVirelmoView::OnViewFences},
     {ID_VIEW_BETWEEN_SONOGRAMS, &CVirelmoView::OnViewBetweenSonograms},
     {ID_VIEW_RANDOM, &CVirelmoView::OnViewRandom},
+    {ID_PAUSE, &CVirelmoView::OnPause},
 };
 
 const SUpdateEntry s_updateMap[] = {
@@ -49,6 +50,7 @@ const SUpdateEntry s_updateMap[] = {
     {ID_VIEW_FENCES, &CVirelmoView::OnUpdateViewFences},
     {ID_VIEW_BETWEEN_SONOGRAMS, &CVirelmoView::OnUpdateViewBetweenSonograms},
     {ID_VIEW_RANDOM, &CVirelmoView::OnUpdateViewRandom},
+    {ID_PAUSE, &CVirelmoView::OnUpdatePause},
 };
 
 const SCommandEntry* FindCommand(UINT nID)

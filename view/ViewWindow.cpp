@@ -226,7 +226,7 @@ bool CVirelmoView::CanRepeatScrollsOnScreen(const CDrawDamage& damage)
 void CVirelmoView::StepBeforePaint()
 {
     m_bStepPosted = false;
-    if (!m_bUpdatePending)
+    if (!m_bUpdatePending || m_bPaused)
         return;
     if (!CanShowStepByScrolling()) {
         update();
@@ -353,7 +353,8 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
     }
     // A window shown but minimised or off screen gets no new time step (some platforms still
     // deliver paints to it); a view rendered on request while hidden draws as usual.
-    const bool bDraw = !bShowOnly && (!isVisible() || IsPictureVisible());
+    // A held playback draws nothing either: its picture stands still.
+    const bool bDraw = !bShowOnly && !m_bPaused && (!isVisible() || IsPictureVisible());
     if (bDraw) {
         m_bUpdatePending = false;
         CDC dc(&m_surface);

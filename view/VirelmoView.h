@@ -109,6 +109,14 @@ public:
     // True while the device is open (from a successful open until its close notification).
     bool IsDeviceOpen() const { return m_hWaveOut != nullptr; }
 
+    // ---- Transport (Transport.cpp) ----
+    // Command "Пауза": holds the device where it is, or lets it go on; the picture stands
+    // still meanwhile. Its update handler enables it while a playback runs and checks it while
+    // the playback is held.
+    void OnPause();
+    void OnUpdatePause(CCmdUI* pCmdUI);
+    bool IsPaused() const { return m_bPaused; }
+
     // ---- Levels and colour tables (LevelTables.cpp) ----
     void OnResetLevels();
     void OnUpperLevelUp();
@@ -238,6 +246,7 @@ private:
 
     // ---- Playback helpers (Playback.cpp) ----
     bool m_bFirstFrameFound = false; // the open command found a frame that decoded
+    bool m_bPaused = false;          // the device is held by the pause command
     DWORD CopyFrameToBuffer(int k);
     void FillHeader(int k, DWORD nBytes);
     void FreePcmBlock();

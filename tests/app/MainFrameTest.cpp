@@ -86,6 +86,7 @@ TEST_F(MainFrameTest, TheMenuTreeIsMenu128)
                                                    "[Действия]\n"
                                                    "  32773 Открыть МР3 файл\n"
                                                    "  32777 Стоп воспроизведения\n"
+                                                   "  32809 Пауза\tSpace\n"
                                                    "[Яркость-контрастность]\n"
                                                    "  [Верхий уровень]\n"
                                                    "    32779 Поднять на 10 дБ\t+\n"
@@ -151,6 +152,8 @@ TEST_F(MainFrameTest, AcceleratorsAreTable128AndNoKeyIsBoundTwice)
         {"Shift++", ID_LOWER_LEVEL_UP},
         {"Shift+_", ID_LOWER_LEVEL_DOWN},
         {"B", ID_BACKGROUND_COLOUR},
+        // The transport keys the desktop player adds.
+        {"Space", ID_PAUSE},
     };
     // Every key sequence bound anywhere in the frame, with the command it runs.
     std::map<QString, std::vector<UINT>> bound;
@@ -187,10 +190,12 @@ TEST_F(MainFrameTest, TheToolbarIsToolbar128WithItsTooltips)
         }
     }
     groups << strGroup.trimmed();
-    EXPECT_EQ(nButtons, 17);
-    EXPECT_EQ(groups.join(QStringLiteral(" | ")),
-              QStringLiteral("32773 | 32777 | 32779 32780 | 32781 32782 | 32785 | 32787 | 32789 | "
-                             "32790 | 32791 | 32792 | 32796 | 32803 | 32804 | 32801 | 32808"));
+    // Toolbar 128's seventeen buttons and the pause button beside Stop.
+    EXPECT_EQ(nButtons, 18);
+    EXPECT_EQ(
+        groups.join(QStringLiteral(" | ")),
+        QStringLiteral("32773 | 32777 32809 | 32779 32780 | 32781 32782 | 32785 | 32787 | 32789 | "
+                       "32790 | 32791 | 32792 | 32796 | 32803 | 32804 | 32801 | 32808"));
 
     struct SCase
     {
@@ -200,6 +205,7 @@ TEST_F(MainFrameTest, TheToolbarIsToolbar128WithItsTooltips)
     const SCase cases[] = {
         {32773, "Открыть новый звуковой МР3 файл"},
         {32777, "Закрыть воспроизводящий файл"},
+        {32809, "Приостановить или продолжить воспроизведение"},
         {32779, "Поднять верхний уровень визуализации"},
         {32780, "Опустить верхний уровень визуализации"},
         {32781, "Поднять нижний уровень визуализации"},
