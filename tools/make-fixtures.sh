@@ -292,6 +292,15 @@ run_quiet "${LAME[@]}" -b 128 -m s --resample 44.1 "$src/bands-44k-stereo.wav" \
     "$fixtures/l3-44k-bands-128.mp3"
 run_quiet twolame --quiet -b 128 -m s "$src/bands-44k-stereo.wav" "$fixtures/l2-44k-bands-128.mp2"
 
+# --- Variable bitrate ----------------------------------------------------------------------------
+# The bands signal, whose content changes every 0.75 s, in lame's variable-bitrate mode: once with
+# the Xing/LAME information frame in front (frame count, byte count and table of contents), once
+# without it (-t), so the length can only be found by walking the headers.
+# tests/decoder/StreamIndexTest.cpp holds the same parameters.
+LAME_VBR=(lame --quiet --noreplaygain -V 4 -m s --resample 44.1)
+run_quiet "${LAME_VBR[@]}" "$src/bands-44k-stereo.wav" "$fixtures/vbr-l3-44k-xing.mp3"
+run_quiet "${LAME_VBR[@]}" -t "$src/bands-44k-stereo.wav" "$fixtures/vbr-l3-44k-bands.mp3"
+
 # --- ID3v2 tag before the first frame --------------------------------------------------------
 # A hand-written ID3v2.3 tag (title and artist as ISO-8859-1 text, then 256 bytes of zero padding)
 # in front of l3-44k-stereo-128.mp3, so the audio decodes exactly like that file. The tag holds no

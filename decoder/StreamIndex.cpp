@@ -1,0 +1,384 @@
+// The stream index: the first frame, the length of a stream of one bitrate, and the walk over
+// the frame headers of a stream whose frames differ in length.
+#include "StreamIndex.h"
+
+#include "DecoderTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int HEADER_BYTES = 4;
+// Bytes read from the file at a time by the walk and the header search.
+constexpr size_t BLOCK_BYTES = 64 * 1024;
+// How far into the audio the first frame is looked for. Leading junk beyond it means that the
+// file is no stream the index can describe; the decoder still plays what it finds.
+constexpr long long FIRST_FRAME_SEARCH_BYTES = 1024 * 1024;
+// Frames compared at the start of a stream without an information frame to tell a stream of
+// one bitrate from one whose frames differ.
+constexpr int CONSTANT_CHECK_FRAMES = 64;
+constexpr long ID3V2_HEADER_BYTES = 10;
+constexpr long ID3V1_TAG_BYTES = 128;
+// The header bits every frame of a stream shares: version, layer and sampling index.
+constexpr uint32_t FORMAT_MASK = CMpegAudioDecoder::HEADER_FORMAT_MASK;
+
+// Size of an ID3v2 tag that starts the file (header, body, footer), or 0.
+long LeadingId3v2Bytes(FILE* pFile)
+{
+    unsigned char h[ID3V2_HEADER_BYTES];
+    if (std::fseek(pFile, 0, SEEK_SET) != 0 || std::fread(h, 1, sizeof(h), pFile) != sizeof(h))
+        return 0;
+    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF ||
+        ((h[6] | h[7] | h[8] | h[9]) & 0x80) != 0)
+        return 0;
+    const long nBody = (long{h[6]} << 21) | (long{h[7]} << 14) | (long{h[8]} << 7) | long{h[9]};
+    return ID3V2_HEADER_BYTES + nBody + ((h[5] & 0x10) != 0 ? ID3V2_HEADER_BYTES : 0);
+}
+
+bool EndsWithId3v1(FILE* pFile, long nFileBytes)
+{
+    char tag[3];
+    return nFileBytes >= ID3V1_TAG_BYTES &&
+           std::fseek(pFile, nFileBytes - ID3V1_TAG_BYTES, SEEK_SET) == 0 &&
+           std::fread(tag, 1, 3, pFile) == 3 && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G';
+}
+
+} // namespace
+
+bool ReadFrameShape(uint32_t nWord, SMpegFrameShape& shape)
+{
+    const int nVersion = static_cast<int>((nWord >> 19) & 3); // 3 MPEG-1, 2 MPEG-2, 0 MPEG 2.5
+    const int nLayerCode = static_cast<int>((nWord >> 17) & 3);
+    const int nBitrateIndex = static_cast<int>((nWord >> 12) & 15);
+    const int nSamplingIndex = static_cast<int>((nWord >> 10) & 3);
+    if ((nWord >> 21) != 0x7FFu || nVersion == 1 || nLayerCode == 0 || nBitrateIndex == 15 ||
+        nSamplingIndex == 3)
+        return false;
+    shape.nLayer = 4 - nLayerCode;
+    shape.nId = nVersion == 3 ? 1 : 0;
+    const int nRow = nVersion == 0 ? 2 : shape.nId;
+    shape.nSamplingRate = s_nSamplingRate[nRow][nSamplingIndex];
+    shape.nBitrate = s_nBitrate[shape.nId][shape.nLayer - 1][nBitrateIndex];
+    shape.nChannels = ((nWord >> 6) & 3) == 3 ? 1 : 2;
+    shape.bCrc = ((nWord >> 16) & 1) == 0;
+    const int nPadding = static_cast<int>((nWord >> 9) & 1);
+    if (shape.nLayer == 1) {
+        shape.nSamplesPerFrame = 384;
+        shape.nFrameBytes = (12 * shape.nBitrate * 1000 / shape.nSamplingRate + nPadding) * 4;
+    } else {
+        const bool bHalf = shape.nLayer == 3 && shape.nId == 0;
+        shape.nSamplesPerFrame = bHalf ? 576 : 1152;
+        shape.nFrameBytes =
+            (bHalf ? 72 : 144) * shape.nBitrate * 1000 / shape.nSamplingRate + nPadding;
+    }
+    if (shape.nBitrate == 0)
+        shape.nFrameBytes = 0;
+    shape.nSideInfoBytes = 0;
+    if (shape.nLayer == 3)
+        shape.nSideInfoBytes =
+            shape.nId == 1 ? (shape.nChannels == 1 ? 17 : 32) : (shape.nChannels == 1 ? 9 : 17);
+    shape.nFormat = nWord & FORMAT_MASK;
+    return true;
+}
+
+CMpegStreamIndex::~CMpegStreamIndex()
+{
+    Close();
+}
+
+void CMpegStreamIndex::Close()
+{
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+    m_eSource = ESource::None;
+    m_first = SMpegFrameShape();
+    m_nFirstFrame = m_nFirstAudio = m_nAudioEnd = m_nFrames = m_nXingBytes = 0;
+    m_toc.clear();
+    m_vbriToc.clear();
+    m_nVbriFramesPerEntry = 0;
+    m_dConstantFrameBytes = 0.0;
+    m_bWalking = false;
+    m_frameOffsets.clear();
+    m_nWalkPos = 0;
+    m_nBlockStart = 0;
+    m_nBlockBytes = 0;
+}
+
+bool CMpegStreamIndex::Open(const std::string& strPath)
+{
+    Close();
+    m_file = std::fopen(strPath.c_str(), "rb");
+    if (!m_file)
+        return false;
+    if (std::fseek(m_file, 0, SEEK_END) != 0) {
+        Close();
+        return false;
+    }
+    const long nFileBytes = std::ftell(m_file);
+    const long nStart = std::min(LeadingId3v2Bytes(m_file), nFileBytes);
+    m_nAudioEnd = nFileBytes - nStart >= ID3V1_TAG_BYTES && EndsWithId3v1(m_file, nFileBytes)
+                      ? nFileBytes - ID3V1_TAG_BYTES
+                      : nFileBytes;
+    m_block.resize(BLOCK_BYTES);
+
+    // The first frame: a header that the next one confirms.
+    uint32_t nWord = 0;
+    long long nAt = nStart;
+    for (; nAt < nStart + FIRST_FRAME_SEARCH_BYTES; ++nAt) {
+        if (!WordAt(nAt, nWord)) {
+            Close();
+            return false;
+        }
+        SMpegFrameShape shape;
+        if (!ReadFrameShape(nWord, shape))
+            continue;
+        m_first = shape;
+        if (shape.nFrameBytes == 0) {
+            const long long nFree = FreeFormatBytes(nAt);
+            if (nFree == 0)
+                continue;
+            m_first.nFrameBytes = static_cast<int>(nFree);
+        }
+        uint32_t nNext = 0;
+        SMpegFrameShape next;
+        const long long nNextAt = nAt + m_first.nFrameBytes;
+        if (nNextAt + HEADER_BYTES > m_nAudioEnd ||
+            (WordAt(nNextAt, nNext) && ReadFrameShape(nNext, next) &&
+             next.nFormat == shape.nFormat))
+            break;
+    }
+    if (nAt >= nStart + FIRST_FRAME_SEARCH_BYTES) {
+        Close();
+        return false;
+    }
+    m_nFirstFrame = m_nFirstAudio = nAt;
+
+    if (ReadInformationFrame())
+        return true;
+    if (m_first.nBitrate == 0 || LooksConstant()) {
+        // One length for every frame: free format, or one bitrate throughout.
+        if (m_first.nBitrate == 0) {
+            m_dConstantFrameBytes = m_first.nFrameBytes;
+        } else {
+            const double dFactor =
+                m_first.nLayer == 1 ? 48.0 : (m_first.nSamplesPerFrame == 576 ? 72.0 : 144.0);
+            m_dConstantFrameBytes =
+                dFactor * m_first.nBitrate * 1000.0 / static_cast<double>(m_first.nSamplingRate);
+        }
+        m_nFrames =
+            std::llround(static_cast<double>(m_nAudioEnd - m_nFirstAudio) / m_dConstantFrameBytes);
+        m_eSource = ESource::ConstantBitrate;
+        return true;
+    }
+    m_eSource = ESource::HeaderWalk;
+    m_bWalking = true;
+    m_nWalkPos = m_nFirstAudio;
+    m_frameOffsets.clear();
+    // Room for the frames a file of this size holds at the lowest bitrate of its kind.
+    const double dMinFrameBytes = std::max(1, m_first.nFrameBytes / 4);
+    m_frameOffsets.reserve(
+        static_cast<size_t>(static_cast<double>(m_nAudioEnd - m_nFirstAudio) / dMinFrameBytes) + 1);
+    return true;
+}
+
+bool CMpegStreamIndex::LooksConstant()
+{
+    long long nAt = m_nFirstAudio;
+    for (int n = 0; n < CONSTANT_CHECK_FRAMES; ++n) {
+        uint32_t nWord = 0;
+        SMpegFrameShape shape;
+        if (!WordAt(nAt, nWord))
+            return true; // the whole stream was compared
+        if (!ReadFrameShape(nWord, shape) || shape.nFormat != m_first.nFormat)
+            return false; // damaged or not contiguous: only a walk finds its frames
+        if (shape.nBitrate != m_first.nBitrate)
+            return false;
+        nAt += shape.nFrameBytes;
+    }
+    // The middle of the file too: some encoders start with frames of one rate.
+    const long long nMiddle = Resynchronise(m_nFirstAudio + (m_nAudioEnd - m_nFirstAudio) / 2);
+    uint32_t nWord = 0;
+    SMpegFrameShape shape;
+    return nMiddle < 0 || (WordAt(nMiddle, nWord) && ReadFrameShape(nWord, shape) &&
+                           shape.nBitrate == m_first.nBitrate);
+}
+
+bool CMpegStreamIndex::Walk(long long nMaxBytes)
+{
+    if (IsComplete())
+        return true;
+    const long long nStop = m_nWalkPos + std::max(1LL, nMaxBytes);
+    while (m_nWalkPos < nStop) {
+        uint32_t nWord = 0;
+        SMpegFrameShape shape;
+        if (!WordAt(m_nWalkPos, nWord)) {
+            m_bWalking = false;
+            break;
+        }
+        if (!ReadFrameShape(nWord, shape) || shape.nFormat != m_first.nFormat ||
+            shape.nFrameBytes == 0) {
+            // Damage or junk between frames: on at the next confirmed header.
+            m_nWalkPos = Resynchronise(m_nWalkPos + 1);
+            if (m_nWalkPos < 0) {
+                m_bWalking = false;
+                break;
+            }
+            continue;
+        }
+        // A frame cut short by the end of the file is not played.
+        if (m_nWalkPos + shape.nFrameBytes > m_nAudioEnd) {
+            m_bWalking = false;
+            break;
+        }
+        m_frameOffsets.push_back(m_nWalkPos);
+        m_nWalkPos += shape.nFrameBytes;
+    }
+    if (!m_bWalking)
+        m_nFrames = static_cast<long long>(m_frameOffsets.size());
+    return !m_bWalking;
+}
+
+long long CMpegStreamIndex::FrameCount() const
+{
+    if (m_bWalking) {
+        const long long nWalked = m_nWalkPos - m_nFirstAudio;
+        if (nWalked <= 0 || m_frameOffsets.empty())
+            return 0;
+        return std::llround(static_cast<double>(m_frameOffsets.size()) *
+                            static_cast<double>(m_nAudioEnd - m_nFirstAudio) /
+                            static_cast<double>(nWalked));
+    }
+    return m_nFrames;
+}
+
+double CMpegStreamIndex::Seconds() const
+{
+    if (m_first.nSamplingRate == 0)
+        return 0.0;
+    return static_cast<double>(FrameCount()) * m_first.nSamplesPerFrame / m_first.nSamplingRate;
+}
+
+long long CMpegStreamIndex::FrameOffset(long long nFrame) const
+{
+    const long long nFrames = FrameCount();
+    nFrame = std::clamp(nFrame, 0LL, std::max(0LL, nFrames));
+    const double dAudioBytes = static_cast<double>(m_nAudioEnd - m_nFirstAudio);
+    const auto fnEven = [&](double dFrameBytes) {
+        return m_nFirstAudio + static_cast<long long>(static_cast<double>(nFrame) * dFrameBytes);
+    };
+    switch (m_eSource) {
+    case ESource::HeaderWalk:
+        if (nFrame < static_cast<long long>(m_frameOffsets.size()))
+            return m_frameOffsets[static_cast<size_t>(nFrame)];
+        if (!m_bWalking)
+            return m_nWalkPos;
+        return fnEven(nFrames > 0 ? dAudioBytes / static_cast<double>(nFrames) : 0.0);
+    case ESource::Xing:
+        if (m_toc.size() == 100 && nFrames > 0) {
+            // The table holds, for each percent of the playing time, the byte position as a
+            // fraction of 256 of the stream counted from the information frame.
+            const double dPercent = 100.0 * static_cast<double>(nFrame) / nFrames;
+            const int i = std::min(99, static_cast<int>(dPercent));
+            const double dA = m_toc[static_cast<size_t>(i)];
+            const double dB = i < 99 ? m_toc[static_cast<size_t>(i) + 1] : 256.0;
+            const double dPos = dA + (dB - dA) * (dPercent - i);
+            const double dBytes = m_nXingBytes > 0
+                                      ? static_cast<double>(m_nXingBytes)
+                                      : static_cast<double>(m_nAudioEnd - m_nFirstFrame);
+            const long long nOffset = m_nFirstFrame + static_cast<long long>(dPos / 256.0 * dBytes);
+            return std::clamp(nOffset, m_nFirstAudio, m_nAudioEnd);
+        }
+        return fnEven(nFrames > 0 ? dAudioBytes / static_cast<double>(nFrames) : 0.0);
+    case ESource::Vbri:
+        if (!m_vbriToc.empty() && m_nVbriFramesPerEntry > 0) {
+            const long long nEntry = nFrame / m_nVbriFramesPerEntry;
+            const long long nLast = static_cast<long long>(m_vbriToc.size()) - 1;
+            const long long nA = m_vbriToc[static_cast<size_t>(std::min(nEntry, nLast))];
+            const long long nB =
+                nEntry + 1 <= nLast ? m_vbriToc[static_cast<size_t>(nEntry + 1)] : m_nAudioEnd;
+            const double dFraction =
+                static_cast<double>(nFrame % m_nVbriFramesPerEntry) / m_nVbriFramesPerEntry;
+            const long long nOffset =
+                nEntry > nLast
+                    ? m_nAudioEnd
+                    : nA + static_cast<long long>(dFraction * static_cast<double>(nB - nA));
+            return std::clamp(nOffset, m_nFirstAudio, m_nAudioEnd);
+        }
+        return fnEven(nFrames > 0 ? dAudioBytes / static_cast<double>(nFrames) : 0.0);
+    case ESource::ConstantBitrate:
+        return fnEven(m_dConstantFrameBytes);
+    case ESource::None:
+        break;
+    }
+    return 0;
+}
+
+bool CMpegStreamIndex::Load(long long nOffset)
+{
+    m_nBlockStart = nOffset;
+    m_nBlockBytes = 0;
+    if (std::fseek(m_file, static_cast<long>(nOffset), SEEK_SET) != 0)
+        return false;
+    const long long nWanted = std::min<long long>(BLOCK_BYTES, m_nAudioEnd - nOffset);
+    if (nWanted <= 0)
+        return false;
+    m_nBlockBytes = std::fread(m_block.data(), 1, static_cast<size_t>(nWanted), m_file);
+    return m_nBlockBytes > 0;
+}
+
+bool CMpegStreamIndex::WordAt(long long nOffset, uint32_t& nWord)
+{
+    if (!m_file || nOffset < 0 || nOffset + HEADER_BYTES > m_nAudioEnd)
+        return false;
+    if (nOffset < m_nBlockStart ||
+        nOffset + HEADER_BYTES > m_nBlockStart + static_cast<long long>(m_nBlockBytes)) {
+        if (!Load(nOffset) || m_nBlockBytes < HEADER_BYTES)
+            return false;
+    }
+    const uint8_t* p = m_block.data() + (nOffset - m_nBlockStart);
+    nWord = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    return true;
+}
+
+long long CMpegStreamIndex::Resynchronise(long long nOffset)
+{
+    for (long long nAt = nOffset; nAt + HEADER_BYTES <= m_nAudioEnd; ++nAt) {
+        uint32_t nWord = 0;
+        SMpegFrameShape shape;
+        if (!WordAt(nAt, nWord))
+            return -1;
+        if (!ReadFrameShape(nWord, shape) || shape.nFormat != m_first.nFormat ||
+            shape.nFrameBytes == 0)
+            continue;
+        uint32_t nNext = 0;
+        SMpegFrameShape next;
+        const long long nNextAt = nAt + shape.nFrameBytes;
+        if (nNextAt + HEADER_BYTES > m_nAudioEnd)
+            return nNextAt <= m_nAudioEnd ? nAt : -1;
+        if (WordAt(nNextAt, nNext) && ReadFrameShape(nNext, next) &&
+            next.nFormat == m_first.nFormat)
+            return nAt;
+    }
+    return -1;
+}
+
+long long CMpegStreamIndex::FreeFormatBytes(long long nOffset)
+{
+    // The distance to the next header of the same format, also with bitrate index 0; the
+    // decoder measures its frames the same way.
+    uint32_t nWord = 0;
+    if (!WordAt(nOffset, nWord))
+        return 0;
+    const uint32_t nMask = FORMAT_MASK | 0x0000F000u;
+    const long long nPadding = (nWord >> 9) & 1;
+    for (long long nAt = nOffset + HEADER_BYTES; nAt < nOffset + 8 * 1024; ++nAt) {
+        uint32_t nNext = 0;
+        if (!WordAt(nAt, nNext))
+            return 0;
+        if ((nNext >> 21) == 0x7FFu && (nNext & nMask) == (nWord & nMask))
+            return nAt - nOffset - nPadding * (m_first.nLayer == 1 ? 4 : 1);
+    }
+    return 0;
+}

@@ -1,0 +1,122 @@
+// CMpegStreamIndex: how long an MPEG audio file plays and where its frames lie, found without
+// decoding anything. The length comes from the Xing/Info or VBRI header that encoders put in the
+// first frame of a file where there is one; else, for a stream of one bitrate, from the size of
+// the audio and that bitrate; else from a walk over the frame headers, which reads each header
+// and steps over the rest of its frame. The walk runs in steps of a given number of bytes, so a
+// long file can be walked a little at a time beside the playback.
+//
+// The index opens the file on its own; it shares nothing with a decoder. All calls come from one
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// What a frame header says about the frame's place in the stream.
+struct SMpegFrameShape
+{
+    int nLayer = 0;           // 1, 2 or 3
+    int nId = 0;              // 1 MPEG-1; 0 the lower sampling frequencies and MPEG 2.5
+    int nSamplingRate = 0;    // Hz
+    int nBitrate = 0;         // kbit/s; 0 for free format
+    int nChannels = 0;        // 1 or 2
+    int nSamplesPerFrame = 0; // 384 (Layer I), 1152 or 576 (Layer III below 32 kHz)
+    int nFrameBytes = 0;      // padding included; 0 for free format
+    int nSideInfoBytes = 0;   // Layer III side information; 0 for Layers I and II
+    bool bCrc = false;        // a CRC word follows the header
+    uint32_t nFormat = 0;     // the header bits every frame of a stream shares
+};
+
+// Reads the 32-bit header nWord (sync word first). False when it is none: no sync word, the
+// reserved version, layer or sampling rate, or bitrate index 15.
+bool ReadFrameShape(uint32_t nWord, SMpegFrameShape& shape);
+
+class CMpegStreamIndex
+{
+public:
+    enum class ESource
+    {
+        None,            // nothing opened, or no frame found
+        Xing,            // the Xing/Info header of the first frame
+        Vbri,            // the VBRI header of the first frame
+        ConstantBitrate, // the size of the audio and the bitrate of the first frame
+        HeaderWalk,      // the frames walked one by one
+    };
+
+    CMpegStreamIndex() = default;
+    ~CMpegStreamIndex();
+    CMpegStreamIndex(const CMpegStreamIndex&) = delete;
+    CMpegStreamIndex& operator=(const CMpegStreamIndex&) = delete;
+
+    // Opens the file at strPath (bytes, UTF-8), finds the audio between its tags and the first
+    // frame, and reads a Xing/Info or VBRI header there. Where the length needs a walk, one is
+    // started; Walk goes on with it. False, with Source() None, when the file cannot be read or
+    // no frame is found at the start of its audio.
+    bool Open(const std::string& strPath);
+    // Forgets the file and everything found in it.
+    void Close();
+    // Walks the frame headers over at most nMaxBytes more of the file. True once the index is
+    // complete: the walk has reached the end of the audio, or none was needed.
+    bool Walk(long long nMaxBytes);
+    bool IsComplete() const { return m_file == nullptr || !m_bWalking; }
+
+    ESource Source() const { return m_eSource; }
+    // The first frame's shape; every frame of the stream has its layer, version and rate.
+    const SMpegFrameShape& FirstFrame() const { return m_first; }
+    // Frames of audio (an information frame not counted); while a walk goes on, an estimate
+    // from the bytes walked so far.
+    long long FrameCount() const;
+    // The length in seconds (FrameCount frames of SamplesPerFrame at the sampling rate).
+    double Seconds() const;
+    // Byte offset in the file of the first frame of audio (after an information frame) and of
+    // the end of the audio (before a trailing ID3v1 tag).
+    long long AudioStart() const { return m_nFirstAudio; }
+    long long AudioEnd() const { return m_nAudioEnd; }
+    // Where to look for frame nFrame (0 = the first frame of audio; clamped to 0..FrameCount):
+    // its exact offset once walked, else one taken from the table of contents or the bitrate,
+    // which lies at or a little before or after the frame's start.
+    long long FrameOffset(long long nFrame) const;
+    // True when FrameOffset gives every frame's exact start.
+    bool OffsetsAreExact() const { return m_eSource == ESource::HeaderWalk && !m_bWalking; }
+    // True when the first frame is an information frame (Xing/Info or VBRI) rather than audio.
+    bool HasInformationFrame() const { return m_nFirstAudio > m_nFirstFrame; }
+
+private:
+    bool ReadInformationFrame();
+    bool ReadXing(const std::vector<uint8_t>& frame, int nAt);
+    bool ReadVbri(const std::vector<uint8_t>& frame, int nAt);
+    bool LooksConstant();
+    // The four bytes at nOffset as a big-endian word; false where the audio ends before them.
+    bool WordAt(long long nOffset, uint32_t& nWord);
+    // Fills the read-ahead block from nOffset on; false when nothing could be read.
+    bool Load(long long nOffset);
+    // The next header of the stream's format at or after nOffset that the one after it
+    // confirms; -1 when none is found before the end of the audio.
+    long long Resynchronise(long long nOffset);
+    long long FreeFormatBytes(long long nOffset);
+
+    FILE* m_file = nullptr;
+    ESource m_eSource = ESource::None;
+    SMpegFrameShape m_first;
+    long long m_nFirstFrame = 0;
+    long long m_nFirstAudio = 0;
+    long long m_nAudioEnd = 0;
+    long long m_nFrames = 0;
+    long long m_nXingBytes = 0;       // the stream's bytes as the Xing/VBRI header gives them
+    std::vector<uint8_t> m_toc;       // Xing: 100 entries, the byte position of each percent
+    std::vector<long long> m_vbriToc; // VBRI: offsets of every m_nVbriFramesPerEntry-th frame
+    int m_nVbriFramesPerEntry = 0;
+    double m_dConstantFrameBytes = 0.0; // constant bitrate or free format: bytes per frame
+
+    // The walk: the offset of each frame walked so far and where the next header should be.
+    bool m_bWalking = false;
+    std::vector<long long> m_frameOffsets;
+    long long m_nWalkPos = 0;
+
+    // Read-ahead block of the file.
+    std::vector<uint8_t> m_block;
+    long long m_nBlockStart = 0;
+    size_t m_nBlockBytes = 0;
+};

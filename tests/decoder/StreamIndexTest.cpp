@@ -1,0 +1,230 @@
+// The stream index: where a file's length comes from (information frame, bitrate, header walk),
+// the frame count each way gives, and where it places frames for seeking.
+#include "StreamIndex.h"
+#include "MpegAudioDecoder.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ESource = CMpegStreamIndex::ESource;
+
+// Frames the decoder plays from the file: every frame that decodes before the end.
+long long DecodedFrames(const std::string& strPath)
+{
+    CMpegAudioDecoder decoder;
+    if (!decoder.Open(strPath))
+        return -1;
+    long long nFrames = 0;
+    for (;;) {
+        const int nResult = decoder.DecodeFrame();
+        if (decoder.m_nStreamEnd)
+            break;
+        nFrames += nResult == 1;
+    }
+    return nFrames;
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, long long nAt)
+{
+    const size_t i = static_cast<size_t>(nAt);
+    return (uint32_t{bytes[i]} << 24) | (uint32_t{bytes[i + 1]} << 16) |
+           (uint32_t{bytes[i + 2]} << 8) | bytes[i + 3];
+}
+
+TEST(StreamIndexTest, TheLengthComesFromTheInformationFrameTheBitrateOrAWalk)
+{
+    struct SCase
+    {
+        const char* pszFile;
+        ESource eSource;
+        int nInformationFrames; // frames the decoder plays that are no audio (the Info frame)
+        double dSeconds;        // the length, to a frame
+    };
+    const SCase cases[] = {
+        {"l3-44k-stereo-128.mp3", ESource::ConstantBitrate, 0, 2.0},
+        {"l3-48k-stereo-128.mp3", ESource::ConstantBitrate, 0, 2.0},
+        {"l3-22k-joint-64.mp3", ESource::ConstantBitrate, 0, 2.0},
+        {"l3-8k-mono-16.mp3", ESource::ConstantBitrate, 0, 2.0},
+        {"l3-44k-id3v2.mp3", ESource::ConstantBitrate, 0, 2.0},
+        {"l3-44k-junk.mp3", ESource::ConstantBitrate, 0, 2.0},
+        {"l2-44k-stereo-128.mp2", ESource::ConstantBitrate, 0, 2.0},
+        {"ff-l3-44k-stereo-256.mp3", ESource::ConstantBitrate, 0, 2.0},
+        {"vbr-l3-44k-bands.mp3", ESource::HeaderWalk, 0, 3.0},
+        {"vbr-l3-44k-xing.mp3", ESource::Xing, 1, 3.0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszFile);
+        const std::string strPath = FixturePath(c.pszFile);
+        CMpegStreamIndex index;
+        ASSERT_TRUE(index.Open(strPath));
+        EXPECT_EQ(index.Source(), c.eSource);
+        while (!index.Walk(1 << 20)) {
+        }
+        EXPECT_EQ(index.FrameCount() + c.nInformationFrames, DecodedFrames(strPath));
+        // The encoders pad the end to a whole frame and start ahead of the source.
+        const double dFrame = static_cast<double>(index.FirstFrame().nSamplesPerFrame) /
+                              index.FirstFrame().nSamplingRate;
+        EXPECT_GE(index.Seconds(), c.dSeconds);
+        EXPECT_LE(index.Seconds(), c.dSeconds + 3 * dFrame);
+    }
+}
+
+TEST(StreamIndexTest, FilesWithoutAFrameAreRefused)
+{
+    CMpegStreamIndex index;
+    EXPECT_FALSE(index.Open(FixturePath("empty.mp3")));
+    EXPECT_EQ(index.Source(), ESource::None);
+    EXPECT_FALSE(index.Open(FixturePath("no-such-file.mp3")));
+    const CTempFile text(std::vector<uint8_t>(5000, 'x'));
+    EXPECT_FALSE(index.Open(text.Path()));
+    EXPECT_EQ(index.FrameCount(), 0);
+}
+
+TEST(StreamIndexTest, TheWalkFindsEveryFrameExactlyAlsoInSmallSteps)
+{
+    const std::string strPath = FixturePath("vbr-l3-44k-bands.mp3");
+    const std::vector<uint8_t> bytes = ReadWholeFile(strPath);
+    CMpegStreamIndex index;
+    ASSERT_TRUE(index.Open(strPath));
+    EXPECT_FALSE(index.IsComplete());
+    int nSteps = 0;
+    while (!index.Walk(1000)) {
+        ++nSteps;
+        // While it walks, the count is an estimate from what has been walked.
+        EXPECT_GT(index.FrameCount(), 50);
+        EXPECT_LT(index.FrameCount(), 250);
+    }
+    EXPECT_GT(nSteps, 20);
+    EXPECT_TRUE(index.OffsetsAreExact());
+    // Each frame starts where the one before it ends, with a header of the stream's format.
+    SMpegFrameShape shape;
+    long long nExpected = 0;
+    for (long long n = 0; n < index.FrameCount(); ++n) {
+        ASSERT_EQ(index.FrameOffset(n), nExpected) << n;
+        ASSERT_TRUE(ReadFrameShape(WordAt(bytes, nExpected), shape)) << n;
+        nExpected += shape.nFrameBytes;
+    }
+    EXPECT_EQ(nExpected, static_cast<long long>(bytes.size()));
+    EXPECT_EQ(index.FrameOffset(index.FrameCount()), nExpected);
+    EXPECT_EQ(index.FrameOffset(-5), 0);
+}
+
+TEST(StreamIndexTest, TheXingTableOfContentsPlacesFramesNearTheirStart)
+{
+    // The Xing file is the walked file behind a 417-byte information frame.
+    CMpegStreamIndex walked;
+    ASSERT_TRUE(walked.Open(FixturePath("vbr-l3-44k-bands.mp3")));
+    while (!walked.Walk(1 << 20)) {
+    }
+    CMpegStreamIndex xing;
+    ASSERT_TRUE(xing.Open(FixturePath("vbr-l3-44k-xing.mp3")));
+    EXPECT_TRUE(xing.HasInformationFrame());
+    EXPECT_EQ(xing.AudioStart(), 417);
+    EXPECT_EQ(xing.FrameOffset(0), 417);
+    ASSERT_EQ(xing.FrameCount(), walked.FrameCount());
+    // The table has one entry per percent of the time: within about one frame of 256 kbit/s.
+    for (long long n = 0; n < xing.FrameCount(); n += 7) {
+        SCOPED_TRACE(n);
+        EXPECT_NEAR(static_cast<double>(xing.FrameOffset(n) - 417),
+                    static_cast<double>(walked.FrameOffset(n)), 900.0);
+    }
+}
+
+TEST(StreamIndexTest, AVbriHeaderGivesTheLengthAndItsTablePlacesFrames)
+{
+    // A VBRI information frame written in front of the walked file: a silent frame of the
+    // first frame's header with the VBRI header 32 bytes after it, a table of contents of one
+    // entry per 10 frames in units of 2 bytes.
+    const std::vector<uint8_t> audio = ReadWholeFile(FixturePath("vbr-l3-44k-bands.mp3"));
+    CMpegStreamIndex walked;
+    ASSERT_TRUE(walked.Open(FixturePath("vbr-l3-44k-bands.mp3")));
+    while (!walked.Walk(1 << 20)) {
+    }
+    const long long nFrames = walked.FrameCount();
+    // A 128 kbit/s frame of the stream's format, without padding: 417 bytes.
+    uint32_t nHeader = (WordAt(audio, 0) & ~0x0000F200u) | (9u << 12);
+    SMpegFrameShape shape;
+    ASSERT_TRUE(ReadFrameShape(nHeader, shape));
+    std::vector<uint8_t> frame(static_cast<size_t>(shape.nFrameBytes), 0);
+    for (int i = 0; i < 4; ++i)
+        frame[static_cast<size_t>(i)] = static_cast<uint8_t>(nHeader >> (24 - 8 * i));
+    std::vector<uint8_t> vbri = {'V', 'B', 'R', 'I', 0, 1, 0, 0, 0, 50};
+    const auto fnPut = [&vbri](uint32_t nValue, int nBytes) {
+        for (int i = nBytes - 1; i >= 0; --i)
+            vbri.push_back(static_cast<uint8_t>(nValue >> (8 * i)));
+    };
+    const int nPerEntry = 10;
+    const int nEntries = static_cast<int>(nFrames / nPerEntry);
+    fnPut(static_cast<uint32_t>(audio.size() + frame.size()), 4);
+    fnPut(static_cast<uint32_t>(nFrames), 4);
+    fnPut(static_cast<uint32_t>(nEntries), 2);
+    fnPut(2, 2); // scale
+    fnPut(2, 2); // bytes per entry
+    fnPut(nPerEntry, 2);
+    for (int e = 0; e < nEntries; ++e) {
+        const long long nBytes =
+            walked.FrameOffset((e + 1) * nPerEntry) - walked.FrameOffset(e * nPerEntry);
+        fnPut(static_cast<uint32_t>(nBytes / 2), 2);
+    }
+    std::copy(vbri.begin(), vbri.end(), frame.begin() + 36);
+    std::vector<uint8_t> file = frame;
+    file.insert(file.end(), audio.begin(), audio.end());
+    const CTempFile temp(file);
+
+    CMpegStreamIndex index;
+    ASSERT_TRUE(index.Open(temp.Path()));
+    EXPECT_EQ(index.Source(), ESource::Vbri);
+    EXPECT_EQ(index.FrameCount(), nFrames);
+    EXPECT_EQ(index.AudioStart(), shape.nFrameBytes);
+    for (int e = 0; e <= nEntries; ++e) {
+        // At each entry the table is exact to its 2-byte unit; between entries it interpolates.
+        const long long n = e * nPerEntry;
+        EXPECT_NEAR(static_cast<double>(index.FrameOffset(n)),
+                    static_cast<double>(walked.FrameOffset(n) + shape.nFrameBytes), 2.0 * e + 1)
+            << n;
+    }
+}
+
+TEST(StreamIndexTest, FrameShapesFollowTheHeader)
+{
+    struct SCase
+    {
+        uint32_t nWord;
+        bool bValid;
+        int nLayer, nRate, nBitrate, nSamples, nBytes;
+    };
+    const SCase cases[] = {
+        {0xFFFB9000u, true, 3, 44100, 128, 1152, 417}, // MPEG-1 Layer III
+        {0xFFFB9200u, true, 3, 44100, 128, 1152, 418}, // the same, padded
+        {0xFFF38000u, true, 3, 22050, 64, 576, 208},   // MPEG-2 Layer III
+        {0xFFE31000u, true, 3, 11025, 8, 576, 52},     // MPEG 2.5
+        {0xFFFDA400u, true, 2, 48000, 192, 1152, 576}, // MPEG-1 Layer II
+        {0xFFFFC000u, true, 1, 44100, 384, 384, 416},  // MPEG-1 Layer I, 104 slots of 4
+        {0xFFFB0000u, true, 3, 44100, 0, 1152, 0},     // free format
+        {0xFFFBF000u, false, 0, 0, 0, 0, 0},           // bitrate index 15
+        {0xFFFB9C00u, false, 0, 0, 0, 0, 0},           // reserved rate
+        {0xFFF99000u, false, 0, 0, 0, 0, 0},           // reserved layer
+        {0xFFEB9000u, false, 0, 0, 0, 0, 0},           // reserved version
+        {0x7FFB9000u, false, 0, 0, 0, 0, 0},           // no sync word
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.nWord);
+        SMpegFrameShape shape;
+        ASSERT_EQ(ReadFrameShape(c.nWord, shape), c.bValid);
+        if (!c.bValid)
+            continue;
+        EXPECT_EQ(shape.nLayer, c.nLayer);
+        EXPECT_EQ(shape.nSamplingRate, c.nRate);
+        EXPECT_EQ(shape.nBitrate, c.nBitrate);
+        EXPECT_EQ(shape.nSamplesPerFrame, c.nSamples);
+        EXPECT_EQ(shape.nFrameBytes, c.nBytes);
+    }
+}
+
+} // namespace
