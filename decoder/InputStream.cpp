@@ -81,6 +81,7 @@ bool CMpegAudioDecoder::Open(const std::string& strPath)
     m_nAllocTableNo = -1;
     m_pAllocTable = nullptr;
     m_nStreamFormat = 0;
+    m_nOpenSynthPos = m_nSynthPos;
     m_nFreeFormatBytes = 0;
     m_nFreeFormatFormat = 0;
     ResetLayer12Spectrum();

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+class CMpegStreamIndex;
+
 // Sounds one tone: frequency in Hz, duration in ms; returns when the tone has ended.
 using BeepFunction = void (*)(int nFrequency, int nDuration);
 
@@ -198,6 +200,20 @@ public:
     // free-format length measured here is returned in nFreeFormatBytes.
     int AcceptFrame(uint32_t nWord, bool bConfirm, int& nFreeFormatBytes);
 
+    // ---- Seeking (FrameSeek.cpp) ----
+    // Moves the input to byte nOffset of the file, whose audio ends at nAudioEnd (-1: at the
+    // end of the file), and starts reading afresh there with an empty bit reservoir. False,
+    // with nothing changed, when no stream is open or the file cannot be positioned.
+    bool SeekInput(long long nOffset, long long nAudioEnd);
+    // Positions the stream of index (made for the file this decoder has open) so that the next
+    // DecodeFrame decodes frame nFrame (0 = the first frame of audio; clamped to the stream),
+    // exactly as decoding the stream from its start would: the frames before it that its bit
+    // reservoir and filter state need are decoded first, and not played. False when the input
+    // cannot be positioned.
+    bool SeekFrame(const CMpegStreamIndex& index, long long nFrame);
+    // How many frames before nFrame SeekFrame decodes.
+    long long PrimingFrames(const CMpegStreamIndex& index, long long nFrame) const;
+
     // ---- Layer III (frame driver, side information, reservoir, scale factors) ----
     void DecodeLayer3();
     int ReadSideInfo();
@@ -300,6 +316,9 @@ public:
     // contiguous run (row 17 is padding), so the windowing reads neighbouring rows together.
     alignas(64) double m_dSynthBuf[2][2][16][SYNTH_ROWS];
     int m_nSynthPos;
+    // Where m_nSynthPos stood when the stream was opened (SeekFrame puts the ring where decoding
+    // from there would have it).
+    int m_nOpenSynthPos = 1;
     double m_dSynthOut[2][32];
 
     // Constant tables built by the constructor.

@@ -1,0 +1,144 @@
+// Seeking by frame: after a seek the decoder plays exactly what decoding the stream from its
+// start plays from that frame on, to the bit, for every kind of stream and every way the index
+// finds the frame.
+#include "MpegAudioDecoder.h"
+#include "StreamIndex.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pcm = std::vector<int16_t>;
+
+Pcm FramePcm(const CMpegAudioDecoder& decoder)
+{
+    return Pcm(decoder.m_pcmBuffer, decoder.m_pcmBuffer + 2 * decoder.m_nSamples);
+}
+
+// The frames the player plays: each one that decodes, until the end.
+std::vector<Pcm> PlayToEnd(CMpegAudioDecoder& decoder, size_t nLimit = SIZE_MAX)
+{
+    std::vector<Pcm> frames;
+    while (frames.size() < nLimit) {
+        const int nResult = decoder.DecodeFrame();
+        if (decoder.m_nStreamEnd)
+            break;
+        if (nResult == 1)
+            frames.push_back(FramePcm(decoder));
+    }
+    return frames;
+}
+
+struct SCase
+{
+    const char* pszFile;
+    bool bExact; // the index gives every frame's exact start, so the seek lands on the target
+};
+
+class SeekTest : public testing::TestWithParam<SCase>
+{
+};
+
+TEST_P(SeekTest, PlayingFromASeekEqualsPlayingTheWholeStreamFromThereOn)
+{
+    const std::string strPath = FixturePath(GetParam().pszFile);
+    CMpegAudioDecoder reference;
+    ASSERT_TRUE(reference.Open(strPath));
+    const std::vector<Pcm> whole = PlayToEnd(reference);
+    ASSERT_GT(whole.size(), 20u);
+
+    CMpegStreamIndex index;
+    ASSERT_TRUE(index.Open(strPath));
+    while (!index.Walk(1 << 20)) {
+    }
+    // Decoder frames before audio frame 0: an information frame plays as a frame.
+    const long long nLead = index.HasInformationFrame() ? 1 : 0;
+    ASSERT_EQ(index.FrameCount() + nLead, static_cast<long long>(whole.size()));
+
+    // One decoder seeks about: forward from the start, back, into the middle, to the start.
+    // Near the start the stream is played as it starts, from silent filter memories, as the
+    // reference decoder (a new one) starts it.
+    CMpegAudioDecoder decoder;
+    ASSERT_TRUE(decoder.Open(strPath));
+    PlayToEnd(decoder, 5);
+    const long long nCount = index.FrameCount();
+    for (long long nTarget : {nCount / 2, nCount / 5, nCount - 3, 3LL, 1LL, 0LL, nCount / 3}) {
+        SCOPED_TRACE(testing::Message() << "target frame " << nTarget);
+        ASSERT_TRUE(decoder.SeekFrame(index, nTarget));
+        const std::vector<Pcm> played = PlayToEnd(decoder);
+        ASSERT_GE(played.size(), 2u);
+        // Where the seek landed: the second frame played is found in the whole stream, as
+        // many frames before its end (the first must be right too, and is checked below).
+        size_t nAt = 0;
+        while (nAt < whole.size() &&
+               (whole[nAt] != played[1] || whole.size() - nAt != played.size() - 1))
+            ++nAt;
+        ASSERT_LT(nAt, whole.size()) << "the second frame played is no frame of the stream";
+        ASSERT_GE(nAt, 1u);
+        const long long nLanded = static_cast<long long>(nAt) - 1 - nLead;
+        if (GetParam().bExact)
+            EXPECT_EQ(nLanded, nTarget);
+        else
+            EXPECT_LE(std::abs(nLanded - nTarget), 2);
+        ASSERT_EQ(played.size(), whole.size() - (nAt - 1));
+        for (size_t i = 0; i < played.size(); ++i)
+            ASSERT_EQ(played[i], whole[nAt - 1 + i]) << "frame " << i << " after the seek";
+    }
+}
+
+TEST_P(SeekTest, ASeekToTheEndOrBeyondEndsTheStream)
+{
+    const std::string strPath = FixturePath(GetParam().pszFile);
+    CMpegStreamIndex index;
+    ASSERT_TRUE(index.Open(strPath));
+    while (!index.Walk(1 << 20)) {
+    }
+    CMpegAudioDecoder decoder;
+    ASSERT_TRUE(decoder.Open(strPath));
+    for (long long nTarget : {index.FrameCount(), index.FrameCount() + 100}) {
+        ASSERT_TRUE(decoder.SeekFrame(index, nTarget));
+        EXPECT_LE(PlayToEnd(decoder).size(), GetParam().bExact ? 0u : 1u);
+        EXPECT_NE(decoder.m_nStreamEnd, 0);
+    }
+}
+
+const SCase s_cases[] = {
+    {"l3-48k-stereo-128.mp3", true},         // one frame length: offsets by arithmetic
+    {"l3-44k-stereo-128.mp3", false},        // padded frames: offsets near the start
+    {"l3-44k-joint-attacks-128.mp3", false}, // short blocks, a busy reservoir
+    {"l3-22k-joint-64.mp3", false},          // lower sampling frequencies: one granule a frame
+    {"l3-8k-mono-16.mp3", true},             // MPEG 2.5, mono, tiny frames
+    {"l3-44k-id3v2.mp3", false},             // audio after a tag
+    {"vbr-l3-44k-bands.mp3", true},          // variable bitrate, walked
+    {"vbr-l3-44k-xing.mp3", false},          // variable bitrate, Xing table of contents
+    {"l2-44k-stereo-128.mp2", false},        // Layer II
+    {"l2-48k-stereo-192.mp2", true},
+    {"ff-l3-44k-stereo-256.mp3", false}, // free format
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SeekTest, testing::ValuesIn(s_cases),
+                         [](const testing::TestParamInfo<SCase>& info) {
+                             std::string strName = info.param.pszFile;
+                             for (char& c : strName) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return strName;
+                         });
+
+TEST(SeekInputTest, NoStreamNoSeek)
+{
+    CMpegAudioDecoder decoder;
+    EXPECT_FALSE(decoder.SeekInput(0, -1));
+    CMpegStreamIndex index;
+    EXPECT_FALSE(decoder.SeekFrame(index, 0));
+}
+
+} // namespace
