@@ -63,6 +63,11 @@ const SStringEntry s_strings[] = {
     // The transport commands the desktop player adds.
     {ID_PAUSE, "Приостановить или продолжить воспроизведение\nПриостановить или продолжить "
                "воспроизведение"},
+    {ID_SEEK_BACK, "Перемотать назад на 5 секунд\nПеремотать назад на 5 секунд"},
+    {ID_SEEK_FORWARD, "Перемотать вперёд на 5 секунд\nПеремотать вперёд на 5 секунд"},
+    {ID_SEEK_BACK_MINUTE, "Перемотать назад на минуту\nПеремотать назад на минуту"},
+    {ID_SEEK_FORWARD_MINUTE, "Перемотать вперёд на минуту\nПеремотать вперёд на минуту"},
+    {ID_SEEK_START, "Вернуться к началу файла\nВернуться к началу файла"},
 };
 
 constexpr EMenuEntry POPUP = EMenuEntry::Popup;
@@ -90,6 +95,12 @@ const SMenuEntry s_mainMenu[] = {
     {ITEM, ID_OPEN_MP3, "Открыть МР3 файл"},
     {ITEM, ID_STOP_PLAYBACK, "Стоп воспроизведения"},
     {ITEM, ID_PAUSE, "Пауза\tSpace"},
+    {SEPARATOR, 0, nullptr},
+    {ITEM, ID_SEEK_BACK, "Назад на 5 с\tLeft"},
+    {ITEM, ID_SEEK_FORWARD, "Вперёд на 5 с\tRight"},
+    {ITEM, ID_SEEK_BACK_MINUTE, "Назад на минуту\tPgDown"},
+    {ITEM, ID_SEEK_FORWARD_MINUTE, "Вперёд на минуту\tPgUp"},
+    {ITEM, ID_SEEK_START, "В начало\tHome"},
     {END, 0, nullptr},
 
     {POPUP, 0, "Яркость-контрастность"},
@@ -162,6 +173,11 @@ const SAccelerator s_accelerators[] = {
 
     // The transport keys.
     {"Space", ID_PAUSE},
+    {"Left", ID_SEEK_BACK},
+    {"Right", ID_SEEK_FORWARD},
+    {"PgDown", ID_SEEK_BACK_MINUTE},
+    {"PgUp", ID_SEEK_FORWARD_MINUTE},
+    {"Home", ID_SEEK_START},
 };
 
 const unsigned s_toolBar[] = {

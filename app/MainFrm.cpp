@@ -46,6 +46,7 @@ int CMainFrame::OnCreate()
     // The message pane: the idle text shows whenever no prompt or message covers it.
     m_pIdlePane = new QLabel(LoadString(AFX_IDS_IDLEMESSAGE), m_statusBar);
     m_statusBar->addWidget(m_pIdlePane, 1);
+    AddTimePane();
     AddIndicatorPanes();
 
     addToolBar(Qt::TopToolBarArea, m_toolBar);
@@ -56,6 +57,7 @@ void CMainFrame::OnIdleUpdateCmdUI()
 {
     CFrameWnd::OnIdleUpdateCmdUI();
     UpdateIndicators();
+    UpdateTimePane();
 }
 
 bool CMainFrame::OpenMp3File(const QString& strPath)

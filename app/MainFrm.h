@@ -10,7 +10,8 @@
 //
 // Its pieces live in the .cpp files named after their concern: MainFrm.cpp (construction, the
 // bars, the open command with a given file), MainFrmIndicators.cpp (the lock-key indicators),
-// MainFrmFullScreen.cpp (the full-screen picture), MainFrmDragDrop.cpp (files dropped on it).
+// MainFrmFullScreen.cpp (the full-screen picture), MainFrmDragDrop.cpp (files dropped on it),
+// MainFrmTimePane.cpp (the time played and the length in the status bar).
 #pragma once
 
 #include "FrameWnd.h"
@@ -56,6 +57,8 @@ public:
     QLabel* IndicatorPane(UINT nID) const;
     // The message pane's idle text ("Ready"), shown whenever no other message is.
     QLabel* IdlePane() const { return m_pIdlePane; }
+    // The time pane: "elapsed / total" while a file plays, empty otherwise.
+    QLabel* TimePane() const { return m_pTimePane; }
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -71,6 +74,10 @@ private:
     // Reads the lock-key states from a key event.
     void ReadLockKeys(const QEvent* pEvent);
 
+    // ---- Time (MainFrmTimePane.cpp) ----
+    void AddTimePane();
+    void UpdateTimePane();
+
     // ---- Full screen (MainFrmFullScreen.cpp) ----
     void MakeFullScreenKeys();
     // A double click on the picture toggles full screen; true when pEvent was one.
@@ -78,6 +85,7 @@ private:
     void RestoreFromFullScreen();
 
     QLabel* m_pIdlePane = nullptr;
+    QLabel* m_pTimePane = nullptr;
     QLabel* m_pIndicators[3] = {nullptr, nullptr, nullptr}; // CAP, NUM, SCRL
     // Lock-key states read from the last key event: -1 unknown, else 0 or 1.
     int m_nCapsLock = -1;

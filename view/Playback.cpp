@@ -102,6 +102,9 @@ void CVirelmoView::OnOpenMp3File()
         return;
     }
 
+    // The stream's length and the places of its frames, for the time shown and for seeking.
+    OpenStreamIndex();
+
     // The first frame that decodes stays in the decoder's PCM buffer; it is played first, from
     // the last buffer, once the device reports that it is open.
     m_strStatus.clear();
@@ -212,6 +215,7 @@ void CVirelmoView::OnWomOpen()
     }
 
     for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
+        m_bBufferCounts[k] = true;
         m_mmResult = waveOutWrite(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
         if (m_mmResult != MMSYSERR_NOERROR) {
             m_strMessage =
@@ -227,12 +231,13 @@ void CVirelmoView::OnWomOpen()
 
 void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
 {
-    if (!m_bPlaying)
+    if (!m_bPlaying || m_bDeviceClosing)
         return;
     // Only our own headers come back; each names its buffer in dwUser.
     if (!pHeader || pHeader->dwUser >= PCM_BUFFER_COUNT || pHeader != &m_waveHdr[pHeader->dwUser])
         return;
     const int k = static_cast<int>(pHeader->dwUser);
+    CountReturnedBuffer(*pHeader);
 
     m_mmResult = waveOutUnprepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
     if (m_mmResult != MMSYSERR_NOERROR) {
@@ -248,7 +253,11 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
             // The frame during which the input ended is not played. The device refuses to
             // close while other buffers are queued; each of them tries again on its return,
             // and the last one closes it.
-            waveOutClose(m_hWaveOut);
+            // After a seek the buffers given back by the reset may still be on their way when
+            // the first of them finds the end and the close succeeds; they are not handled.
+            if (waveOutClose(m_hWaveOut) == MMSYSERR_NOERROR)
+                m_bDeviceClosing = true;
+            m_bBufferIdle[k] = true;
         } else {
             m_strMessage = QString::asprintf("Bitrate=%i. ", m_decoder.GetBitrate());
             m_strStatus += m_strMessage;
@@ -270,6 +279,7 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
                     ErrorLine(s_prepareLines, m_mmResult);
                 AfxMessageBox(m_strMessage, MB_OK);
             }
+            m_bBufferCounts[k] = true;
             m_mmResult = waveOutWrite(m_hWaveOut, pHeader, sizeof(WAVEHDR));
             if (m_mmResult != MMSYSERR_NOERROR) {
                 m_strMessage = QString::fromUtf8(
@@ -291,6 +301,7 @@ void CVirelmoView::OnWomClose()
     FreePcmBlock();
     m_hWaveOut = nullptr;
     m_bPaused = false;
+    m_bDeviceClosing = false;
     BeepDeviceClosed();
     m_bPlaying = false;
     if (m_fnDeviceClosed)

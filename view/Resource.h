@@ -22,3 +22,8 @@ constexpr unsigned ID_VIEW_RANDOM = 32808;
 
 // Commands the desktop player adds beside those: transport controls.
 constexpr unsigned ID_PAUSE = 32809;
+constexpr unsigned ID_SEEK_BACK = 32810;
+constexpr unsigned ID_SEEK_FORWARD = 32811;
+constexpr unsigned ID_SEEK_BACK_MINUTE = 32812;
+constexpr unsigned ID_SEEK_FORWARD_MINUTE = 32813;
+constexpr unsigned ID_SEEK_START = 32814;

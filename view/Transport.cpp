@@ -1,7 +1,13 @@
 // Transport controls beside the open and stop commands: holding the playback and letting it go
-// on.
+// on, the time played and the stream's length, and seeking.
 #include "Resource.h"
 #include "VirelmoView.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -55,4 +61,139 @@ void CVirelmoView::OnUpdatePause(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_bPlaying && m_hWaveOut != nullptr);
     pCmdUI->SetCheck(m_bPaused ? 1 : 0);
+}
+
+// ---- Time and seeking ----
+
+namespace {
+
+// The seek steps of the keys, in seconds.
+constexpr double SEEK_STEP_SECONDS = 5.0;
+constexpr double SEEK_LONG_STEP_SECONDS = 60.0;
+// Bytes of the header walk done when a file is opened, and after each returned buffer: a long
+// file's walk goes on beside the playback instead of holding up its start.
+constexpr long long WALK_BYTES_AT_OPEN = 4 * 1024 * 1024;
+constexpr long long WALK_BYTES_PER_BUFFER = 256 * 1024;
+
+// m:ss, or h:mm:ss from an hour on.
+QString FormatPlayTime(double dSeconds)
+{
+    const long long nSeconds = static_cast<long long>(std::max(0.0, dSeconds));
+    const long long nHours = nSeconds / 3600;
+    if (nHours > 0)
+        return QString::asprintf("%lld:%02lld:%02lld", nHours, nSeconds / 60 % 60, nSeconds % 60);
+    return QString::asprintf("%lld:%02lld", nSeconds / 60, nSeconds % 60);
+}
+
+} // namespace
+
+void CVirelmoView::OpenStreamIndex()
+{
+    m_nPositionSamples = 0;
+    std::fill(std::begin(m_bBufferCounts), std::end(m_bBufferCounts), false);
+    std::fill(std::begin(m_bBufferIdle), std::end(m_bBufferIdle), false);
+    if (m_streamIndex.Open(QFile::encodeName(m_strPathName).toStdString()))
+        m_streamIndex.Walk(WALK_BYTES_AT_OPEN);
+}
+
+void CVirelmoView::CountReturnedBuffer(const WAVEHDR& header)
+{
+    const auto k = static_cast<size_t>(header.dwUser);
+    if (m_bBufferCounts[k])
+        m_nPositionSamples += header.dwBufferLength / 4;
+    m_bBufferCounts[k] = false;
+    if (!m_streamIndex.IsComplete())
+        m_streamIndex.Walk(WALK_BYTES_PER_BUFFER);
+}
+
+double CVirelmoView::ElapsedSeconds() const
+{
+    if (m_waveFormat.nSamplesPerSec == 0)
+        return 0.0;
+    const double dElapsed =
+        static_cast<double>(m_nPositionSamples) / static_cast<double>(m_waveFormat.nSamplesPerSec);
+    const double dTotal = TotalSeconds();
+    return dTotal > 0.0 ? std::min(dElapsed, dTotal) : dElapsed;
+}
+
+double CVirelmoView::TotalSeconds() const
+{
+    return m_streamIndex.Seconds();
+}
+
+QString CVirelmoView::PlayTimeText() const
+{
+    if (!IsDeviceOpen())
+        return QString();
+    return FormatPlayTime(ElapsedSeconds()) + QStringLiteral(" / ") +
+           FormatPlayTime(TotalSeconds());
+}
+
+bool CVirelmoView::CanSeek() const
+{
+    return m_bPlaying && m_hWaveOut != nullptr && m_streamIndex.FrameCount() > 0;
+}
+
+void CVirelmoView::SeekToSeconds(double dSeconds)
+{
+    if (!CanSeek())
+        return;
+    const SMpegFrameShape& shape = m_streamIndex.FirstFrame();
+    const double dFrame = std::max(0.0, dSeconds) * shape.nSamplingRate / shape.nSamplesPerFrame;
+    // The first frame that starts at the place or after it, so that the time shown after a
+    // seek is the one asked for.
+    const long long nFrame =
+        std::min(static_cast<long long>(std::ceil(dFrame - 1e-6)), m_streamIndex.FrameCount());
+    if (!m_decoder.SeekFrame(m_streamIndex, nFrame))
+        return;
+    m_nPositionSamples = nFrame * shape.nSamplesPerFrame;
+    ++m_nSeekCount;
+    // The buffers in flight hold sound of the old place: the reset gives them back at once,
+    // uncounted, and each return is refilled from the new place. Buffers the end of the stream
+    // had taken out of the cycle go round again, empty, and are refilled on their return.
+    std::fill(std::begin(m_bBufferCounts), std::end(m_bBufferCounts), false);
+    waveOutReset(m_hWaveOut);
+    for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
+        if (!m_bBufferIdle[k])
+            continue;
+        m_bBufferIdle[k] = false;
+        FillHeader(k, 0);
+        if (waveOutPrepareHeader(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR)) == MMSYSERR_NOERROR)
+            waveOutWrite(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
+    }
+}
+
+void CVirelmoView::SeekBySeconds(double dSeconds)
+{
+    SeekToSeconds(ElapsedSeconds() + dSeconds);
+}
+
+void CVirelmoView::OnSeekBack()
+{
+    SeekBySeconds(-SEEK_STEP_SECONDS);
+}
+
+void CVirelmoView::OnSeekForward()
+{
+    SeekBySeconds(SEEK_STEP_SECONDS);
+}
+
+void CVirelmoView::OnSeekBackMinute()
+{
+    SeekBySeconds(-SEEK_LONG_STEP_SECONDS);
+}
+
+void CVirelmoView::OnSeekForwardMinute()
+{
+    SeekBySeconds(SEEK_LONG_STEP_SECONDS);
+}
+
+void CVirelmoView::OnSeekStart()
+{
+    SeekToSeconds(0.0);
+}
+
+void CVirelmoView::OnUpdateSeek(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanSeek());
 }

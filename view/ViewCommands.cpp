@@ -36,6 +36,11 @@ const SCommandEntry s_commandMap[] = {
     {ID_VIEW_BETWEEN_SONOGRAMS, &CVirelmoView::OnViewBetweenSonograms},
     {ID_VIEW_RANDOM, &CVirelmoView::OnViewRandom},
     {ID_PAUSE, &CVirelmoView::OnPause},
+    {ID_SEEK_BACK, &CVirelmoView::OnSeekBack},
+    {ID_SEEK_FORWARD, &CVirelmoView::OnSeekForward},
+    {ID_SEEK_BACK_MINUTE, &CVirelmoView::OnSeekBackMinute},
+    {ID_SEEK_FORWARD_MINUTE, &CVirelmoView::OnSeekForwardMinute},
+    {ID_SEEK_START, &CVirelmoView::OnSeekStart},
 };
 
 const SUpdateEntry s_updateMap[] = {
@@ -51,6 +56,11 @@ const SUpdateEntry s_updateMap[] = {
     {ID_VIEW_BETWEEN_SONOGRAMS, &CVirelmoView::OnUpdateViewBetweenSonograms},
     {ID_VIEW_RANDOM, &CVirelmoView::OnUpdateViewRandom},
     {ID_PAUSE, &CVirelmoView::OnUpdatePause},
+    {ID_SEEK_BACK, &CVirelmoView::OnUpdateSeek},
+    {ID_SEEK_FORWARD, &CVirelmoView::OnUpdateSeek},
+    {ID_SEEK_BACK_MINUTE, &CVirelmoView::OnUpdateSeek},
+    {ID_SEEK_FORWARD_MINUTE, &CVirelmoView::OnUpdateSeek},
+    {ID_SEEK_START, &CVirelmoView::OnUpdateSeek},
 };
 
 const SCommandEntry* FindCommand(UINT nID)

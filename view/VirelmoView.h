@@ -14,6 +14,7 @@
 #include "Dialogs.h"
 #include "Gdi.h"
 #include "MpegAudioDecoder.h"
+#include "StreamIndex.h"
 #include "View.h"
 #include "WaveOut.h"
 
@@ -116,6 +117,26 @@ public:
     void OnPause();
     void OnUpdatePause(CCmdUI* pCmdUI);
     bool IsPaused() const { return m_bPaused; }
+    // Time: the place the device has played to and the stream's length, in seconds, and both as
+    // the status bar shows them ("m:ss / m:ss"; empty while no device is open).
+    double ElapsedSeconds() const;
+    double TotalSeconds() const;
+    QString PlayTimeText() const;
+    // Seeking: true while a playback runs whose stream the index can place frames in.
+    bool CanSeek() const;
+    // Moves the playback to dSeconds (clamped to the stream; the end ends it) or by dSeconds
+    // from the place played to. The buffers in flight are given back and refilled from there.
+    void SeekToSeconds(double dSeconds);
+    void SeekBySeconds(double dSeconds);
+    // Seeks made so far (MPRIS announces each).
+    int SeekCount() const { return m_nSeekCount; }
+    // The seek commands: 5 s back and forward, 60 s back and forward, to the start.
+    void OnSeekBack();
+    void OnSeekForward();
+    void OnSeekBackMinute();
+    void OnSeekForwardMinute();
+    void OnSeekStart();
+    void OnUpdateSeek(CCmdUI* pCmdUI);
 
     // ---- Levels and colour tables (LevelTables.cpp) ----
     void OnResetLevels();
@@ -247,6 +268,17 @@ private:
     // ---- Playback helpers (Playback.cpp) ----
     bool m_bFirstFrameFound = false; // the open command found a frame that decoded
     bool m_bPaused = false;          // the device is held by the pause command
+    // Time and seeking (Transport.cpp).
+    CMpegStreamIndex m_streamIndex;   // the open file's length and frame places
+    long long m_nPositionSamples = 0; // sample pairs played since the start of the stream
+    // Per buffer: it holds sound of the current place, so its return counts as played; and
+    // the end of the stream has taken it out of the cycle.
+    bool m_bBufferCounts[PCM_BUFFER_COUNT] = {};
+    bool m_bBufferIdle[PCM_BUFFER_COUNT] = {};
+    int m_nSeekCount = 0;
+    bool m_bDeviceClosing = false; // the close at the end of the stream has succeeded
+    void OpenStreamIndex();
+    void CountReturnedBuffer(const WAVEHDR& header);
     DWORD CopyFrameToBuffer(int k);
     void FillHeader(int k, DWORD nBytes);
     void FreePcmBlock();

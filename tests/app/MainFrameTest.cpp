@@ -87,6 +87,12 @@ TEST_F(MainFrameTest, TheMenuTreeIsMenu128)
                                                    "  32773 Открыть МР3 файл\n"
                                                    "  32777 Стоп воспроизведения\n"
                                                    "  32809 Пауза\tSpace\n"
+                                                   "  -\n"
+                                                   "  32810 Назад на 5 с\tLeft\n"
+                                                   "  32811 Вперёд на 5 с\tRight\n"
+                                                   "  32812 Назад на минуту\tPgDown\n"
+                                                   "  32813 Вперёд на минуту\tPgUp\n"
+                                                   "  32814 В начало\tHome\n"
                                                    "[Яркость-контрастность]\n"
                                                    "  [Верхий уровень]\n"
                                                    "    32779 Поднять на 10 дБ\t+\n"
@@ -154,6 +160,11 @@ TEST_F(MainFrameTest, AcceleratorsAreTable128AndNoKeyIsBoundTwice)
         {"B", ID_BACKGROUND_COLOUR},
         // The transport keys the desktop player adds.
         {"Space", ID_PAUSE},
+        {"Left", ID_SEEK_BACK},
+        {"Right", ID_SEEK_FORWARD},
+        {"PgDown", ID_SEEK_BACK_MINUTE},
+        {"PgUp", ID_SEEK_FORWARD_MINUTE},
+        {"Home", ID_SEEK_START},
     };
     // Every key sequence bound anywhere in the frame, with the command it runs.
     std::map<QString, std::vector<UINT>> bound;
@@ -294,7 +305,8 @@ TEST_F(MainFrameTest, TheStatusBarHasTheMessagePaneAndDimmedLockIndicators)
     QStringList texts;
     for (QLabel* pLabel : labels)
         texts << pLabel->text();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Ready"), QStringLiteral("CAP"),
+    // The time pane, beside the indicators, is empty while nothing plays.
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Ready"), QString(), QStringLiteral("CAP"),
                                   QStringLiteral("NUM"), QStringLiteral("SCRL")}));
     // The offscreen platform reports no lock keys.
     for (UINT nID : {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL}) {

@@ -1,5 +1,6 @@
 // The transport controls in the window: the pause command holds the sound and the picture and
-// lets both go on, losing and repeating nothing.
+// lets both go on, losing and repeating nothing; the seek keys move the place, the buffers in
+// flight are dropped and the cycle plays on from the new place; the status bar shows the time.
 #include "AppResource.h"
 #include "AppTestSupport.h"
 #include "Beep.h"
@@ -8,8 +9,10 @@
 #include "ToolRunner.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,7 +41,7 @@ protected:
             if (View()->IsDeviceOpen()) {
                 if (View()->m_bPlaying)
                     View()->OnStopPlayback();
-                PumpUntil([this] { return !View()->IsDeviceOpen(); });
+                PumpEventsUntil([this] { return !View()->IsDeviceOpen(); });
             }
         }
         CAppTestBase::TearDown();
@@ -49,7 +52,7 @@ protected:
 
     bool PumpUntilClosed()
     {
-        return PumpUntil([this] { return !View()->IsDeviceOpen(); });
+        return PumpEventsUntil([this] { return !View()->IsDeviceOpen(); });
     }
 
     // Runs the event loop for nMs whatever happens.
@@ -151,6 +154,108 @@ TEST_F(PauseSeekTest, SpaceHoldsAndRestartsThePlayback)
     EXPECT_TRUE(View()->IsPaused());
     QTest::keyClick(Frame(), Qt::Key_Space);
     EXPECT_FALSE(View()->IsPaused());
+}
+
+// ---- Time and seeking ----
+
+TEST_F(PauseSeekTest, SeekingIsDisabledWhenNothingPlays)
+{
+    for (UINT nID : {ID_SEEK_BACK, ID_SEEK_FORWARD, ID_SEEK_BACK_MINUTE, ID_SEEK_FORWARD_MINUTE,
+                     ID_SEEK_START}) {
+        SCOPED_TRACE(nID);
+        EXPECT_FALSE(Frame()->IsCommandEnabled(nID));
+        EXPECT_FALSE(Frame()->SendCommand(nID));
+    }
+    EXPECT_EQ(View()->PlayTimeText(), QString());
+}
+
+TEST_F(PauseSeekTest, TheKeysMoveThePlaceAndTheStatusBarShowsIt)
+{
+    WaveOutSetSink(MakeNullSink(false)); // real time
+    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath("bench-30s.mp3"))));
+    // Held, so that the place moves only by the keys.
+    ASSERT_TRUE(Frame()->SendCommand(ID_PAUSE));
+    // 1150 frames of 1152 samples at 44.1 kHz.
+    EXPECT_DOUBLE_EQ(View()->TotalSeconds(), 1150 * 1152 / 44100.0);
+    for (UINT nID : {ID_SEEK_BACK, ID_SEEK_FORWARD, ID_SEEK_START})
+        EXPECT_TRUE(Frame()->IsCommandEnabled(nID));
+    Frame()->OnIdleUpdateCmdUI();
+    EXPECT_EQ(Frame()->TimePane()->text(), QStringLiteral("0:00 / 0:30"));
+
+    struct SStep
+    {
+        int nKey;
+        // The place after the key: a frame that starts there or after (steps from a place that
+        // is itself a frame start add up to a frame more).
+        double dSeconds;
+        const char* pszText;
+    };
+    const SStep steps[] = {
+        {Qt::Key_Right, 5.0, "0:05 / 0:30"},    {Qt::Key_Right, 10.0, "0:10 / 0:30"},
+        {Qt::Key_Left, 5.0, "0:05 / 0:30"},     {Qt::Key_PageUp, 30.0, "0:30 / 0:30"},
+        {Qt::Key_PageDown, 0.0, "0:00 / 0:30"}, {Qt::Key_Right, 5.0, "0:05 / 0:30"},
+        {Qt::Key_Home, 0.0, "0:00 / 0:30"},     {Qt::Key_Left, 0.0, "0:00 / 0:30"},
+    };
+    const double dFrame = 1152.0 / 44100.0;
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.pszText);
+        QTest::keyClick(Frame(), static_cast<Qt::Key>(step.nKey));
+        EXPECT_GE(View()->ElapsedSeconds(), step.dSeconds - 0.001);
+        EXPECT_LT(View()->ElapsedSeconds(), step.dSeconds + 2 * dFrame);
+        Frame()->OnIdleUpdateCmdUI();
+        EXPECT_EQ(Frame()->TimePane()->text(), QString::fromUtf8(step.pszText));
+    }
+    EXPECT_TRUE(View()->IsPaused());
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+}
+
+TEST_F(PauseSeekTest, ASeekDropsTheBuffersInFlightAndPlaysFromTheNewPlace)
+{
+    // Held before anything is played: the device holds the first frame and nine empty buffers.
+    // The seek gives them back and the cycle refills them from 5 s on; frame 0 is never heard.
+    const std::string strFile = FixturePath("bench-30s.mp3");
+    const std::string strWav = TempPath(".wav");
+    WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), true));
+    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(strFile)));
+    ASSERT_TRUE(Frame()->SendCommand(ID_PAUSE));
+    PumpFor(100);
+    ASSERT_TRUE(Frame()->SendCommand(ID_SEEK_FORWARD));
+    PumpFor(100);
+    const int nPaintsHeld = m_nPaints;
+    ASSERT_TRUE(Frame()->SendCommand(ID_PAUSE));
+    ASSERT_TRUE(PumpUntilClosed());
+    EXPECT_GT(m_nPaints, nPaintsHeld + 100); // the picture goes on from the new place
+
+    const std::vector<uint8_t> played = ReadWholeFile(strWav);
+    std::remove(strWav.c_str());
+    const std::vector<uint8_t> whole = DecodeWithTool(strFile);
+    const size_t nHeader = 44;
+    const size_t nFrameBytes = 4608;
+    ASSERT_GT(played.size(), nHeader);
+    ASSERT_GT(whole.size(), played.size());
+    // What plays is the tail of the whole from about 5 s (frame 191, give or take one), to the
+    // bit.
+    const size_t nSkipped = (whole.size() - played.size()) / nFrameBytes;
+    EXPECT_EQ((whole.size() - played.size()) % nFrameBytes, 0u);
+    EXPECT_NEAR(static_cast<double>(nSkipped), 5.0 * 44100 / 1152, 1.5);
+    EXPECT_TRUE(std::equal(played.begin() + nHeader, played.end(),
+                           whole.begin() + static_cast<long>(nHeader + nSkipped * nFrameBytes)));
+}
+
+TEST_F(PauseSeekTest, TheCaptionAndTheStatusBarWhilePlaying)
+{
+    WaveOutSetSink(MakeNullSink(false));
+    const QString strFile = QString::fromStdString(FixturePath("bench-30s.mp3"));
+    ASSERT_TRUE(Frame()->OpenMp3File(strFile));
+    ASSERT_TRUE(PumpEventsUntil([this] { return View()->ElapsedSeconds() >= 1.0; }, 10000));
+    Frame()->OnIdleUpdateCmdUI();
+    EXPECT_EQ(Frame()->TimePane()->text(), QStringLiteral("0:01 / 0:30"));
+    EXPECT_TRUE(Frame()->windowTitle().endsWith(strFile));
+    EXPECT_TRUE(Frame()->windowTitle().startsWith(QStringLiteral("Bitrate=128. ")));
+    ASSERT_TRUE(Frame()->SendCommand(ID_STOP_PLAYBACK));
+    ASSERT_TRUE(PumpUntilClosed());
+    Frame()->OnIdleUpdateCmdUI();
+    EXPECT_EQ(Frame()->TimePane()->text(), QString());
 }
 
 } // namespace
