@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cmath>
+
 namespace {
 
 // How often the player's state is compared with what was last announced, ms.
@@ -65,6 +67,10 @@ bool CMprisService::Register(const QDBusConnection& bus)
     m_strLastStatus = PlaybackStatus();
     m_lastMetadata = Metadata();
     m_bLastFullScreen = IsFullScreen();
+    m_bLastCanPlay = CanPlay();
+    m_bLastCanPause = CanPause();
+    m_bLastCanSeek = CanSeek();
+    m_nLastSeekCount = View() ? View()->SeekCount() : 0;
     m_pollTimer.start();
     return true;
 }
@@ -80,10 +86,17 @@ void CMprisService::Unregister()
     m_bus = QDBusConnection(QString());
 }
 
+CVirelmoView* CMprisService::View() const
+{
+    return m_pFrame ? m_pFrame->GetActiveView() : nullptr;
+}
+
 QString CMprisService::PlaybackStatus() const
 {
-    const CVirelmoView* pView = m_pFrame ? m_pFrame->GetActiveView() : nullptr;
-    return pView && pView->m_bPlaying ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+    const CVirelmoView* pView = View();
+    if (!pView || !pView->m_bPlaying)
+        return QStringLiteral("Stopped");
+    return pView->IsPaused() ? QStringLiteral("Paused") : QStringLiteral("Playing");
 }
 
 QVariantMap CMprisService::Metadata() const
@@ -102,6 +115,10 @@ QVariantMap CMprisService::Metadata() const
                                             QString::fromLatin1(hash))));
     metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(strPath).toString());
     metadata.insert(QStringLiteral("xesam:title"), QFileInfo(strPath).fileName());
+    // The length is known while the file plays.
+    if (pView->m_bPlaying && pView->TotalSeconds() > 0.0)
+        metadata.insert(QStringLiteral("mpris:length"),
+                        static_cast<qlonglong>(std::llround(pView->TotalSeconds() * 1e6)));
     return metadata;
 }
 
@@ -135,11 +152,120 @@ void CMprisService::Stop()
     AnnounceChanges();
 }
 
+bool CMprisService::CanPlay() const
+{
+    const CVirelmoView* pView = View();
+    return pView && (pView->IsPaused() || (!pView->m_bPlaying && !pView->m_strPathName.isEmpty()));
+}
+
+bool CMprisService::CanPause() const
+{
+    const CVirelmoView* pView = View();
+    return pView && pView->m_bPlaying;
+}
+
+bool CMprisService::CanSeek() const
+{
+    const CVirelmoView* pView = View();
+    return pView && pView->CanSeek();
+}
+
+qlonglong CMprisService::Position() const
+{
+    const CVirelmoView* pView = View();
+    if (!pView || !pView->m_bPlaying)
+        return 0;
+    return static_cast<qlonglong>(std::llround(pView->ElapsedSeconds() * 1e6));
+}
+
+void CMprisService::Play()
+{
+    CVirelmoView* pView = View();
+    if (!pView)
+        return;
+    if (pView->IsPaused())
+        m_pFrame->SendCommand(ID_PAUSE);
+    else if (!pView->m_bPlaying && !pView->m_strPathName.isEmpty())
+        m_pFrame->OpenMp3File(pView->m_strPathName);
+    AnnounceChanges();
+}
+
+void CMprisService::Pause()
+{
+    const CVirelmoView* pView = View();
+    if (pView && pView->m_bPlaying && !pView->IsPaused())
+        m_pFrame->SendCommand(ID_PAUSE);
+    AnnounceChanges();
+}
+
+void CMprisService::PlayPause()
+{
+    const CVirelmoView* pView = View();
+    if (pView && pView->m_bPlaying)
+        m_pFrame->SendCommand(ID_PAUSE);
+    else
+        Play();
+    AnnounceChanges();
+}
+
+void CMprisService::SeekToSeconds(double dSeconds)
+{
+    CVirelmoView* pView = View();
+    if (!pView || !pView->CanSeek())
+        return;
+    pView->SeekToSeconds(dSeconds);
+    AnnounceSeek();
+}
+
+void CMprisService::Seek(qlonglong lOffset)
+{
+    const CVirelmoView* pView = View();
+    if (pView && pView->CanSeek())
+        SeekToSeconds(pView->ElapsedSeconds() + static_cast<double>(lOffset) / 1e6);
+}
+
+void CMprisService::SetPosition(const QDBusObjectPath& trackId, qlonglong lPosition)
+{
+    const CVirelmoView* pView = View();
+    if (!pView || !pView->CanSeek())
+        return;
+    const QVariant currentId = Metadata().value(QStringLiteral("mpris:trackid"));
+    if (currentId.value<QDBusObjectPath>() != trackId || lPosition < 0 ||
+        static_cast<double>(lPosition) > pView->TotalSeconds() * 1e6)
+        return;
+    SeekToSeconds(static_cast<double>(lPosition) / 1e6);
+}
+
+void CMprisService::AnnounceSeek()
+{
+    const CVirelmoView* pView = View();
+    if (m_strServiceName.isEmpty() || !pView)
+        return;
+    m_nLastSeekCount = pView->SeekCount();
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(MPRIS_OBJECT_PATH),
+                                                     QString::fromLatin1(MPRIS_PLAYER_INTERFACE),
+                                                     QStringLiteral("Seeked"));
+    signal << Position();
+    m_bus.send(signal);
+}
+
 void CMprisService::AnnounceChanges()
 {
     if (m_strServiceName.isEmpty())
         return;
+    // A seek by the player's own keys is a jump of the position too.
+    if (const CVirelmoView* pView = View(); pView && pView->SeekCount() != m_nLastSeekCount)
+        AnnounceSeek();
     QVariantMap player;
+    const auto fnAbility = [&player](const char* pszName, bool bNow, bool& bLast) {
+        if (bNow != bLast) {
+            bLast = bNow;
+            player.insert(QString::fromLatin1(pszName), bNow);
+        }
+    };
+    fnAbility("CanPlay", CanPlay(), m_bLastCanPlay);
+    fnAbility("CanPause", CanPause(), m_bLastCanPause);
+    fnAbility("CanSeek", CanSeek(), m_bLastCanSeek);
     const QString strStatus = PlaybackStatus();
     if (strStatus != m_strLastStatus) {
         m_strLastStatus = strStatus;
@@ -215,4 +341,49 @@ QVariantMap CMprisPlayerAdaptor::Metadata() const
 void CMprisPlayerAdaptor::Stop()
 {
     m_pService->Stop();
+}
+
+qlonglong CMprisPlayerAdaptor::Position() const
+{
+    return m_pService->Position();
+}
+
+bool CMprisPlayerAdaptor::CanPlay() const
+{
+    return m_pService->CanPlay();
+}
+
+bool CMprisPlayerAdaptor::CanPause() const
+{
+    return m_pService->CanPause();
+}
+
+bool CMprisPlayerAdaptor::CanSeek() const
+{
+    return m_pService->CanSeek();
+}
+
+void CMprisPlayerAdaptor::Pause()
+{
+    m_pService->Pause();
+}
+
+void CMprisPlayerAdaptor::PlayPause()
+{
+    m_pService->PlayPause();
+}
+
+void CMprisPlayerAdaptor::Play()
+{
+    m_pService->Play();
+}
+
+void CMprisPlayerAdaptor::Seek(qlonglong Offset)
+{
+    m_pService->Seek(Offset);
+}
+
+void CMprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
+{
+    m_pService->SetPosition(TrackId, Position);
 }

@@ -2,11 +2,12 @@
 // (org.mpris.MediaPlayer2 and org.mpris.MediaPlayer2.Player at /org/mpris/MediaPlayer2), so that
 // the desktop's media keys and sound menu can show what plays and stop it.
 //
-// The player can only play a file chosen in the open command and stop it, so of the interface
-// it offers: the playback status (Playing or Stopped), the current file in the metadata, Stop
-// (the stop command, as the toolbar button gives it), Raise and the full-screen picture. Pause,
-// Play, Next, Previous, Seek and OpenUri are accepted and do nothing; their Can* properties are
-// false. Changes of status, metadata and full screen are announced with PropertiesChanged.
+// Of the interface it offers: the playback status (Playing, Paused or Stopped), the current file
+// and its length in the metadata, the position, Play, Pause, PlayPause and Stop (the player's
+// commands, as the toolbar buttons give them; Play when stopped plays the last file again),
+// Seek and SetPosition (as the seek keys do), Raise and the full-screen picture. Next, Previous
+// and OpenUri are accepted and do nothing. Changes of status, metadata, abilities and full screen
+// are announced with PropertiesChanged, jumps of the position with Seeked.
 //
 // Everything runs on the GUI thread; the frame must outlive the service or be destroyed with it
 // (the service then answers as a player with nothing to play).
@@ -55,6 +56,21 @@ public:
     void SetFullScreen(bool bOn);
     void Raise();
     void Stop();
+    // Transport: what the player's commands and keys do.
+    bool CanPlay() const;
+    bool CanPause() const;
+    bool CanSeek() const;
+    // The playing position in microseconds.
+    qlonglong Position() const;
+    void Play();
+    void Pause();
+    void PlayPause();
+    // Moves the position by lOffset microseconds (to the start at most; past the end the
+    // playback ends).
+    void Seek(qlonglong lOffset);
+    // Moves to lPosition microseconds when trackId is the file playing and the position lies
+    // within it; otherwise nothing happens, as the interface asks.
+    void SetPosition(const QDBusObjectPath& trackId, qlonglong lPosition);
 
     // Announces the properties that have changed since the last call (polled regularly while
     // registered, as the view reports its playback to no one).
@@ -62,6 +78,9 @@ public:
 
 private:
     void Unregister();
+    class CVirelmoView* View() const;
+    void SeekToSeconds(double dSeconds);
+    void AnnounceSeek();
 
     QPointer<CMainFrame> m_pFrame;
     QDBusConnection m_bus;
@@ -71,6 +90,10 @@ private:
     QString m_strLastStatus;
     QVariantMap m_lastMetadata;
     bool m_bLastFullScreen = false;
+    bool m_bLastCanPlay = false;
+    bool m_bLastCanPause = false;
+    bool m_bLastCanSeek = false;
+    int m_nLastSeekCount = 0; // the view's seeks announced with Seeked
 };
 
 // org.mpris.MediaPlayer2: the player as an application.
@@ -125,9 +148,9 @@ class CMprisPlayerAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(double MaximumRate READ Rate)
     Q_PROPERTY(bool CanGoNext READ CanNot)
     Q_PROPERTY(bool CanGoPrevious READ CanNot)
-    Q_PROPERTY(bool CanPlay READ CanNot)
-    Q_PROPERTY(bool CanPause READ CanNot)
-    Q_PROPERTY(bool CanSeek READ CanNot)
+    Q_PROPERTY(bool CanPlay READ CanPlay)
+    Q_PROPERTY(bool CanPause READ CanPause)
+    Q_PROPERTY(bool CanSeek READ CanSeek)
     Q_PROPERTY(bool CanControl READ CanControl)
 
 public:
@@ -140,8 +163,10 @@ public:
     void SetRate(double) {}
     double Volume() const { return 1.0; }
     void SetVolume(double) {}
-    // The player keeps no playing position.
-    qlonglong Position() const { return 0; }
+    qlonglong Position() const;
+    bool CanPlay() const;
+    bool CanPause() const;
+    bool CanSeek() const;
     bool CanNot() const { return false; }
     bool CanControl() const { return true; }
 
@@ -149,11 +174,11 @@ public slots:
     void Stop();
     void Next() {}
     void Previous() {}
-    void Pause() {}
-    void PlayPause() {}
-    void Play() {}
-    void Seek(qlonglong) {}
-    void SetPosition(const QDBusObjectPath&, qlonglong) {}
+    void Pause();
+    void PlayPause();
+    void Play();
+    void Seek(qlonglong Offset);
+    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
     void OpenUri(const QString&) {}
 
 signals:
