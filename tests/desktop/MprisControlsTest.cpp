@@ -1,11 +1,10 @@
 // The transport over the media-player interface, on a private session bus: the status with
 // Paused, what the player can do as it plays, Play, Pause and PlayPause, the position and the
 // length, Seek and SetPosition, and the Seeked announcement, also for seeks by the keys.
-#include "AppTestSupport.h"
 #include "Beep.h"
 #include "FileSinks.h"
+#include "MprisFixture.h"
 #include "MprisService.h"
-#include "PrivateBus.h"
 #include "Resource.h"
 #include "TestFiles.h"
 
@@ -44,56 +43,9 @@ public slots:
     }
 };
 
-std::unique_ptr<CPrivateBus> s_pBus;
-QString s_strBusProblem;
-
-class MprisControlsTest : public CAppTestBase
+class MprisControlsTest : public CMprisFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pBus = std::make_unique<CPrivateBus>();
-        if (!s_pBus->Start(&s_strBusProblem))
-            s_pBus.reset();
-    }
-    static void TearDownTestSuite() { s_pBus.reset(); }
-
-    void SetUp() override
-    {
-        CAppTestBase::SetUp();
-        if (!s_pBus) {
-            if (s_strBusProblem.contains(QLatin1String("not installed")))
-                GTEST_SKIP() << s_strBusProblem.toStdString();
-            FAIL() << s_strBusProblem.toStdString();
-        }
-        m_fnOldBeep = SetBeepOutput(BeepOutput());
-        WaveOutSetSink(MakeNullSink(false)); // real time
-        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
-        m_pService = std::make_unique<CMprisService>(Frame());
-        ASSERT_TRUE(m_pService->Register(
-            QDBusConnection::connectToBus(s_pBus->Address(), QStringLiteral("controls-service"))));
-        m_pClient = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(s_pBus->Address(), QStringLiteral("controls-client")));
-        ASSERT_TRUE(m_pClient->isConnected());
-    }
-
-    void TearDown() override
-    {
-        if (m_pApp && View() && View()->IsDeviceOpen()) {
-            if (View()->m_bPlaying)
-                View()->OnStopPlayback();
-            PumpEventsUntil([this] { return !View()->IsDeviceOpen(); }, 20000);
-        }
-        m_pService.reset();
-        m_pClient.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("controls-client"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("controls-service"));
-        CAppTestBase::TearDown();
-        WaveOutDeliverNotifications();
-        WaveOutSetSink(nullptr);
-        SetBeepOutput(m_fnOldBeep);
-    }
-
     QDBusMessage Call(const QString& strMethod, const QVariantList& args = {})
     {
         QDBusMessage call = QDBusMessage::createMethodCall(SERVICE, PATH, PLAYER, strMethod);
@@ -126,10 +78,6 @@ protected:
         return {Get(QStringLiteral("CanPlay")).toBool(), Get(QStringLiteral("CanPause")).toBool(),
                 Get(QStringLiteral("CanSeek")).toBool()};
     }
-
-    BeepOutput m_fnOldBeep;
-    std::unique_ptr<CMprisService> m_pService;
-    std::unique_ptr<QDBusConnection> m_pClient;
 };
 
 // A frame of the 44.1 kHz fixture, the unit a seek lands in.

@@ -1,11 +1,10 @@
 // The media-player interface on a private session bus of the test's own: what a desktop's sound
 // menu reads (identity, playback status, the current file), Stop as a media key sends it, the
 // change announcements, and the player itself registering on the session bus it is given.
-#include "AppTestSupport.h"
 #include "Beep.h"
 #include "FileSinks.h"
+#include "MprisFixture.h"
 #include "MprisService.h"
-#include "PrivateBus.h"
 #include "TestFiles.h"
 
 #include <QDBusArgument>
@@ -57,59 +56,9 @@ public slots:
     }
 };
 
-std::unique_ptr<CPrivateBus> s_pBus;
-QString s_strBusProblem;
-
-class MprisTest : public CAppTestBase
+class MprisTest : public CMprisFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pBus = std::make_unique<CPrivateBus>();
-        if (!s_pBus->Start(&s_strBusProblem))
-            s_pBus.reset();
-    }
-    static void TearDownTestSuite() { s_pBus.reset(); }
-
-    void SetUp() override
-    {
-        CAppTestBase::SetUp();
-        if (!s_pBus) {
-            if (s_strBusProblem.contains(QLatin1String("not installed")))
-                GTEST_SKIP() << s_strBusProblem.toStdString();
-            FAIL() << s_strBusProblem.toStdString();
-        }
-        m_fnOldBeep = SetBeepOutput(BeepOutput());
-        WaveOutSetSink(MakeNullSink(false)); // real time: a file keeps playing while we look
-        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
-        ++s_nConnection;
-        m_strServiceConnection = QStringLiteral("service-%1").arg(s_nConnection);
-        m_strClientConnection = QStringLiteral("client-%1").arg(s_nConnection);
-        m_pService = std::make_unique<CMprisService>(Frame());
-        ASSERT_TRUE(m_pService->Register(
-            QDBusConnection::connectToBus(s_pBus->Address(), m_strServiceConnection)));
-        m_pClient = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(s_pBus->Address(), m_strClientConnection));
-        ASSERT_TRUE(m_pClient->isConnected());
-    }
-
-    void TearDown() override
-    {
-        if (m_pApp && View() && View()->IsDeviceOpen()) {
-            if (View()->m_bPlaying)
-                View()->OnStopPlayback();
-            PumpEventsUntil([this] { return !View()->IsDeviceOpen(); }, 20000);
-        }
-        m_pService.reset();
-        m_pClient.reset();
-        QDBusConnection::disconnectFromBus(m_strClientConnection);
-        QDBusConnection::disconnectFromBus(m_strServiceConnection);
-        CAppTestBase::TearDown();
-        WaveOutDeliverNotifications();
-        WaveOutSetSink(nullptr);
-        SetBeepOutput(m_fnOldBeep);
-    }
-
     // A call as another program on the bus makes it; the service answers from this thread's
     // event loop, which runs while the call waits.
     QDBusMessage Call(const QString& strInterface, const QString& strMethod,
@@ -136,16 +85,7 @@ protected:
         const QVariant value = Get(PLAYER, QStringLiteral("Metadata"));
         return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
     }
-
-    static int s_nConnection;
-    BeepOutput m_fnOldBeep;
-    QString m_strServiceConnection;
-    QString m_strClientConnection;
-    std::unique_ptr<CMprisService> m_pService;
-    std::unique_ptr<QDBusConnection> m_pClient;
 };
-
-int MprisTest::s_nConnection = 0;
 
 TEST_F(MprisTest, ThePlayerIsVirelmoOnTheBusAndOffersWhatItCanDo)
 {
