@@ -23,6 +23,23 @@
 class CAppTestBase : public testing::Test
 {
 protected:
+    // Delivers until the sound device has closed.
+    bool PumpUntilClosed(int nLimitMs = 60000)
+    {
+        return PumpEventsUntil([this] { return !View()->IsDeviceOpen(); }, nLimitMs);
+    }
+
+    // Stops what plays and waits for the device to close, as a fixture does before tearing the
+    // application down.
+    void StopAndWaitForClose(int nLimitMs = 60000)
+    {
+        if (!m_pApp || !View() || !View()->IsDeviceOpen())
+            return;
+        if (View()->m_bPlaying)
+            View()->OnStopPlayback();
+        PumpUntilClosed(nLimitMs);
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_settingsDir.isValid());

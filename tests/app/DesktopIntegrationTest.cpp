@@ -42,20 +42,11 @@ protected:
 
     void TearDown() override
     {
-        if (m_pApp && View() && View()->IsDeviceOpen()) {
-            if (View()->m_bPlaying)
-                View()->OnStopPlayback();
-            PumpEventsUntil([this] { return !View()->IsDeviceOpen(); });
-        }
+        StopAndWaitForClose();
         CAppTestBase::TearDown();
         WaveOutDeliverNotifications();
         WaveOutSetSink(nullptr);
         SetBeepOutput(m_fnOldBeep);
-    }
-
-    bool PumpUntilClosed()
-    {
-        return PumpEventsUntil([this] { return !View()->IsDeviceOpen(); });
     }
 
     // Drags pMimeData over the picture and drops it there as the window system would: the

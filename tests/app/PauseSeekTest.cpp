@@ -36,23 +36,13 @@ protected:
 
     void TearDown() override
     {
-        if (m_pApp && View()) {
+        if (m_pApp && View())
             View()->SetAfterPaintHook(nullptr);
-            if (View()->IsDeviceOpen()) {
-                if (View()->m_bPlaying)
-                    View()->OnStopPlayback();
-                PumpEventsUntil([this] { return !View()->IsDeviceOpen(); });
-            }
-        }
+        StopAndWaitForClose();
         CAppTestBase::TearDown();
         WaveOutDeliverNotifications();
         WaveOutSetSink(nullptr);
         SetBeepOutput(m_fnOldBeep);
-    }
-
-    bool PumpUntilClosed()
-    {
-        return PumpEventsUntil([this] { return !View()->IsDeviceOpen(); });
     }
 
     // Runs the event loop for nMs whatever happens.

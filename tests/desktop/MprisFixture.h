@@ -50,11 +50,7 @@ protected:
 
     void TearDown() override
     {
-        if (m_pApp && View() && View()->IsDeviceOpen()) {
-            if (View()->m_bPlaying)
-                View()->OnStopPlayback();
-            PumpEventsUntil([this] { return !View()->IsDeviceOpen(); }, 20000);
-        }
+        StopAndWaitForClose(20000);
         m_pService.reset();
         m_pClient.reset();
         QDBusConnection::disconnectFromBus(m_strClientConnection);
