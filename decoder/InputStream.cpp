@@ -179,6 +179,28 @@ bool CMpegAudioDecoder::GetBitsInBuffer(int n, int& nResult)
     return true;
 }
 
+int CMpegAudioDecoder::ReadBytesInBuffer(unsigned char* pDest, int nMax)
+{
+    if (m_bSimpleReaders || m_bInputEnd || m_pInBuf == nullptr || m_nBitsLeft != 0)
+        return 0;
+    // A byte read moves the position down by one; it is served from the buffer as it stands
+    // while the new position stays at or above the recorded end of the input (whose byte reads
+    // as zero) or, before the end is known, at or above the refill threshold.
+    const int nLowest = m_nInEndPos != NO_END_POS ? m_nInEndPos : 4;
+    int n = m_nInPos - nLowest;
+    if (n > nMax)
+        n = nMax;
+    if (n <= 0)
+        return 0;
+    // The buffer holds the file's bytes from the top down.
+    const unsigned char* pSource = m_pInBuf + m_nInPos - 1;
+    for (int i = 0; i < n; ++i)
+        pDest[i] = pSource[-i];
+    m_nInPos -= n;
+    m_nFrameBits += 8 * n;
+    return n;
+}
+
 // The reader as a sequence of steps of at most 8 bits, refilling the buffer and noticing the end
 // of the input as it goes; every read that the one-step path cannot serve comes here.
 int CMpegAudioDecoder::GetBitsBytewise(int n)

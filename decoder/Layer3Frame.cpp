@@ -11,11 +11,7 @@ void CMpegAudioDecoder::DecodeLayer3()
         return;
 
     // Store this frame's main data in the ring.
-    int n = GetMainDataSize();
-    for (int i = 0; i < n; ++i) {
-        m_mainData[m_nMainWritePos & (MAIN_DATA_SIZE - 1)] = static_cast<unsigned char>(GetBits(8));
-        ++m_nMainWritePos;
-    }
+    StoreMainData(GetMainDataSize());
 
     // Finish the byte where the previous frame's main data ended.
     int nEnd = m_nMainBitsRead / 8;

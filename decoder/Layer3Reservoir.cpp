@@ -44,6 +44,25 @@ int CMpegAudioDecoder::GetMainDataSize()
     return n;
 }
 
+void CMpegAudioDecoder::StoreMainData(int nBytes)
+{
+    while (nBytes > 0) {
+        // The run up to the end of the ring or of the frame's bytes, copied from the input
+        // buffer where they are there, else one byte through the bit reader.
+        const int nAt = m_nMainWritePos & (MAIN_DATA_SIZE - 1);
+        int nRun = MAIN_DATA_SIZE - nAt;
+        if (nRun > nBytes)
+            nRun = nBytes;
+        int nCopied = ReadBytesInBuffer(m_mainData + nAt, nRun);
+        if (nCopied == 0) {
+            m_mainData[nAt] = static_cast<unsigned char>(GetBits(8));
+            nCopied = 1;
+        }
+        m_nMainWritePos += nCopied;
+        nBytes -= nCopied;
+    }
+}
+
 int CMpegAudioDecoder::GetMainBits(int n)
 {
     if (m_nLayer3Error != 0)

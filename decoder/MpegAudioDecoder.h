@@ -127,6 +127,11 @@ public:
     // One-step read of n (1..32) bits into nResult; false, with nothing changed, when the bits
     // are not all in the buffer or a refill or the end of the input is near.
     bool GetBitsInBuffer(int n, int& nResult);
+    // Copies up to nMax whole bytes of the input that are already in the buffer into pDest, in
+    // file order, when the read position stands on a byte boundary; the reader then stands
+    // where as many 8-bit reads would leave it. Returns how many were copied: 0 when a refill,
+    // the end of the input or a bit offset lies ahead (the caller reads a byte with GetBits).
+    int ReadBytesInBuffer(unsigned char* pDest, int nMax);
     // Refills the buffer from the file in one block read; FillInputBufferBytewise reads the
     // same bytes one at a time and records the end of the input identically.
     void FillInputBuffer();
@@ -218,6 +223,8 @@ public:
     void DecodeLayer3();
     int ReadSideInfo();
     int GetMainDataSize();
+    // Appends the next nBytes bytes of the input to the main-data store, as nBytes 8-bit reads.
+    void StoreMainData(int nBytes);
     int GetMainBits(int n);
     void ReadLsfScalefactors(int gr, int ch);
     void ResetMainData();

@@ -182,8 +182,9 @@ std::string Describe(const ReaderState& s)
 
 // Files whose ends fall on every interesting place of the 1792-byte buffer (the first fill, the
 // later fills of 1788 bytes, the fill whose last byte would land at index 0), with and without
-// a trailing tag that stops the reading early, read in random pieces of 0..32 bits and some
-// refused counts, well past the end: every read gives the same value and leaves the same reader.
+// a trailing tag that stops the reading early, read in random pieces of 0..32 bits, some refused
+// counts and runs of whole bytes stored as main data, well past the end: every read gives the
+// same value and leaves the same reader, and the stored bytes are the same.
 TEST(FastReaders, GetBitsAndRefillsMatchByteByByteReading)
 {
     const int nFirst = CMpegAudioDecoder::INBUF_SIZE;
@@ -204,6 +205,7 @@ TEST(FastReaders, GetBitsAndRefillsMatchByteByByteReading)
                          nFirst + 2 * nLater - 1,
                          7001};
     std::mt19937 rng(2024);
+    std::mt19937 storeRng(7);
     for (int nSize : SIZES) {
         for (bool bTag : {false, true}) {
             SCOPED_TRACE("size " + std::to_string(nSize) + (bTag ? " with a tag" : ""));
@@ -225,6 +227,27 @@ TEST(FastReaders, GetBitsAndRefillsMatchByteByByteReading)
             ASSERT_TRUE(simple->Open(file.Path()));
             int nAfterEnd = 0;
             for (int nRead = 0; nAfterEnd < 40; ++nRead) {
+                if (storeRng() % 8 == 0) {
+                    // Whole bytes into the main-data store from the next byte boundary, as a
+                    // frame's main data is stored: copied where they are in the buffer.
+                    const int nAlign = fast->m_nBitsLeft;
+                    const int nBytes = static_cast<int>(storeRng() % 700);
+                    Read(*fast, nAlign);
+                    Read(*simple, nAlign);
+                    fast->StoreMainData(nBytes);
+                    simple->StoreMainData(nBytes);
+                    const ReaderState a = Read(*fast, 0);
+                    const ReaderState b = Read(*simple, 0);
+                    ASSERT_EQ(a, b) << "read " << nRead << ", " << nBytes << " bytes stored: fast "
+                                    << Describe(a) << "; byte by byte " << Describe(b);
+                    ASSERT_EQ(fast->m_nMainWritePos, simple->m_nMainWritePos);
+                    ASSERT_EQ(0, std::memcmp(fast->m_mainData, simple->m_mainData,
+                                             sizeof(fast->m_mainData)))
+                        << "store after read " << nRead;
+                    if (a.bInputEnd)
+                        ++nAfterEnd;
+                    continue;
+                }
                 const int r = static_cast<int>(rng() % 40);
                 const int n = r < 33 ? r : (r % 2 == 0 ? -1 : 33);
                 const ReaderState a = Read(*fast, n);
