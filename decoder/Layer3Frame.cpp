@@ -65,12 +65,18 @@ void CMpegAudioDecoder::DecodeLayer3()
             if (m_nLayer3Error != 0)
                 return;
         }
-        ProcessStereo(xr, lr, gr);
+        // Only joint stereo with mid/side or intensity coding changes the lines; otherwise the
+        // decoded lines are left and right already.
+        const double(*pLr)[576] = xr;
+        if (m_nChannels == 2 && m_nMode == 1 && (m_nModeExt & 3) != 0) {
+            ProcessStereo(xr, lr, gr);
+            pLr = lr;
+        }
         for (int ch = 0; ch < m_nChannels; ++ch) {
             // The reordered, alias-reduced lines go straight to where the view reads them, and
             // the filterbank takes them from there.
             double* hy = m_dSpectrum[gr][ch];
-            ReorderAntialias(lr[ch], hy, gr, ch);
+            ReorderAntialias(pLr[ch], hy, gr, ch);
             if (m_nChannels == 1)
                 std::memcpy(m_dSpectrum[gr][1], hy, 576 * sizeof(double));
             HybridFilterbank(hy, gr, ch);

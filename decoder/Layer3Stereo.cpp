@@ -4,6 +4,7 @@
 #include "MpegAudioDecoder.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -61,6 +62,26 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576]
     // scalefac_compress (its scale factors use only the upper bits).
     const int nIoSel = (m_sideInfo.ch[1].gr[gr].scalefac_compress & 1) == 0 ? 1 : 0;
 
+    if (m_nChannels != 2) {
+        for (int i = 0; i < GRANULE_LINES; ++i) {
+            lr[0][i] = xr[0][i];
+            lr[1][i] = 0.0;
+        }
+        return;
+    }
+    if (!bIntensity) {
+        if (bMs) {
+            for (int i = 0; i < GRANULE_LINES; ++i) {
+                lr[0][i] = (xr[0][i] + xr[1][i]) * MS_SCALE;
+                lr[1][i] = (xr[0][i] - xr[1][i]) * MS_SCALE;
+            }
+        } else {
+            std::memcpy(lr, xr, 2 * sizeof(lr[0]));
+        }
+        return;
+    }
+
+    // Intensity stereo: every line gets its position, or none, before the lines are formed.
     IntensityLines is;
     for (int i = 0; i < GRANULE_LINES; ++i)
         is.nPos[i] = NO_INTENSITY;
@@ -93,81 +114,61 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576]
         }
     };
 
-    if (m_nChannels == 2 && bIntensity) {
-        const GranuleInfo& g = m_sideInfo.ch[0].gr[gr];
-        const Layer3Scalefactors& sf = m_scalefac[1];
-        const Layer3Scalefactors& illegal = m_intensityIllegal;
-        const int* pLong = SfbBounds();
-        const int* pShort = pLong + 23;
-        const double* pRight = xr[1];
+    const GranuleInfo& g = m_sideInfo.ch[0].gr[gr];
+    const Layer3Scalefactors& sf = m_scalefac[1];
+    const Layer3Scalefactors& illegal = m_intensityIllegal;
+    const int* pLong = SfbBounds();
+    const int* pShort = pLong + 23;
+    const double* pRight = xr[1];
 
-        if (g.window_switching_flag == 1 && g.block_type == 2) {
-            // Short windows: each window starts its intensity bands above its own highest coded
-            // right-channel band. A mixed block searches only its short bands (3 up).
-            const bool bMixed = g.mixed_block_flag == 1;
-            const int nLowest = bMixed ? 3 : 0;
-            int nMaxStart = 0;
-            for (int j = 0; j < 3; ++j) {
-                int nStart = nLowest;
-                for (int b = 12; b >= nLowest && nStart == nLowest; --b) {
-                    int nWidth = pShort[b + 1] - pShort[b];
-                    int nBase = 3 * pShort[b] + j * nWidth;
-                    for (int m = nWidth - 1; m >= 0; --m) {
-                        if (pRight[nBase + m] != 0.0) {
-                            nStart = b + 1;
-                            break;
-                        }
-                    }
-                }
-                if (nStart > nMaxStart)
-                    nMaxStart = nStart;
-
-                for (int b = nStart; b <= 11; ++b) {
-                    int nWidth = pShort[b + 1] - pShort[b];
-                    int nBase = 3 * pShort[b] + j * nWidth;
-                    for (int m = 0; m < nWidth; ++m)
-                        setPosition(nBase + m, sf.s[j][b], illegal.s[j][b]);
-                }
-                // The top band has no scale factor of its own: it continues band 11. At the lower
-                // sampling frequencies, when the window's region starts at the top band itself,
-                // that band is intensity coded with position 0.
-                int nWidth12 = pShort[13] - pShort[12];
-                int nBase12 = 3 * pShort[12] + j * nWidth12;
-                if (bLsf && nStart == 12) {
-                    for (int m = 0; m < nWidth12; ++m)
-                        setPosition(nBase12 + m, 0, -1);
-                } else {
-                    int nWidth11 = pShort[12] - pShort[11];
-                    int nFrom = 3 * pShort[11] + j * nWidth11;
-                    for (int m = 0; m < nWidth12; ++m)
-                        copyPosition(nBase12 + m, nFrom);
-                }
-            }
-
-            // When no short band is coded in the right channel, the long part of a mixed block
-            // may carry intensity too, above its highest coded right-channel line.
-            if (bMixed && nMaxStart <= 3) {
-                int nTop = -1;
-                for (int i = 53; i >= 0; --i) {
-                    if (pRight[i] != 0.0) {
-                        nTop = i;
+    if (g.window_switching_flag == 1 && g.block_type == 2) {
+        // Short windows: each window starts its intensity bands above its own highest coded
+        // right-channel band. A mixed block searches only its short bands (3 up).
+        const bool bMixed = g.mixed_block_flag == 1;
+        const int nLowest = bMixed ? 3 : 0;
+        int nMaxStart = 0;
+        for (int j = 0; j < 3; ++j) {
+            int nStart = nLowest;
+            for (int b = 12; b >= nLowest && nStart == nLowest; --b) {
+                int nWidth = pShort[b + 1] - pShort[b];
+                int nBase = 3 * pShort[b] + j * nWidth;
+                for (int m = nWidth - 1; m >= 0; --m) {
+                    if (pRight[nBase + m] != 0.0) {
+                        nStart = b + 1;
                         break;
                     }
                 }
-                int b = 0;
-                while (pLong[b] <= nTop)
-                    ++b;
-                for (; pLong[b + 1] <= 36; ++b) {
-                    for (int i = pLong[b]; i < pLong[b + 1]; ++i)
-                        setPosition(i, sf.l[b], illegal.l[b]);
-                }
             }
-        } else {
-            // Long blocks: intensity bands lie above the highest coded right-channel line. With
-            // no such line at all, MPEG-1 still starts at band 1, while the lower sampling
-            // frequencies make every band an intensity band, band 0 included.
-            int nTop = bLsf ? -1 : 0;
-            for (int i = GRANULE_LINES - 1; i >= 0; --i) {
+            if (nStart > nMaxStart)
+                nMaxStart = nStart;
+
+            for (int b = nStart; b <= 11; ++b) {
+                int nWidth = pShort[b + 1] - pShort[b];
+                int nBase = 3 * pShort[b] + j * nWidth;
+                for (int m = 0; m < nWidth; ++m)
+                    setPosition(nBase + m, sf.s[j][b], illegal.s[j][b]);
+            }
+            // The top band has no scale factor of its own: it continues band 11. At the lower
+            // sampling frequencies, when the window's region starts at the top band itself,
+            // that band is intensity coded with position 0.
+            int nWidth12 = pShort[13] - pShort[12];
+            int nBase12 = 3 * pShort[12] + j * nWidth12;
+            if (bLsf && nStart == 12) {
+                for (int m = 0; m < nWidth12; ++m)
+                    setPosition(nBase12 + m, 0, -1);
+            } else {
+                int nWidth11 = pShort[12] - pShort[11];
+                int nFrom = 3 * pShort[11] + j * nWidth11;
+                for (int m = 0; m < nWidth12; ++m)
+                    copyPosition(nBase12 + m, nFrom);
+            }
+        }
+
+        // When no short band is coded in the right channel, the long part of a mixed block
+        // may carry intensity too, above its highest coded right-channel line.
+        if (bMixed && nMaxStart <= 3) {
+            int nTop = -1;
+            for (int i = 53; i >= 0; --i) {
                 if (pRight[i] != 0.0) {
                     nTop = i;
                     break;
@@ -176,32 +177,39 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576]
             int b = 0;
             while (pLong[b] <= nTop)
                 ++b;
-            for (int band = b; band <= 20; ++band) {
-                for (int i = pLong[band]; i < pLong[band + 1]; ++i)
-                    setPosition(i, sf.l[band], illegal.l[band]);
-            }
-            // The top band has no scale factor of its own and continues band 20. At the lower
-            // sampling frequencies, when the region starts at the top band itself, that band is
-            // intensity coded with position 0.
-            if (bLsf && b == 21) {
-                for (int i = pLong[21]; i < GRANULE_LINES; ++i)
-                    setPosition(i, 0, -1);
-            } else if (b <= 21) {
-                for (int i = pLong[21]; i < GRANULE_LINES; ++i)
-                    copyPosition(i, pLong[20]);
+            for (; pLong[b + 1] <= 36; ++b) {
+                for (int i = pLong[b]; i < pLong[b + 1]; ++i)
+                    setPosition(i, sf.l[b], illegal.l[b]);
             }
         }
-    }
-
-    for (int ch = 0; ch < 2; ++ch) {
-        for (int i = 0; i < GRANULE_LINES; ++i)
-            lr[ch][i] = 0.0;
-    }
-
-    if (m_nChannels != 2) {
-        for (int i = 0; i < GRANULE_LINES; ++i)
-            lr[0][i] = xr[0][i];
-        return;
+    } else {
+        // Long blocks: intensity bands lie above the highest coded right-channel line. With
+        // no such line at all, MPEG-1 still starts at band 1, while the lower sampling
+        // frequencies make every band an intensity band, band 0 included.
+        int nTop = bLsf ? -1 : 0;
+        for (int i = GRANULE_LINES - 1; i >= 0; --i) {
+            if (pRight[i] != 0.0) {
+                nTop = i;
+                break;
+            }
+        }
+        int b = 0;
+        while (pLong[b] <= nTop)
+            ++b;
+        for (int band = b; band <= 20; ++band) {
+            for (int i = pLong[band]; i < pLong[band + 1]; ++i)
+                setPosition(i, sf.l[band], illegal.l[band]);
+        }
+        // The top band has no scale factor of its own and continues band 20. At the lower
+        // sampling frequencies, when the region starts at the top band itself, that band is
+        // intensity coded with position 0.
+        if (bLsf && b == 21) {
+            for (int i = pLong[21]; i < GRANULE_LINES; ++i)
+                setPosition(i, 0, -1);
+        } else if (b <= 21) {
+            for (int i = pLong[21]; i < GRANULE_LINES; ++i)
+                copyPosition(i, pLong[20]);
+        }
     }
 
     for (int i = 0; i < GRANULE_LINES; ++i) {
