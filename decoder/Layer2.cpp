@@ -5,6 +5,7 @@
 #include "MpegAudioDecoder.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -52,6 +53,44 @@ struct Quantiser
     double dD;
 };
 
+// Reads a run of fields whose total width is known before the first of them: the bits come
+// from the input up to 32 at a time and never beyond the run, so the input stands where reading
+// the fields one by one would leave it, with the same values (a read of m + n bits gives the
+// bits of a read of m followed by a read of n).
+class FieldReader
+{
+public:
+    FieldReader(CMpegAudioDecoder& d, int nBits) : m_d(d), m_nLeft(nBits) {}
+    // The next n bits (0..48) of the run.
+    uint64_t Take(int n)
+    {
+        if (n == 0)
+            return 0;
+        while (m_nHave < n && m_nLeft > 0) {
+            int k = m_nLeft < 32 ? m_nLeft : 32;
+            if (k > 64 - m_nHave)
+                k = 64 - m_nHave;
+            m_nBits = (m_nBits << k) | static_cast<uint32_t>(m_d.GetBits(k));
+            m_nHave += k;
+            m_nLeft -= k;
+        }
+        if (m_nHave < n) {
+            // More than the run holds: zeros, without reading (never happens for a run whose
+            // width was counted from its fields).
+            m_nBits <<= n - m_nHave;
+            m_nHave = n;
+        }
+        m_nHave -= n;
+        return (m_nBits >> m_nHave) & ((uint64_t{1} << n) - 1);
+    }
+
+private:
+    CMpegAudioDecoder& m_d;
+    uint64_t m_nBits = 0; // the low m_nHave bits are the next ones of the run
+    int m_nHave = 0;
+    int m_nLeft; // bits of the run not yet read from the input
+};
+
 } // namespace
 
 void CMpegAudioDecoder::DecodeLayer2()
@@ -64,13 +103,18 @@ void CMpegAudioDecoder::DecodeLayer2()
 
     // Allocations: each field is as wide as its table row says; from the bound on one field
     // serves both channels; sub-bands above the table's limit carry nothing.
+    int nAllocBits = 0;
+    for (int sb = 0; sb < nSbLimit; ++sb) {
+        nAllocBits += pTable[sb][0].bits * (sb < nBound ? nChannels : 1);
+    }
+    FieldReader allocReader(*this, nAllocBits);
     for (int sb = 0; sb < nBound; ++sb) {
         for (int ch = 0; ch < nChannels; ++ch) {
-            m_nL12Alloc[ch][sb] = GetBits(pTable[sb][0].bits);
+            m_nL12Alloc[ch][sb] = static_cast<int>(allocReader.Take(pTable[sb][0].bits));
         }
     }
     for (int sb = nBound; sb < nSbLimit; ++sb) {
-        const int a = GetBits(pTable[sb][0].bits);
+        const int a = static_cast<int>(allocReader.Take(pTable[sb][0].bits));
         m_nL12Alloc[0][sb] = a;
         m_nL12Alloc[1][sb] = a;
     }
@@ -80,14 +124,33 @@ void CMpegAudioDecoder::DecodeLayer2()
     }
 
     // Scale-factor selection: how the frame's three scale-factor parts share indices.
+    int nCoded = 0;
+    for (int sb = 0; sb < nSbLimit; ++sb) {
+        for (int ch = 0; ch < nChannels; ++ch) {
+            nCoded += m_nL12Alloc[ch][sb] != 0;
+        }
+    }
+    FieldReader scfsiReader(*this, 2 * nCoded);
     for (int sb = 0; sb < SUBBANDS; ++sb) {
         for (int ch = 0; ch < nChannels; ++ch) {
-            m_nL2Scfsi[ch][sb] = sb < nSbLimit && m_nL12Alloc[ch][sb] != 0 ? GetBits(2) : 0;
+            m_nL2Scfsi[ch][sb] = sb < nSbLimit && m_nL12Alloc[ch][sb] != 0
+                                     ? static_cast<int>(scfsiReader.Take(2))
+                                     : 0;
         }
     }
 
     // Scale factors: scfsi 0 sends three, 1 shares parts 0 and 1, 2 sends one for all three,
     // 3 shares parts 1 and 2.
+    constexpr int SCALEFACTORS_SENT[4] = {3, 2, 1, 2};
+    int nScfBits = 0;
+    for (int sb = 0; sb < nSbLimit; ++sb) {
+        for (int ch = 0; ch < nChannels; ++ch) {
+            if (m_nL12Alloc[ch][sb] != 0)
+                nScfBits += 6 * SCALEFACTORS_SENT[m_nL2Scfsi[ch][sb] & 3];
+        }
+    }
+    FieldReader scfReader(*this, nScfBits);
+    auto GetScf = [&scfReader]() { return static_cast<int>(scfReader.Take(6)); };
     for (int sb = 0; sb < SUBBANDS; ++sb) {
         for (int ch = 0; ch < nChannels; ++ch) {
             int* pScf[PARTS] = {&m_nL12ScfIndex[ch][0][sb], &m_nL12ScfIndex[ch][1][sb],
@@ -98,20 +161,20 @@ void CMpegAudioDecoder::DecodeLayer2()
             }
             switch (m_nL2Scfsi[ch][sb]) {
             case 0:
-                *pScf[0] = GetBits(6);
-                *pScf[1] = GetBits(6);
-                *pScf[2] = GetBits(6);
+                *pScf[0] = GetScf();
+                *pScf[1] = GetScf();
+                *pScf[2] = GetScf();
                 break;
             case 1:
-                *pScf[0] = *pScf[1] = GetBits(6);
-                *pScf[2] = GetBits(6);
+                *pScf[0] = *pScf[1] = GetScf();
+                *pScf[2] = GetScf();
                 break;
             case 2:
-                *pScf[0] = *pScf[1] = *pScf[2] = GetBits(6);
+                *pScf[0] = *pScf[1] = *pScf[2] = GetScf();
                 break;
             default:
-                *pScf[0] = GetBits(6);
-                *pScf[1] = *pScf[2] = GetBits(6);
+                *pScf[0] = GetScf();
+                *pScf[1] = *pScf[2] = GetScf();
                 break;
             }
         }
@@ -154,6 +217,18 @@ void CMpegAudioDecoder::DecodeLayer2()
         }
     }
 
+    // The codes of a round fill the same width every round; all twelve rounds are one run.
+    int nRoundBits = 0;
+    for (int sb = 0; sb < nSbLimit; ++sb) {
+        const int nCodedChannels = sb < nBound ? nChannels : 1;
+        for (int ch = 0; ch < nCodedChannels; ++ch) {
+            const int a = m_nL12Alloc[ch][sb];
+            if (a != 0)
+                nRoundBits += pTable[sb][a].bits * (pTable[sb][a].grouping == 3 ? PARTS : 1);
+        }
+    }
+    FieldReader codeReader(*this, LAYER2_ROUNDS * nRoundBits);
+
     for (int nRound = 0; nRound < LAYER2_ROUNDS; ++nRound) {
         // Codes: three separate words, or one word holding three base-L digits (part 0 the
         // least significant); jointly coded sub-bands carry one set for both channels. Words of
@@ -169,20 +244,15 @@ void CMpegAudioDecoder::DecodeLayer2()
                     continue;
                 }
                 const AllocEntry& e = pTable[sb][a];
-                if (e.grouping == 3 && 3 * e.bits <= 32) {
-                    // The three words read at once: a read of 3n bits takes exactly what three
-                    // reads of n bits take.
-                    const uint32_t w = static_cast<uint32_t>(GetBits(3 * e.bits));
-                    const uint32_t nMask = (1u << e.bits) - 1;
+                if (e.grouping == 3) {
+                    // The three words taken at once (up to 48 bits).
+                    const uint64_t w = codeReader.Take(3 * e.bits);
+                    const uint64_t nMask = (uint64_t{1} << e.bits) - 1;
                     *pCode[0] = static_cast<int>(w >> (2 * e.bits));
                     *pCode[1] = static_cast<int>((w >> e.bits) & nMask);
                     *pCode[2] = static_cast<int>(w & nMask);
-                } else if (e.grouping == 3) {
-                    *pCode[0] = GetBits(e.bits);
-                    *pCode[1] = GetBits(e.bits);
-                    *pCode[2] = GetBits(e.bits);
                 } else {
-                    const int w = GetBits(e.bits);
+                    const int w = static_cast<int>(codeReader.Take(e.bits));
                     switch (e.levels) {
                     case 3:
                         SplitGroup<3>(w, pCode);
