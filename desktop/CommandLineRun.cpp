@@ -174,7 +174,7 @@ void CCommandLineRun::OnDeviceClosed()
         if (!m_options.strSnapshot.isEmpty())
             SaveSnapshot();
         if (m_options.bExitWhenDone)
-            Done(m_bPlayed ? EXIT_OK : EXIT_NOT_PLAYED);
+            Done(PlayedStatus());
     });
 }
 
@@ -207,6 +207,14 @@ void CCommandLineRun::SaveSnapshot()
     }
 }
 
+int CCommandLineRun::PlayedStatus() const
+{
+    // A file without MPEG audio opens the device too, and its box has said so.
+    if (!m_bPlayed || !m_pView || !m_pView->FoundFirstFrame())
+        return EXIT_NOT_PLAYED;
+    return EXIT_OK;
+}
+
 void CCommandLineRun::Done(int nExitCode)
 {
     if (m_bDone)
@@ -227,6 +235,6 @@ int CCommandLineRun::Finish(int nLoopResult)
     if (m_bOutputFailed || WaveSinkHasFailed())
         return EXIT_OUTPUT_FAILED;
     if (m_options.bExitWhenDone)
-        return m_bDone ? m_nExitCode : (m_bPlayed ? EXIT_OK : EXIT_NOT_PLAYED);
+        return m_bDone ? m_nExitCode : PlayedStatus();
     return nLoopResult;
 }

@@ -54,6 +54,8 @@ private:
     void OnDeviceClosed();
     void OnPaint(const QImage& surface);
     void SaveSnapshot();
+    // The exit status of a run that has ended: did the --play file play?
+    int PlayedStatus() const;
     void Done(int nExitCode);
 
     SVirelmoOptions m_options;

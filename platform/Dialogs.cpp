@@ -18,7 +18,7 @@ public:
     int ShowMessageBox(QWidget*, const QString& strText, const QString& strCaption,
                        UINT nType) override
     {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(strCaption), qPrintable(strText));
+        std::fprintf(stderr, "%s\n", qPrintable(MessageBoxLine(strText, strCaption)));
         std::fflush(stderr);
         return DefaultMessageBoxAnswer(nType);
     }
@@ -57,6 +57,16 @@ int DefaultMessageBoxAnswer(UINT nType)
     default:
         return IDOK;
     }
+}
+
+QString MessageBoxLine(const QString& strText, const QString& strCaption)
+{
+    // Line breaks and the empty line between a box's sentences become single spaces.
+    QStringList lines = strText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& strLine : lines)
+        strLine = strLine.trimmed();
+    lines.removeAll(QString());
+    return strCaption + QStringLiteral(": ") + lines.join(QLatin1Char(' '));
 }
 
 QString QtFilterFromMfc(const QString& strFilter)

@@ -2,8 +2,8 @@
 //
 // The program uses them through MFC-shaped wrappers (CFileDialog, CColorDialog, AfxMessageBox,
 // MessageBox). The installed provider decides what the user sees: real Qt dialogs, a headless
-// one that cancels dialogs, answers message boxes with their first button and prints each text
-// to stderr, or one a test installs.
+// one that cancels dialogs, answers message boxes with their first button and prints each one
+// to stderr as a line, or one a test installs.
 // All of this runs on the GUI thread.
 #pragma once
 
@@ -57,6 +57,9 @@ std::shared_ptr<CDialogProvider> MakeHeadlessDialogs();
 
 // The answer a message box of this type gets when nobody chooses: its first button.
 int DefaultMessageBoxAnswer(UINT nType);
+// A message box as one line of text: its caption, a colon and its text with the line breaks
+// made spaces. How the box is printed to standard error where nobody can answer it.
+QString MessageBoxLine(const QString& strText, const QString& strCaption);
 // An MFC filter ("All Files (*.*)|*.*||") in Qt's form ("All Files (*)"); "*.*" becomes "*",
 // which on Linux also matches names without a dot.
 QString QtFilterFromMfc(const QString& strFilter);

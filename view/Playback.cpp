@@ -6,6 +6,7 @@
 #include "VirelmoView.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -151,6 +152,15 @@ void CVirelmoView::OnOpenMp3File()
     m_waveFormat.cbSize = 0;
 
     m_mmResult = waveOutOpen(&m_hWaveOut, WAVE_MAPPER, &m_waveFormat, this, 0, CALLBACK_WINDOW);
+    if (m_mmResult != MMSYSERR_NOERROR && !m_bFirstFrameFound) {
+        // Without a frame the format comes from whatever the search last took for a header,
+        // which the device may well refuse; the file, not the device, is what the user needs
+        // to hear about.
+        m_hWaveOut = nullptr;
+        m_bPlaying = false;
+        ReportNoMpegAudio();
+        return;
+    }
     if (m_mmResult != MMSYSERR_NOERROR) {
         m_hWaveOut = nullptr;
         m_strMessage = QString::fromUtf8("Не удалось открыть звуковое устройство - 68.\n\n") +
@@ -298,14 +308,29 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
 
 void CVirelmoView::OnWomClose()
 {
+    // The stop command clears m_bPlaying before it closes; the end of the stream leaves it set.
+    const bool bStreamEnded = m_bPlaying;
     FreePcmBlock();
     m_hWaveOut = nullptr;
     m_bPaused = false;
     m_bDeviceClosing = false;
     BeepDeviceClosed();
     m_bPlaying = false;
+    // A file that ran to its end without one frame to play holds no MPEG audio: the status
+    // text alone is easy to miss, so the user is told in a box.
+    if (bStreamEnded && !m_bFirstFrameFound)
+        ReportNoMpegAudio();
     if (m_fnDeviceClosed)
         m_fnDeviceClosed();
+}
+
+// Tells the user that the file last chosen holds no MPEG audio.
+void CVirelmoView::ReportNoMpegAudio()
+{
+    m_strMessage = QString::fromUtf8("В файле %1 не найден звук MPEG.\n\n"
+                                     "V - No MPEG audio was found in the file - 145.")
+                       .arg(QDir::toNativeSeparators(m_strPathName));
+    AfxMessageBox(m_strMessage, MB_OK);
 }
 
 // Copies the decoder's current frame into buffer k and returns its byte count.

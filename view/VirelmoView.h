@@ -109,6 +109,8 @@ public:
     void OnWomClose();
     // True while the device is open (from a successful open until its close notification).
     bool IsDeviceOpen() const { return m_hWaveOut != nullptr; }
+    // True when the last open found a frame that decoded (the file has sound to play).
+    bool FoundFirstFrame() const { return m_bFirstFrameFound; }
 
     // ---- Transport (Transport.cpp) ----
     // Command "Пауза": holds the device where it is, or lets it go on; the picture stands
@@ -283,4 +285,5 @@ private:
     void FillHeader(int k, DWORD nBytes);
     void FreePcmBlock();
     bool CloseEarlierDevice();
+    void ReportNoMpegAudio();
 };

@@ -45,15 +45,16 @@ TEST(EndToEndTest, ThePlayerWritesExactlyWhatTheDecodeToolWritesForEveryFixture)
     for (const std::string& strFile : FixtureAndDemoPaths()) {
         SCOPED_TRACE(strFile);
         const SRun run = Play(strFile);
-        EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
 
         bool bRefused = false;
         const std::vector<uint8_t> expected = DecodeWithTool(strFile, &bRefused);
         if (bRefused) {
             // Nothing to play (the empty file): the device opened and closed with no sound.
             EXPECT_EQ(run.wav.size(), 44u);
+            EXPECT_EQ(run.result.exitCode, 1) << run.result.stdErr;
             continue;
         }
+        EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
         ASSERT_GT(expected.size(), 44u);
         EXPECT_TRUE(run.wav == expected)
             << "played " << run.wav.size() << " bytes, expected " << expected.size();

@@ -114,9 +114,15 @@ TEST_F(DialogsTest, HeadlessProviderCancelsDialogsAndPrintsMessagesToStderr)
               IDOK);
     EXPECT_EQ(MessageBox(nullptr, QStringLiteral("a.mp3"), QStringLiteral("Caption"), MB_YESNO),
               IDYES);
+    // A box of several lines is one line on stderr.
+    EXPECT_EQ(AfxMessageBox(QString::fromUtf8("Не удалось открыть звуковое устройство - 68.\n\n"
+                                              "V - No device driver is present - 67.\n")),
+              IDOK);
     const std::string strOut = testing::internal::GetCapturedStderr();
     EXPECT_EQ(strOut, "Virelmo: Нет ни одного свободного устройства воспроизведения звука - 41.\n"
-                      "Caption: a.mp3\n");
+                      "Caption: a.mp3\n"
+                      "Virelmo: Не удалось открыть звуковое устройство - 68. "
+                      "V - No device driver is present - 67.\n");
 }
 
 TEST(DialogFilters, MfcFiltersBecomeQtFilters)

@@ -74,14 +74,17 @@ TEST_F(PlaybackFailureTest, AFailedDeviceOpenNamesTheReason)
     }
 }
 
+// Frames of the reserved sampling rate never decode, so the device is asked for rate 0 and
+// refuses it; what the user learns is that the file holds no MPEG audio to play.
 TEST_F(PlaybackFailureTest, AReservedSamplingRateIsRefusedByTheDevice)
 {
     CTempFile file(SilentLayer2Stream(3, 3), ".mp2");
     Open(file.Path());
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].strText,
-              Utf8("Не удалось открыть звуковое устройство - 68.\n\n"
-                   "V - Attempted to open with an unsupported waveform-audio format - 69."));
+    EXPECT_EQ(Boxes()[0].strText, Utf8("В файле %1 не найден звук MPEG.\n\n"
+                                       "V - No MPEG audio was found in the file - 145.")
+                                      .arg(QString::fromStdString(file.Path())));
+    EXPECT_FALSE(m_pView->IsDeviceOpen());
     EXPECT_TRUE(m_pView->m_strStatus.startsWith(Utf8("Входной битстрим пуст.")));
     EXPECT_FALSE(m_pView->m_bPlaying);
 }

@@ -2,6 +2,8 @@
 // and its stop, a file chosen while another plays, and playing in real time.
 #include "PlaybackFixture.h"
 
+#include <random>
+
 namespace {
 
 // ---- The key property: what the view queues is exactly what virelmo-decode writes ----
@@ -13,17 +15,19 @@ TEST_F(PlaybackTest, EveryFixturePlaysExactlyTheBytesTheDecodeToolWrites)
         MakeView(); // a fresh decoder, as the tool has
         const std::string strWav = TempPath(".wav");
         WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), true));
+        const size_t nBoxesBefore = Boxes().size();
         Open(strFile);
         ASSERT_TRUE(m_pView->IsDeviceOpen());
         ASSERT_TRUE(PumpUntilClosed());
         EXPECT_FALSE(m_pView->m_bPlaying);
-        EXPECT_TRUE(m_pDialogs->MessageBoxTexts().isEmpty())
-            << m_pDialogs->MessageBoxTexts().join(QLatin1Char('|')).toStdString();
 
         bool bRefused = false;
         const std::vector<uint8_t> expected = DecodeWithTool(strFile, &bRefused);
         const std::vector<uint8_t> played = ReadWholeFile(strWav);
         std::remove(strWav.c_str());
+        // Only a file without MPEG audio has its box.
+        EXPECT_EQ(Boxes().size() - nBoxesBefore, bRefused ? 1u : 0u)
+            << m_pDialogs->MessageBoxTexts().join(QLatin1Char('|')).toStdString();
         if (bRefused) {
             // Nothing to play (the empty file): the device opened and closed with no sound.
             EXPECT_EQ(played.size(), 44u);
@@ -190,6 +194,65 @@ TEST_F(PlaybackTest, AnEmptyFileStillOpensAndClosesTheDevice)
     EXPECT_EQ(m_log.Count(MM_WOM_CLOSE), 1);
     EXPECT_EQ(m_beeps, Concat(DECODER_CLOSE_BEEPS, DEVICE_CLOSED_BEEPS));
     EXPECT_FALSE(m_pView->m_bPlaying);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].strText.section(QLatin1Char('\n'), -1),
+              Utf8("V - No MPEG audio was found in the file - 145."));
+}
+
+// Whatever a file without MPEG audio holds, the device opens and closes as for any file, and
+// then one box in the program's style names the file and says that it holds no MPEG audio.
+TEST_F(PlaybackTest, AFileWithoutMpegAudioIsNamedInABoxAfterTheDeviceHasClosed)
+{
+    std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0x24, 0x10, 0, 0, 'W', 'A', 'V', 'E'};
+    std::mt19937 random(3);
+    for (int i = 0; i < 4096; ++i)
+        wave.push_back(static_cast<uint8_t>(random() & 0x3F)); // quiet sound: no sync word
+    const std::string strText = "Just a line of text, no sound in it at all.\n";
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.resize(2000, 0xFF); // runs of one-bits that look like sync words everywhere
+    // The picture's last would-be header names the reserved sampling rate, so the device
+    // refuses its format: the box still says what is wrong with the file.
+    const struct
+    {
+        const char* pszWhat;
+        std::vector<uint8_t> bytes;
+        bool bDeviceOpens;
+    } cases[] = {
+        {"empty", {}, true},
+        {"text", std::vector<uint8_t>(strText.begin(), strText.end()), true},
+        {"wave file", wave, true},
+        {"picture", png, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        InstallScriptedDevice();
+        m_beeps.clear();
+        CTempFile file(c.bytes, ".mp3");
+        Open(file.Path());
+        EXPECT_TRUE(m_pView->m_strStatus.startsWith(Utf8("Входной битстрим пуст.")));
+        EXPECT_EQ(m_pView->IsDeviceOpen(), c.bDeviceOpens);
+        if (c.bDeviceOpens) {
+            EXPECT_TRUE(Boxes().empty()) << "no box before the device has closed";
+            ASSERT_TRUE(PumpUntilClosed());
+            EXPECT_EQ(m_beeps, Concat(DECODER_CLOSE_BEEPS, DEVICE_CLOSED_BEEPS));
+            const auto devices = m_pRecorder->Devices();
+            ASSERT_EQ(devices.size(), 1u);
+            EXPECT_TRUE(devices[0].lengths.empty());
+        }
+        EXPECT_FALSE(m_pView->m_bPlaying);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].strCaption, AfxGetAppTitle());
+        EXPECT_EQ(Boxes()[0].strText, Utf8("В файле %1 не найден звук MPEG.\n\n"
+                                           "V - No MPEG audio was found in the file - 145.")
+                                          .arg(QString::fromStdString(file.Path())));
+        EXPECT_FALSE(m_pView->FoundFirstFrame());
+    }
+
+    // A file with frames after one without: no box.
+    InstallScriptedDevice();
+    Open(FixturePath("l2-44k-stereo-128.mp2"));
+    ASSERT_TRUE(PumpUntilClosed());
+    EXPECT_TRUE(m_pView->FoundFirstFrame());
     EXPECT_TRUE(Boxes().empty());
 }
 
