@@ -4,7 +4,7 @@
 #include <QApplication>
 
 CAnsweringDialogs::CAnsweringDialogs(std::shared_ptr<CDialogProvider> pFallback)
-    : m_pFallback(std::move(pFallback))
+    : m_pFallback(std::move(pFallback)), m_pUnattended(MakeHeadlessDialogs())
 {}
 
 void CAnsweringDialogs::ClearAnswers()
@@ -37,6 +37,9 @@ bool CAnsweringDialogs::ChooseColor(QWidget* pParent, COLORREF crInitial, COLORR
 int CAnsweringDialogs::ShowMessageBox(QWidget* pOwner, const QString& strText,
                                       const QString& strCaption, UINT nType)
 {
+    ++m_nMessageBoxes;
+    if (m_bUnattended)
+        return m_pUnattended->ShowMessageBox(pOwner, strText, strCaption, nType);
     return m_pFallback->ShowMessageBox(pOwner, strText, strCaption, nType);
 }
 

@@ -2,7 +2,9 @@
 // dialogs from queues that the program fills itself (a file given with --play, a file dropped on
 // the window, a colour given with --background) and leaves every other dialog and every message
 // box to the provider it was made with. A command that asks for its file through the dialog then
-// runs exactly as if the user had chosen that file there.
+// runs exactly as if the user had chosen that file there. In an unattended run no message box
+// waits for an answer: each is printed to standard error as one line and gets its default
+// answer at once.
 #pragma once
 
 #include "Dialogs.h"
@@ -21,6 +23,11 @@ public:
     size_t PendingFileAnswers() const { return m_files.size(); }
     size_t PendingColorAnswers() const { return m_colors.size(); }
     void ClearAnswers();
+    // While set, message boxes go to standard error instead of the provider made with.
+    void SetUnattended(bool bUnattended) { m_bUnattended = bUnattended; }
+    bool IsUnattended() const { return m_bUnattended; }
+    // Message boxes shown (or printed) so far.
+    int MessageBoxCount() const { return m_nMessageBoxes; }
 
     bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
                     QString* pPath) override;
@@ -30,6 +37,9 @@ public:
 
 private:
     std::shared_ptr<CDialogProvider> m_pFallback;
+    std::shared_ptr<CDialogProvider> m_pUnattended; // prints each box and answers it
+    bool m_bUnattended = false;
+    int m_nMessageBoxes = 0;
     std::deque<QString> m_files;
     std::deque<COLORREF> m_colors;
 };

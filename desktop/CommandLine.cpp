@@ -19,9 +19,14 @@ const char* const DESCRIPTION =
     "--audio defaults to sdl (the sound card) when there is a display, and to null\n"
     "otherwise. --frames saves every 10th paint as DIR/frame-NNNNNN.png, numbered by paint.\n"
     "\n"
+    "With --exit-when-done no message box waits for an answer: each is printed to standard\n"
+    "error as one line and gets its default answer.\n"
+    "\n"
     "Exit status: 0 normally (with --exit-when-done: the file was played), 1 when nothing\n"
-    "was played or the program could not start, 2 for a bad command line, 3 when a file\n"
-    "that an option asked for could not be written.";
+    "was played (the file held no MPEG audio, could not be opened or the sound output refused\n"
+    "it) or the program could not start, 2 for a bad command line, 3 when a file that an\n"
+    "option asked for could not be written, 4 when the file played but a message box\n"
+    "reported a fault.";
 
 struct SParser
 {

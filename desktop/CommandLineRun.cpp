@@ -77,6 +77,8 @@ bool CCommandLineRun::Prepare(QString* pError)
     // The application's own dialogs, so that --play, --background and files dropped on the
     // window can answer the dialogs of their commands.
     m_pDialogs = std::make_shared<CAnsweringDialogs>(MakeDefaultDialogs());
+    // Nobody waits to answer a run that ends by itself: its boxes must not stop it.
+    m_pDialogs->SetUnattended(m_options.bExitWhenDone);
     SetDialogProvider(m_pDialogs);
     return true;
 }
@@ -158,7 +160,8 @@ void CCommandLineRun::PlayFile()
     if (!m_pView->IsDeviceOpen()) {
         // The open failed; its message box has said why.
         if (m_options.bExitWhenDone) {
-            Warn(QStringLiteral("nothing was played"));
+            if (m_pDialogs->MessageBoxCount() == 0)
+                Warn(QStringLiteral("nothing was played"));
             Done(EXIT_NOT_PLAYED);
         }
         return;
@@ -212,6 +215,9 @@ int CCommandLineRun::PlayedStatus() const
     // A file without MPEG audio opens the device too, and its box has said so.
     if (!m_bPlayed || !m_pView || !m_pView->FoundFirstFrame())
         return EXIT_NOT_PLAYED;
+    // Every box the program shows reports a fault.
+    if (m_pDialogs && m_pDialogs->MessageBoxCount() > 0)
+        return EXIT_PLAYED_WITH_ERRORS;
     return EXIT_OK;
 }
 

@@ -54,7 +54,7 @@ private:
     void OnDeviceClosed();
     void OnPaint(const QImage& surface);
     void SaveSnapshot();
-    // The exit status of a run that has ended: did the --play file play?
+    // The exit status of a run that has ended: did the --play file play, and without a box?
     int PlayedStatus() const;
     void Done(int nExitCode);
 

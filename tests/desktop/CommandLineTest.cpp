@@ -2,6 +2,7 @@
 // that decide how it starts and ends.
 #include "CommandLine.h"
 #include "CommandLineRun.h"
+#include "ScriptedDialogs.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
 
@@ -197,6 +198,49 @@ protected:
             << "build the virelmo target first: " << PlayerPath();
     }
 };
+
+// A run that ends by itself answers every message box at once with its default and prints it
+// to stderr as one line, even where a person would otherwise be shown the box; a run without
+// --exit-when-done leaves the boxes to the person.
+TEST(UnattendedRunTest, MessageBoxesArePrintedAndAnsweredAtOnce)
+{
+    for (const bool bExitWhenDone : {true, false}) {
+        SCOPED_TRACE(bExitWhenDone ? "--exit-when-done" : "attended");
+        SVirelmoOptions options;
+        options.bExitWhenDone = bExitWhenDone;
+        options.bAudioGiven = true;
+        options.audio.eSink = EAudioSink::Null;
+        CCommandLineRun run(options);
+        QString strError;
+        ASSERT_TRUE(run.Prepare(&strError)) << qPrintable(strError);
+
+        // The person: a provider that records each box and answers No where it can.
+        auto pPerson = std::make_shared<CScriptedDialogs>();
+        pPerson->AnswerMessageBox(IDNO);
+        CAnsweringDialogs& dialogs = ApplicationDialogs();
+        ASSERT_EQ(&dialogs, &GetDialogProvider()) << "the run installs the application's dialogs";
+        CAnsweringDialogs withPerson(pPerson);
+        withPerson.SetUnattended(dialogs.IsUnattended());
+
+        testing::internal::CaptureStderr();
+        const int nAnswer =
+            withPerson.ShowMessageBox(nullptr, QString::fromUtf8("Вопрос?\n\nV - A question - 1."),
+                                      QStringLiteral("Q"), MB_YESNO);
+        const std::string strErr = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(withPerson.MessageBoxCount(), 1);
+        if (bExitWhenDone) {
+            EXPECT_EQ(nAnswer, IDYES);
+            EXPECT_TRUE(pPerson->MessageBoxes().empty());
+            EXPECT_EQ(strErr, "Q: Вопрос? V - A question - 1.\n");
+        } else {
+            EXPECT_EQ(nAnswer, IDNO);
+            EXPECT_EQ(pPerson->MessageBoxes().size(), 1u);
+            EXPECT_TRUE(strErr.empty());
+        }
+    }
+    SetDialogProvider(nullptr);
+}
 
 TEST_F(PlayerRunTest, HelpVersionAndBadCommandLines)
 {

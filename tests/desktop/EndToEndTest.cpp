@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +71,63 @@ TEST(EndToEndTest, AFileThatCannotBeOpenedEndsTheRunWithItsMessageAndNoSound)
         << run.result.stdErr;
     EXPECT_NE(run.result.stdErr.find(strMissing), std::string::npos) << run.result.stdErr;
     EXPECT_TRUE(run.wav.empty());
+}
+
+// An unattended run over a folder of what a user may have: each run ends by itself, a file
+// with MPEG audio plays with status 0 and nothing on stderr, and any other file ends with
+// status 1 and one line on stderr that names it and says that it holds no MPEG audio.
+TEST(EndToEndTest, AnUnattendedRunOverMixedFilesNeverWaitsAndSaysWhatHappened)
+{
+    // A 44.1 kHz 16-bit stereo WAV header for 8000 data bytes.
+    std::vector<uint8_t> wave = {'R', 'I', 'F',  'F',  0x64, 0x1F, 0,    0,    'W',  'A', 'V',
+                                 'E', 'f', 'm',  't',  ' ',  16,   0,    0,    0,    1,   0,
+                                 2,   0,   0x44, 0xAC, 0,    0,    0x10, 0xB1, 2,    0,   4,
+                                 0,   16,  0,    'd',  'a',  't',  'a',  0x40, 0x1F, 0,   0};
+    for (int i = 0; i < 2000; ++i) {
+        // A loud square wave: full-scale samples are runs of one-bits.
+        const uint8_t nHigh = (i / 50) % 2 ? 0x7F : 0x80;
+        for (const uint8_t nByte : {uint8_t{0xFF}, nHigh, uint8_t{0xFF}, nHigh})
+            wave.push_back(nByte);
+    }
+    const std::string strText = "A shopping list: bread, milk.\n";
+    const struct
+    {
+        const char* pszName;
+        std::vector<uint8_t> bytes;
+        bool bMpegAudio;
+    } files[] = {
+        {"song.mp3", ReadWholeFile(FixturePath("l3-44k-stereo-128.mp3")), true},
+        {"song.mp2", ReadWholeFile(FixturePath("l2-44k-stereo-128.mp2")), true},
+        {"sound.wav", wave, false},
+        {"notes.txt", std::vector<uint8_t>(strText.begin(), strText.end()), false},
+        {"empty.mp3", {}, false},
+    };
+
+    const std::filesystem::path folder = TempPath("-mixed");
+    std::filesystem::create_directory(folder);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.pszName);
+        const std::string strPath = (folder / file.pszName).string();
+        std::ofstream(strPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.bytes.data()),
+                   static_cast<std::streamsize>(file.bytes.size()));
+        const ToolResult result = RunTool(
+            PlayerPath(), {"--play", strPath, "--audio", "null", "--fast", "--exit-when-done"});
+        if (file.bMpegAudio) {
+            EXPECT_EQ(result.exitCode, 0) << result.stdErr;
+            EXPECT_EQ(result.stdErr.find("V - "), std::string::npos) << result.stdErr;
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result.stdErr;
+        // Qt may remark on the environment; of the player's own lines there is this one.
+        const std::string strLine = "Virelmo: В файле " + strPath +
+                                    " не найден звук MPEG. "
+                                    "V - No MPEG audio was found in the file - 145.\n";
+        EXPECT_NE(result.stdErr.find(strLine), std::string::npos) << result.stdErr;
+        EXPECT_EQ(result.stdErr.find("V - "), result.stdErr.rfind("V - ")) << result.stdErr;
+        EXPECT_EQ(result.stdErr.find("virelmo:"), std::string::npos) << result.stdErr;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // Damaged and unusable files through the whole player: no crash, no sanitizer report, every
