@@ -113,6 +113,10 @@ public:
     // fresh input buffer. Reads nothing yet. False when the path is too long, the file cannot
     // be opened or the buffer cannot be had; m_nOpenError then says why.
     bool Open(const std::string& strPath);
+    // Forgets what decoding earlier streams left behind (filter memories, the program-wide ones
+    // too, the bit reservoir, the state kept from frame to frame), so that the next stream
+    // decodes exactly as in a decoder just made. The input and the tables are left alone.
+    void ResetStreamState();
     // Closes the file, frees the input buffer and sounds 1000, 2000, 1000, 2000 Hz for 40 ms.
     void Close();
     // Decodes the next frame: 0 not usable (a Layer III error), 1 decoded, 3 input ended during
