@@ -24,6 +24,18 @@ bool CAnsweringDialogs::ChooseFile(QWidget* pParent, bool bOpen, const QString& 
     return m_pFallback->ChooseFile(pParent, bOpen, strFilter, pPath);
 }
 
+bool CAnsweringDialogs::ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths)
+{
+    return m_pFallback->ChooseFiles(pParent, strFilter, pPaths);
+}
+
+std::vector<CAnsweringDialogs::SMessage> CAnsweringDialogs::TakeCapturedMessages()
+{
+    std::vector<SMessage> messages;
+    messages.swap(m_captured);
+    return messages;
+}
+
 bool CAnsweringDialogs::ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen)
 {
     if (!m_colors.empty()) {
@@ -38,6 +50,10 @@ int CAnsweringDialogs::ShowMessageBox(QWidget* pOwner, const QString& strText,
                                       const QString& strCaption, UINT nType)
 {
     ++m_nMessageBoxes;
+    if (m_bCapturing) {
+        m_captured.push_back({strCaption, strText});
+        return DefaultMessageBoxAnswer(nType);
+    }
     if (m_bUnattended)
         return m_pUnattended->ShowMessageBox(pOwner, strText, strCaption, nType);
     return m_pFallback->ShowMessageBox(pOwner, strText, strCaption, nType);

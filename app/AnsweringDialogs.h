@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class CAnsweringDialogs : public CDialogProvider
 {
@@ -29,8 +30,19 @@ public:
     // Message boxes shown (or printed) so far.
     int MessageBoxCount() const { return m_nMessageBoxes; }
 
+    // While capturing, message boxes are not shown: each is kept and answered with its
+    // default (a queue of files notes a file it skips in one line rather than stopping at a box).
+    struct SMessage
+    {
+        QString strCaption;
+        QString strText;
+    };
+    void SetCapturingMessages(bool bOn) { m_bCapturing = bOn; }
+    std::vector<SMessage> TakeCapturedMessages();
+
     bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
                     QString* pPath) override;
+    bool ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths) override;
     bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) override;
     int ShowMessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption,
                        UINT nType) override;
@@ -42,6 +54,8 @@ private:
     int m_nMessageBoxes = 0;
     std::deque<QString> m_files;
     std::deque<COLORREF> m_colors;
+    bool m_bCapturing = false;
+    std::vector<SMessage> m_captured;
 };
 
 // The provider the program uses when nothing else is installed: real dialogs on a display,

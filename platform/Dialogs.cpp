@@ -113,18 +113,38 @@ int MessageBox(QWidget* pOwner, const QString& strText, const QString& strCaptio
         pOwner, strText, strCaption.isEmpty() ? AfxGetAppTitle() : strCaption, nType);
 }
 
+bool CDialogProvider::ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths)
+{
+    QString strPath;
+    if (!ChooseFile(pParent, true, strFilter, &strPath))
+        return false;
+    *pPaths = QStringList{strPath};
+    return true;
+}
+
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* /*lpszDefExt*/,
-                         const char* /*lpszFileName*/, DWORD /*dwFlags*/, const QString& strFilter,
+                         const char* /*lpszFileName*/, DWORD dwFlags, const QString& strFilter,
                          QWidget* pParentWnd)
-    : m_bOpen(bOpenFileDialog != FALSE), m_strFilter(strFilter), m_pParent(pParentWnd)
+    : m_bOpen(bOpenFileDialog != FALSE),
+      m_bMultiSelect(m_bOpen && (dwFlags & OFN_ALLOWMULTISELECT) != 0), m_strFilter(strFilter),
+      m_pParent(pParentWnd)
 {}
 
 INT_PTR CFileDialog::DoModal()
 {
+    if (m_bMultiSelect) {
+        QStringList paths;
+        if (!GetDialogProvider().ChooseFiles(m_pParent, m_strFilter, &paths) || paths.isEmpty())
+            return IDCANCEL;
+        m_paths = paths;
+        m_strPath = paths.first();
+        return IDOK;
+    }
     QString strPath;
     if (!GetDialogProvider().ChooseFile(m_pParent, m_bOpen, m_strFilter, &strPath))
         return IDCANCEL;
     m_strPath = strPath;
+    m_paths = QStringList{strPath};
     return IDOK;
 }
 

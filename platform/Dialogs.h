@@ -10,6 +10,7 @@
 #include "Gdi.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -32,6 +33,9 @@ constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// File dialog flag: more than one file may be chosen.
+constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
+
 class CDialogProvider
 {
 public:
@@ -40,6 +44,9 @@ public:
     // True with *pPath set when the user confirms.
     virtual bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
                             QString* pPath) = 0;
+    // Asks for one or more files to open. True with *pPaths set (at least one path, in the
+    // order the dialog gives them) when the user confirms. By default the one-file dialog.
+    virtual bool ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths);
     // Asks for a colour starting from crInitial. True with *pcrChosen set when confirmed.
     virtual bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) = 0;
     // Shows a message box of the given MB_ type; returns the ID of the button pressed.
@@ -76,19 +83,25 @@ int MessageBox(QWidget* pOwner, const QString& strText, const QString& strCaptio
 class CFileDialog
 {
 public:
-    // Only the arguments the program uses are honoured: open or save, and the filter.
+    // Only the arguments the program uses are honoured: open or save, the filter, and
+    // OFN_ALLOWMULTISELECT for an open dialog.
     explicit CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
                          const char* lpszFileName = nullptr, DWORD dwFlags = 0,
                          const QString& strFilter = QString(), QWidget* pParentWnd = nullptr);
     // IDOK when a file was chosen, IDCANCEL otherwise.
     INT_PTR DoModal();
+    // The (first) file chosen.
     QString GetPathName() const { return m_strPath; }
+    // Every file chosen, in the dialog's order.
+    QStringList GetPathNames() const { return m_paths; }
 
 private:
     bool m_bOpen;
+    bool m_bMultiSelect;
     QString m_strFilter;
     QWidget* m_pParent;
     QString m_strPath;
+    QStringList m_paths;
 };
 
 class CColorDialog

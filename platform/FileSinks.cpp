@@ -33,6 +33,18 @@ public:
         return Report();
     }
 
+    // Continues the finished file strPath, which holds nDataBytes of data in this format.
+    bool Resume(const QString& strPath, const WAVEFORMATEX& format, uint64_t nDataBytes)
+    {
+        m_strPath = strPath;
+        m_writer.Resume(QFile::encodeName(strPath).toStdString(),
+                        static_cast<int>(format.nSamplesPerSec), format.nChannels,
+                        format.wBitsPerSample, nDataBytes);
+        return Report();
+    }
+
+    uint64_t DataBytes() const { return m_writer.DataBytes(); }
+
     void Append(const char* pData, size_t nBytes)
     {
         m_writer.Append(pData, nBytes);
@@ -75,9 +87,11 @@ private:
 class CPacedStream : public CWaveStream
 {
 public:
+    // pInUse is cleared and *pnDataBytes set to the file's data size once finished (each may
+    // be null).
     CPacedStream(CWaveOutQueue* pQueue, uint32_t nBytesPerSecond, std::unique_ptr<CWavFile> pFile,
-                 std::atomic<bool>* pInUse)
-        : m_pQueue(pQueue), m_pFile(std::move(pFile)), m_pInUse(pInUse)
+                 std::atomic<bool>* pInUse, uint64_t* pnDataBytes = nullptr)
+        : m_pQueue(pQueue), m_pFile(std::move(pFile)), m_pInUse(pInUse), m_pnDataBytes(pnDataBytes)
     {
         m_thread = std::thread([this, nBytesPerSecond] {
             const auto fnConsume = [this](const char* pData, size_t nBytes) {
@@ -97,6 +111,8 @@ public:
         m_pQueue->Stop();
         m_thread.join();
         m_bFinishedOk = !m_pFile || m_pFile->Finish();
+        if (m_pFile && m_pnDataBytes)
+            *m_pnDataBytes = m_pFile->DataBytes();
         if (m_pInUse)
             *m_pInUse = false;
         return m_bFinishedOk;
@@ -106,6 +122,7 @@ private:
     CWaveOutQueue* m_pQueue;
     std::unique_ptr<CWavFile> m_pFile;
     std::atomic<bool>* m_pInUse;
+    uint64_t* m_pnDataBytes;
     std::thread m_thread;
     bool m_bFinishedOk = true;
 };
@@ -137,17 +154,25 @@ public:
     {
         if (m_bInUse.exchange(true))
             return MMSYSERR_ALLOCATED;
+        if (m_bFileMade && !SameFormat(format, m_format)) {
+            m_bInUse = false;
+            return WAVERR_BADFORMAT;
+        }
         std::unique_ptr<CWavFile> pFile(new (std::nothrow) CWavFile);
         if (!pFile) {
             m_bInUse = false;
             return MMSYSERR_NOMEM;
         }
-        if (!pFile->Create(m_strPath, format)) {
+        if (!(m_bFileMade ? pFile->Resume(m_strPath, format, m_nDataBytes)
+                          : pFile->Create(m_strPath, format))) {
             m_bInUse = false;
             return MMSYSERR_ERROR;
         }
-        ppStream->reset(new (std::nothrow) CPacedStream(
-            pQueue, m_bFast ? 0 : format.nAvgBytesPerSec, std::move(pFile), &m_bInUse));
+        m_bFileMade = true;
+        m_format = format;
+        ppStream->reset(new (std::nothrow)
+                            CPacedStream(pQueue, m_bFast ? 0 : format.nAvgBytesPerSec,
+                                         std::move(pFile), &m_bInUse, &m_nDataBytes));
         if (!*ppStream) {
             m_bInUse = false;
             return MMSYSERR_NOMEM;
@@ -156,9 +181,20 @@ public:
     }
 
 private:
+    static bool SameFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b)
+    {
+        return a.nSamplesPerSec == b.nSamplesPerSec && a.nChannels == b.nChannels &&
+               a.wBitsPerSample == b.wBitsPerSample;
+    }
+
     QString m_strPath;
     bool m_bFast;
     std::atomic<bool> m_bInUse{false};
+    // The file made by the first device, its format and the data it holds after the last
+    // close; later devices continue it.
+    bool m_bFileMade = false;
+    WAVEFORMATEX m_format{};
+    uint64_t m_nDataBytes = 0;
 };
 
 } // namespace

@@ -24,6 +24,16 @@ public:
         return true;
     }
 
+    bool ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths) override
+    {
+        const QStringList paths = QFileDialog::getOpenFileNames(
+            pParent, QStringLiteral("Open"), QString(), QtFilterFromMfc(strFilter));
+        if (paths.isEmpty())
+            return false;
+        *pPaths = paths;
+        return true;
+    }
+
     bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) override
     {
         const QColor initial(GetRValue(crInitial), GetGValue(crInitial), GetBValue(crInitial));

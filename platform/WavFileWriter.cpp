@@ -70,6 +70,24 @@ bool CWavFileWriter::Create(const std::string& strPath, int nRate, int nChannels
     return true;
 }
 
+bool CWavFileWriter::Resume(const std::string& strPath, int nRate, int nChannels, int nBits,
+                            uint64_t nDataBytes)
+{
+    m_pFile = std::fopen(strPath.c_str(), "r+b");
+    if (!m_pFile)
+        return Fail(EFailure::Create, errno);
+    m_bRaw = false;
+    m_nRate = nRate;
+    m_nChannels = nChannels;
+    m_nBits = nBits;
+    m_nDataBytes = nDataBytes;
+    // New data goes straight after the old, over the pad byte of an odd chunk.
+    if (nDataBytes > MAX_DATA_BYTES ||
+        std::fseek(m_pFile, static_cast<long>(HEADER_BYTES + nDataBytes), SEEK_SET) != 0)
+        return Fail(EFailure::Write, errno);
+    return true;
+}
+
 bool CWavFileWriter::Append(const void* pData, size_t nBytes)
 {
     if (!m_pFile || m_eFailure != EFailure::None)

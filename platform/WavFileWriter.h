@@ -27,6 +27,10 @@ public:
     // header is written. False when it cannot be created or the header cannot be written.
     bool Create(const std::string& strPath, int nRate, int nChannels, int nBits = 16,
                 bool bRaw = false);
+    // Opens a WAV file that Finish has finished, holding nDataBytes of data in this format, to
+    // append more to it. False when it cannot be opened or positioned.
+    bool Resume(const std::string& strPath, int nRate, int nChannels, int nBits,
+                uint64_t nDataBytes);
     // Appends bytes of interleaved little-endian samples. False once anything failed.
     bool Append(const void* pData, size_t nBytes);
     // Pads an odd data chunk, fills in the header's sizes and closes the file. False when this

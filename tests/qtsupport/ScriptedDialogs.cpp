@@ -2,17 +2,22 @@
 
 void CScriptedDialogs::AnswerFile(const QString& strPath)
 {
-    m_answers.push_back({EKind::File, strPath, 0});
+    m_answers.push_back({EKind::File, strPath, 0, QStringList{strPath}});
+}
+
+void CScriptedDialogs::AnswerFiles(const QStringList& paths)
+{
+    m_answers.push_back({EKind::File, paths.value(0), 0, paths});
 }
 
 void CScriptedDialogs::AnswerColor(COLORREF crColor)
 {
-    m_answers.push_back({EKind::Color, QString(), crColor});
+    m_answers.push_back({EKind::Color, QString(), crColor, QStringList()});
 }
 
 void CScriptedDialogs::AnswerCancel()
 {
-    m_answers.push_back({EKind::Cancel, QString(), 0});
+    m_answers.push_back({EKind::Cancel, QString(), 0, QStringList()});
 }
 
 void CScriptedDialogs::AnswerMessageBox(int nId)
@@ -37,6 +42,18 @@ bool CScriptedDialogs::ChooseFile(QWidget*, bool, const QString& strFilter, QStr
     if (!m_answers.empty())
         m_answers.pop_front();
     m_dialogs.push_back({EKind::File, strFilter, 0, bAnswered});
+    return bChosen;
+}
+
+bool CScriptedDialogs::ChooseFiles(QWidget*, const QString& strFilter, QStringList* pPaths)
+{
+    const bool bAnswered = !m_answers.empty() && m_answers.front().eKind != EKind::Color;
+    const bool bChosen = !m_answers.empty() && m_answers.front().eKind == EKind::File;
+    if (bChosen)
+        *pPaths = m_answers.front().paths;
+    if (!m_answers.empty())
+        m_answers.pop_front();
+    m_dialogs.push_back({EKind::File, strFilter, 0, bAnswered, true});
     return bChosen;
 }
 

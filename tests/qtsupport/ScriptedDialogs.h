@@ -30,11 +30,15 @@ public:
         EKind eKind; // File or Color: what was shown
         QString strFilter;
         COLORREF crInitial;
-        bool bAnswered; // false when the queue was empty or held the other kind of answer
+        bool bAnswered;         // false when the queue was empty or held the other kind of answer
+        bool bMultiple = false; // a file dialog that lets more than one file be chosen
     };
 
     // Queue the next dialog's answer. A dialog with no matching answer is cancelled.
     void AnswerFile(const QString& strPath);
+    // Several files at once, for a dialog that lets more than one be chosen (a one-file
+    // dialog gets the first).
+    void AnswerFiles(const QStringList& paths);
     void AnswerColor(COLORREF crColor);
     void AnswerCancel();
     // Queue the next message box's answer (by default every box gets its first button).
@@ -46,6 +50,7 @@ public:
 
     bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
                     QString* pPath) override;
+    bool ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths) override;
     bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) override;
     int ShowMessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption,
                        UINT nType) override;
@@ -56,6 +61,7 @@ private:
         EKind eKind;
         QString strPath;
         COLORREF crColor;
+        QStringList paths; // every file of the answer (strPath is the first)
     };
     std::deque<SAnswer> m_answers;
     std::deque<int> m_messageBoxAnswers;
