@@ -7,3 +7,8 @@
 
 constexpr unsigned IDR_MAINFRAME = 128; // menu, toolbar, accelerators, icon, document strings
 constexpr unsigned IDD_ABOUTBOX = 100;
+
+// The main frame's own commands: the queue of files.
+constexpr unsigned ID_OPEN_MP3_FILES = 32909; // the open dialog with several files
+constexpr unsigned ID_NEXT_FILE = 32910;
+constexpr unsigned ID_PREVIOUS_FILE = 32911;

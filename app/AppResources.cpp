@@ -68,6 +68,12 @@ const SStringEntry s_strings[] = {
     {ID_SEEK_BACK_MINUTE, "Перемотать назад на минуту\nПеремотать назад на минуту"},
     {ID_SEEK_FORWARD_MINUTE, "Перемотать вперёд на минуту\nПеремотать вперёд на минуту"},
     {ID_SEEK_START, "Вернуться к началу файла\nВернуться к началу файла"},
+    // The queue of files.
+    {ID_OPEN_MP3_FILES, "Открыть несколько звуковых МР3 файлов и проиграть их по очереди\n"
+                        "Открыть несколько звуковых МР3 файлов и проиграть их по очереди"},
+    {ID_NEXT_FILE, "Перейти к следующему файлу очереди\nПерейти к следующему файлу очереди"},
+    {ID_PREVIOUS_FILE,
+     "Вернуться к предыдущему файлу очереди\nВернуться к предыдущему файлу очереди"},
 };
 
 constexpr EMenuEntry POPUP = EMenuEntry::Popup;
@@ -101,6 +107,10 @@ const SMenuEntry s_mainMenu[] = {
     {ITEM, ID_SEEK_BACK_MINUTE, "Назад на минуту\tPgDown"},
     {ITEM, ID_SEEK_FORWARD_MINUTE, "Вперёд на минуту\tPgUp"},
     {ITEM, ID_SEEK_START, "В начало\tHome"},
+    {SEPARATOR, 0, nullptr},
+    {ITEM, ID_OPEN_MP3_FILES, "Открыть несколько МР3 файлов"},
+    {ITEM, ID_NEXT_FILE, "Следующий файл\tN"},
+    {ITEM, ID_PREVIOUS_FILE, "Предыдущий файл\tP"},
     {END, 0, nullptr},
 
     {POPUP, 0, "Яркость-контрастность"},
@@ -178,6 +188,9 @@ const SAccelerator s_accelerators[] = {
     {"PgDown", ID_SEEK_BACK_MINUTE},
     {"PgUp", ID_SEEK_FORWARD_MINUTE},
     {"Home", ID_SEEK_START},
+    // The queue.
+    {"N", ID_NEXT_FILE},
+    {"P", ID_PREVIOUS_FILE},
 };
 
 const unsigned s_toolBar[] = {

@@ -26,6 +26,8 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+    if (CVirelmoView* pView = GetActiveView())
+        pView->SetContinuationHook(nullptr);
 }
 
 int CMainFrame::OnCreate()

@@ -3,19 +3,24 @@
 // indicators, and the accelerator keys; the view fills the rest. Commands are routed by the
 // framework's frame (CFrameWnd).
 //
-// Beside those, the frame offers what a desktop player is expected to: a file dropped on the
-// window is played through the open command; F11 or a double click on the picture toggles a
-// full-screen picture without menus and bars, and Escape leaves it. These add no command ids,
-// menu items or accelerators.
+// Beside those, the frame offers what a desktop player is expected to: a queue of files that
+// play one after the other (from the command line, a drop of several files or a folder, or the
+// open dialog with several files), with commands for the next and the previous file; a file
+// dropped on the window is played through the open command; F11 or a double click on the picture
+// toggles a full-screen picture without menus and bars, and Escape leaves it.
 //
 // Its pieces live in the .cpp files named after their concern: MainFrm.cpp (construction, the
 // bars, the open command with a given file), MainFrmIndicators.cpp (the lock-key indicators),
 // MainFrmFullScreen.cpp (the full-screen picture), MainFrmDragDrop.cpp (files dropped on it),
-// MainFrmTimePane.cpp (the time played and the length in the status bar).
+// MainFrmTimePane.cpp (the time played and the length in the status bar), MainFrmQueue.cpp (the
+// queue and its commands).
 #pragma once
 
 #include "FrameWnd.h"
+#include "PlayQueue.h"
 #include "VirelmoView.h"
+
+#include <functional>
 
 class QLabel;
 class QMimeData;
@@ -44,9 +49,33 @@ public:
     // if the user had chosen it there (a running playback stops first). False when the command
     // did not ask for a file, so nothing was opened.
     bool OpenMp3File(const QString& strPath);
-    // The file a drop of pMimeData would play: the first URL, when it names a local file that
-    // is not a folder; empty otherwise.
+    // The file a drop of pMimeData plays first: the first URL, when every URL names a local
+    // file or folder and the first is a file; empty otherwise.
     static QString DroppedFile(const QMimeData* pMimeData);
+    // The files a drop of pMimeData plays, in order: each file named, and the audio files of
+    // each folder named; empty unless every URL names a local file or folder.
+    static QStringList DroppedFiles(const QMimeData* pMimeData);
+
+    // ---- The queue (MainFrmQueue.cpp) ----
+    // Makes files the queue and plays it from the first file that can be played; a file that
+    // cannot is skipped with a line in the status bar (a single file reports as the open
+    // command does). False when none could be played.
+    bool PlayFiles(const QStringList& files);
+    const CPlayQueue& Queue() const { return m_queue; }
+    // True while the view plays (or last played) the queue's current file.
+    bool IsQueuePlaying() const;
+    // Receives each line the queue shows in the status bar about a skipped file.
+    void SetQueueNoteHook(std::function<void(const QString&)> fnHook)
+    {
+        m_fnQueueNote = std::move(fnHook);
+    }
+    // The open dialog with more than one file to choose; they play as a queue.
+    void OnOpenMp3Files();
+    // The next and the previous file of the queue; each is enabled when there is one.
+    void OnNextFile();
+    void OnPreviousFile();
+    void OnUpdateNextFile(CCmdUI* pCmdUI);
+    void OnUpdatePreviousFile(CCmdUI* pCmdUI);
 
     // The full-screen picture: the frame fills the screen and shows only the view.
     bool IsFullScreenView() const { return m_bFullScreenView; }
@@ -61,6 +90,9 @@ public:
     QLabel* TimePane() const { return m_pTimePane; }
 
 protected:
+    bool OnFrameCmdMsg(UINT nID) override;
+    bool OnUpdateFrameCmdMsg(UINT nID, CCmdUI* pCmdUI) override;
+    bool FrameHandlesCommand(UINT nID) const override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void changeEvent(QEvent* pEvent) override;
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
@@ -77,12 +109,27 @@ private:
     // ---- Time (MainFrmTimePane.cpp) ----
     void AddTimePane();
     void UpdateTimePane();
+    // ---- The queue (MainFrmQueue.cpp) ----
+    // Plays the first file that can be played from nIndex on, going by nStep (+1 or -1).
+    // False when none could.
+    bool MoveInQueue(int nIndex, int nStep);
+    // Opens file nIndex through the open command; false when it could not be played (noted
+    // in the status bar, when the queue has more than one file).
+    bool OpenQueueFile(int nIndex);
+    void NoteSkippedFile(const QString& strPath, const QString& strReason);
+    // The view's continuation hook: at the end of the queue's current file, the next one.
+    bool ContinuePlayback(bool bStreamEnded);
 
     // ---- Full screen (MainFrmFullScreen.cpp) ----
     void MakeFullScreenKeys();
     // A double click on the picture toggles full screen; true when pEvent was one.
     bool ToggleOnDoubleClick(QObject* pWatched, QEvent* pEvent);
     void RestoreFromFullScreen();
+
+    CPlayQueue m_queue;
+    bool m_bQueueMoving = false;   // the queue is opening a file of its own
+    bool m_bClosedForMove = false; // and closed the playback before it to do so
+    std::function<void(const QString&)> m_fnQueueNote;
 
     QLabel* m_pIdlePane = nullptr;
     QLabel* m_pTimePane = nullptr;

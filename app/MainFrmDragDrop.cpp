@@ -1,5 +1,8 @@
-// Files dropped on the window play through the open command.
+// Files dropped on the window play through the open command; several files, or a folder, play
+// as a queue.
 #include "MainFrm.h"
+
+#include "PlayQueue.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
@@ -7,17 +10,43 @@
 #include <QTimer>
 #include <QUrl>
 
-QString CMainFrame::DroppedFile(const QMimeData* pMimeData)
+namespace {
+
+// The local paths of a drop; empty unless every URL of it names a local file or folder.
+QStringList DroppedPaths(const QMimeData* pMimeData)
 {
     if (!pMimeData || !pMimeData->hasUrls())
+        return {};
+    QStringList paths;
+    for (const QUrl& url : pMimeData->urls()) {
+        const QString strPath = url.isLocalFile() ? url.toLocalFile() : QString();
+        if (strPath.isEmpty())
+            return {};
+        paths << strPath;
+    }
+    return paths;
+}
+
+} // namespace
+
+QString CMainFrame::DroppedFile(const QMimeData* pMimeData)
+{
+    const QStringList paths = DroppedPaths(pMimeData);
+    if (paths.isEmpty() || QFileInfo(paths.first()).isDir())
         return QString();
-    const QList<QUrl> urls = pMimeData->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return QString();
-    const QString strPath = urls.first().toLocalFile();
-    if (strPath.isEmpty() || QFileInfo(strPath).isDir())
-        return QString();
-    return strPath;
+    return paths.first();
+}
+
+QStringList CMainFrame::DroppedFiles(const QMimeData* pMimeData)
+{
+    QStringList files;
+    for (const QString& strPath : DroppedPaths(pMimeData)) {
+        if (QFileInfo(strPath).isDir())
+            files << AudioFilesInFolder(strPath);
+        else
+            files << strPath;
+    }
+    return files;
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent)
@@ -27,9 +56,10 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent)
 
 void CMainFrame::dragMoveEvent(QDragMoveEvent* pEvent)
 {
-    // Only ever a copy: a move would have the source delete the file once it is played.
+    // Only ever a copy: a move would have the source delete the file once it is played. What a
+    // folder holds is looked at only when it is dropped.
     if ((pEvent->possibleActions() & Qt::CopyAction) &&
-        !DroppedFile(pEvent->mimeData()).isEmpty()) {
+        !DroppedPaths(pEvent->mimeData()).isEmpty()) {
         pEvent->setDropAction(Qt::CopyAction);
         pEvent->accept();
     } else {
@@ -39,8 +69,10 @@ void CMainFrame::dragMoveEvent(QDragMoveEvent* pEvent)
 
 void CMainFrame::dropEvent(QDropEvent* pEvent)
 {
-    const QString strPath = DroppedFile(pEvent->mimeData());
-    if (!(pEvent->possibleActions() & Qt::CopyAction) || strPath.isEmpty()) {
+    const QStringList files = (pEvent->possibleActions() & Qt::CopyAction)
+                                  ? DroppedFiles(pEvent->mimeData())
+                                  : QStringList();
+    if (files.isEmpty()) {
         pEvent->ignore();
         return;
     }
@@ -48,5 +80,5 @@ void CMainFrame::dropEvent(QDropEvent* pEvent)
     pEvent->accept();
     // The open command decodes until the first frame and may wait for an earlier playback to
     // close; it runs once the drop has been answered, so the drag's source is not kept waiting.
-    QTimer::singleShot(0, this, [this, strPath]() { OpenMp3File(strPath); });
+    QTimer::singleShot(0, this, [this, files]() { PlayFiles(files); });
 }

@@ -14,7 +14,8 @@ const char* const DESCRIPTION =
     "\n"
     "A FILE given alone opens as an empty document, as File > Open does; nothing plays.\n"
     "To hear and see a file, give it with --play (the same as choosing it in the\n"
-    "\"Открыть МР3 файл\" dialog).\n"
+    "\"Открыть МР3 файл\" dialog). Files after it play one after the other:\n"
+    "--play A B C. A file that cannot be played is skipped.\n"
     "\n"
     "--audio defaults to sdl (the sound card) when there is a display, and to null\n"
     "otherwise. --frames saves every 10th paint as DIR/frame-NNNNNN.png, numbered by paint.\n"
@@ -36,7 +37,8 @@ struct SParser
     QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Shows the version and exits.")};
     QCommandLineOption play{QStringLiteral("play"),
-                            QStringLiteral("Plays FILE once the window is shown."),
+                            QStringLiteral("Plays FILE once the window is shown, and then the "
+                                           "files that follow it."),
                             QStringLiteral("FILE")};
     QCommandLineOption audio{QStringLiteral("audio"),
                              QStringLiteral("Sound output: sdl, null or wav:PATH."),
@@ -69,8 +71,9 @@ struct SParser
                                              "file in DIR."),
                               QStringLiteral("DIR")};
     QCommandLineOption exitWhenDone{QStringLiteral("exit-when-done"),
-                                    QStringLiteral("Quits when playback has ended, or at once "
-                                                   "when there is nothing to play.")};
+                                    QStringLiteral("Quits when playback has ended (all the "
+                                                   "files), or at once when there is nothing to "
+                                                   "play.")};
 
     SParser()
     {
@@ -79,8 +82,9 @@ struct SParser
         parser.addOptions({help, version, play, audio, fast, mode, random, small, background, size,
                            snapshot, frames, exitWhenDone});
         parser.addPositionalArgument(QStringLiteral("file"),
-                                     QStringLiteral("A file to open as the document."),
-                                     QStringLiteral("[file]"));
+                                     QStringLiteral("A file to open as the document; after "
+                                                    "--play FILE, more files to play."),
+                                     QStringLiteral("[file...]"));
     }
 };
 
@@ -152,20 +156,20 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
         }
     }
 
+    // With --play every file given is one to play, in order; without it one file may open as
+    // the document.
     const QStringList positional = p.parser.positionalArguments();
-    if (positional.size() > 1) {
-        *pError = QStringLiteral("only one file may be given (use --play FILE to play one)");
-        return false;
-    }
-    if (!positional.isEmpty())
-        pOptions->strFile = positional.first();
-
     if (p.parser.isSet(p.play)) {
-        pOptions->strPlayFile = p.parser.value(p.play);
-        if (pOptions->strPlayFile.isEmpty()) {
+        pOptions->playFiles = QStringList{p.parser.value(p.play)} + positional;
+        if (pOptions->playFiles.contains(QString())) {
             *pError = QStringLiteral("--play needs a file");
             return false;
         }
+    } else if (positional.size() > 1) {
+        *pError = QStringLiteral("only one file may be given (use --play FILE... to play files)");
+        return false;
+    } else if (!positional.isEmpty()) {
+        pOptions->strFile = positional.first();
     }
     if (p.parser.isSet(p.audio)) {
         pOptions->bAudioGiven = true;

@@ -27,8 +27,8 @@ struct SVirelmoOptions
 {
     bool bHelp = false;
     bool bVersion = false;
-    QString strFile;     // the bare file argument (empty: none)
-    QString strPlayFile; // --play
+    QString strFile;       // the bare file argument (empty: none)
+    QStringList playFiles; // --play FILE and the files after it, in order (empty: none)
     bool bAudioGiven = false;
     SAudioOptions audio; // --audio and --fast
     int nMode = -1;      // --mode, -1 when not given

@@ -31,6 +31,8 @@ CCommandLineRun::~CCommandLineRun()
         m_pView->SetAfterPaintHook(nullptr);
         m_pView->SetDeviceClosedHook(nullptr);
     }
+    if (m_pFrame)
+        m_pFrame->SetQueueNoteHook(nullptr);
     if (m_pDialogs)
         SetDialogProvider(nullptr);
 }
@@ -136,9 +138,12 @@ void CCommandLineRun::Start(CVirelmoApp* pApp)
         m_pView->SetAfterPaintHook([this](const QImage& surface) { OnPaint(surface); });
     m_pView->SetDeviceClosedHook([this]() { OnDeviceClosed(); });
 
+    // Files of the queue that are skipped are noted on stderr too.
+    m_pFrame->SetQueueNoteHook([this](const QString& strLine) { Warn(strLine); });
+
     // Once the event loop runs and the window has been shown.
-    if (!m_options.strPlayFile.isEmpty()) {
-        QTimer::singleShot(0, m_pFrame, [this]() { PlayFile(); });
+    if (!m_options.playFiles.isEmpty()) {
+        QTimer::singleShot(0, m_pFrame, [this]() { PlayFiles(); });
     } else if (m_options.bExitWhenDone) {
         QTimer::singleShot(0, m_pFrame, [this]() {
             Warn(QStringLiteral("nothing to play (give a file with --play)"));
@@ -147,18 +152,15 @@ void CCommandLineRun::Start(CVirelmoApp* pApp)
     }
 }
 
-void CCommandLineRun::PlayFile()
+void CCommandLineRun::PlayFiles()
 {
     if (!m_pFrame || !m_pView || !m_pDialogs)
         return;
-    if (!m_pFrame->OpenMp3File(QFileInfo(m_options.strPlayFile).absoluteFilePath())) {
-        Warn(QStringLiteral("--play: playback is not available in this build yet"));
-        if (m_options.bExitWhenDone)
-            Done(EXIT_NOT_PLAYED);
-        return;
-    }
-    if (!m_pView->IsDeviceOpen()) {
-        // The open failed; its message box has said why.
+    QStringList files;
+    for (const QString& strFile : m_options.playFiles)
+        files << QFileInfo(strFile).absoluteFilePath();
+    if (!m_pFrame->PlayFiles(files)) {
+        // No file could be played; its message box or the queue's lines have said why.
         if (m_options.bExitWhenDone) {
             if (m_pDialogs->MessageBoxCount() == 0)
                 Warn(QStringLiteral("nothing was played"));

@@ -1,8 +1,8 @@
 // CCommandLineRun: carries out the options of the command line around the application's own
 // start-up: sets up the sound output and the beeps before the start, then gives the view the
-// chosen mode, colour and size switch through its commands, plays the --play file through the
-// open command (its file dialog answered with the file), saves the pictures asked for, and
-// quits after playback when told to.
+// chosen mode, colour and size switch through its commands, plays the --play files as the
+// frame's queue (each through the open command, its file dialog answered with the file), saves
+// the pictures asked for, and quits after playback when told to.
 #pragma once
 
 #include "AnsweringDialogs.h"
@@ -45,12 +45,12 @@ public:
 
     // Runs when an --exit-when-done run is complete, just before the program quits.
     void SetFinishedHook(std::function<void()> fnHook) { m_fnFinished = std::move(fnHook); }
-    // True once the device has been opened by the --play file.
+    // True once the device has been opened for a --play file.
     bool Played() const { return m_bPlayed; }
 
 private:
     void Warn(const QString& strText) const;
-    void PlayFile();
+    void PlayFiles();
     void OnDeviceClosed();
     void OnPaint(const QImage& surface);
     void SaveSnapshot();

@@ -47,6 +47,8 @@ bool CFrameWnd::OnCmdMsg(UINT nID)
         return true;
     if (m_pDocument && m_pDocument->OnCmdMsg(nID))
         return true;
+    if (OnFrameCmdMsg(nID))
+        return true;
     switch (nID) {
     case ID_VIEW_TOOLBAR:
         OnViewControlBar(m_toolBar);
@@ -64,7 +66,8 @@ bool CFrameWnd::OnCmdMsg(UINT nID)
 
 void CFrameWnd::UpdateCmdUI(UINT nID, CActionCmdUI* pCmdUI)
 {
-    const bool bViewUpdated = m_pView && m_pView->OnUpdateCmdMsg(nID, pCmdUI);
+    const bool bViewUpdated =
+        (m_pView && m_pView->OnUpdateCmdMsg(nID, pCmdUI)) || OnUpdateFrameCmdMsg(nID, pCmdUI);
     if (!bViewUpdated && (nID == ID_VIEW_TOOLBAR || nID == ID_VIEW_STATUS_BAR)) {
         const QWidget* pBar = nID == ID_VIEW_TOOLBAR ? static_cast<QWidget*>(m_toolBar)
                                                      : static_cast<QWidget*>(m_statusBar);
@@ -76,8 +79,8 @@ void CFrameWnd::UpdateCmdUI(UINT nID, CActionCmdUI* pCmdUI)
         const CWinApp* pApp = AfxGetApp();
         const bool bHasHandler = (m_pView && m_pView->HandlesCommand(nID)) ||
                                  (m_pDocument && CDocument::HasCommandHandler(nID)) ||
-                                 nID == ID_VIEW_TOOLBAR || nID == ID_VIEW_STATUS_BAR ||
-                                 (pApp && pApp->HandlesCommand(nID));
+                                 FrameHandlesCommand(nID) || nID == ID_VIEW_TOOLBAR ||
+                                 nID == ID_VIEW_STATUS_BAR || (pApp && pApp->HandlesCommand(nID));
         pCmdUI->Enable(bHasHandler);
     }
 }

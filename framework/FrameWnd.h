@@ -93,6 +93,12 @@ public:
     QToolBar* m_toolBar = nullptr;
 
 protected:
+    // The program frame's own commands, asked after the view and the document and before the
+    // frame's built-in ones: runs the handler of nID (false when it has none), runs its update
+    // handler (false when it has none), and tells whether it has a handler.
+    virtual bool OnFrameCmdMsg(UINT /*nID*/) { return false; }
+    virtual bool OnUpdateFrameCmdMsg(UINT /*nID*/, CCmdUI* /*pCmdUI*/) { return false; }
+    virtual bool FrameHandlesCommand(UINT /*nID*/) const { return false; }
     // Fills m_toolBar from the toolbar resource: button n (separators not counted) shows
     // fnButtonImage(n). False unless there are exactly nImageCount buttons.
     bool LoadToolBar(int nImageCount, const std::function<QIcon(int)>& fnButtonImage);

@@ -314,12 +314,20 @@ void CVirelmoView::OnWomClose()
     m_hWaveOut = nullptr;
     m_bPaused = false;
     m_bDeviceClosing = false;
-    BeepDeviceClosed();
     m_bPlaying = false;
+    // Another file may follow; the closing signal then waits for the end of all of them.
+    if (m_fnContinuation && m_fnContinuation(bStreamEnded))
+        return;
     // A file that ran to its end without one frame to play holds no MPEG audio: the status
     // text alone is easy to miss, so the user is told in a box.
     if (bStreamEnded && !m_bFirstFrameFound)
         ReportNoMpegAudio();
+    FinishPlayback();
+}
+
+void CVirelmoView::FinishPlayback()
+{
+    BeepDeviceClosed();
     if (m_fnDeviceClosed)
         m_fnDeviceClosed();
 }

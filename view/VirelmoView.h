@@ -82,9 +82,22 @@ public:
     {
         m_fnAfterPaint = std::move(fnHook);
     }
-    // Called after the device's close notification has been handled, so playback has ended
+    // Called once playback has ended: after the device's close notification has been handled
+    // and its closing signal has sounded, unless playback went on with another file
     // (--exit-when-done, --snapshot); may be null.
     void SetDeviceClosedHook(std::function<void()> fnHook) { m_fnDeviceClosed = std::move(fnHook); }
+    // Asked when the device has closed, before the closing signal: with bStreamEnded true when
+    // the stream ran to its end, false after the stop command. It returns true when playback
+    // goes on with another file (opened by then, or about to be): the closing signal and the
+    // device-closed hook then wait for the end of that. May be null (playback always ends).
+    void SetContinuationHook(std::function<bool(bool bStreamEnded)> fnHook)
+    {
+        m_fnContinuation = std::move(fnHook);
+    }
+    // The end of playback: the closing signal, then the device-closed hook. The close
+    // notification runs it unless the continuation hook goes on; whoever went on and then
+    // found nothing to play runs it.
+    void FinishPlayback();
     // Paints at once after each wave-out notification that asked for a paint, rather than when
     // the event loop is next idle: for runs faster than real time (--fast), whose stream of
     // notifications leaves no idle moment, so that every decoded frame is drawn.
@@ -250,6 +263,7 @@ private:
     bool m_bErasePending = true; // the next paint erases to the background first
     std::function<void(const QImage&)> m_fnAfterPaint;
     std::function<void()> m_fnDeviceClosed;
+    std::function<bool(bool)> m_fnContinuation;
     bool m_bPaintAfterEachNotification = false;
     bool m_bUpdatePending = false; // a paint has been asked for and not yet done
 

@@ -93,6 +93,10 @@ TEST_F(MainFrameTest, TheMenuTreeIsMenu128)
                                                    "  32812 Назад на минуту\tPgDown\n"
                                                    "  32813 Вперёд на минуту\tPgUp\n"
                                                    "  32814 В начало\tHome\n"
+                                                   "  -\n"
+                                                   "  32909 Открыть несколько МР3 файлов\n"
+                                                   "  32910 Следующий файл\tN\n"
+                                                   "  32911 Предыдущий файл\tP\n"
                                                    "[Яркость-контрастность]\n"
                                                    "  [Верхий уровень]\n"
                                                    "    32779 Поднять на 10 дБ\t+\n"
@@ -165,6 +169,9 @@ TEST_F(MainFrameTest, AcceleratorsAreTable128AndNoKeyIsBoundTwice)
         {"PgDown", ID_SEEK_BACK_MINUTE},
         {"PgUp", ID_SEEK_FORWARD_MINUTE},
         {"Home", ID_SEEK_START},
+        // The queue.
+        {"N", ID_NEXT_FILE},
+        {"P", ID_PREVIOUS_FILE},
     };
     // Every key sequence bound anywhere in the frame, with the command it runs.
     std::map<QString, std::vector<UINT>> bound;

@@ -35,7 +35,7 @@ TEST(CommandLineTest, TheParserAcceptsTheOptionsAndRefusesBadValues)
          [](const SVirelmoOptions& o) {
              EXPECT_FALSE(o.bHelp);
              EXPECT_TRUE(o.strFile.isEmpty());
-             EXPECT_TRUE(o.strPlayFile.isEmpty());
+             EXPECT_TRUE(o.playFiles.isEmpty());
              EXPECT_FALSE(o.bAudioGiven);
              EXPECT_FALSE(o.audio.bFast);
              EXPECT_EQ(o.nMode, -1);
@@ -49,26 +49,29 @@ TEST(CommandLineTest, TheParserAcceptsTheOptionsAndRefusesBadValues)
         {{"song.mp3"},
          [](const SVirelmoOptions& o) {
              EXPECT_EQ(o.strFile, QStringLiteral("song.mp3"));
-             EXPECT_TRUE(o.strPlayFile.isEmpty());
+             EXPECT_TRUE(o.playFiles.isEmpty());
          },
          nullptr},
         {{"a.mp3", "b.mp3"}, nullptr, "only one file"},
-        {{"--play", "x.mp3", "doc.mp3"},
+        // Every file after --play plays too, in order (a launcher's "--play %F").
+        {{"--play", "x.mp3", "b.mp3", "a.mp3"},
          [](const SVirelmoOptions& o) {
-             EXPECT_EQ(o.strPlayFile, QStringLiteral("x.mp3"));
-             EXPECT_EQ(o.strFile, QStringLiteral("doc.mp3"));
+             EXPECT_EQ(o.playFiles, (QStringList{QStringLiteral("x.mp3"), QStringLiteral("b.mp3"),
+                                                 QStringLiteral("a.mp3")}));
+             EXPECT_TRUE(o.strFile.isEmpty());
          },
          nullptr},
+        {{"--play", "x.mp3", ""}, nullptr, "--play needs a file"},
         // A launcher's "--play %f" without a file: the window opens with nothing to play.
         {{"--play"},
          [](const SVirelmoOptions& o) {
-             EXPECT_TRUE(o.strPlayFile.isEmpty());
+             EXPECT_TRUE(o.playFiles.isEmpty());
              EXPECT_TRUE(o.strFile.isEmpty());
          },
          nullptr},
         {{"--exit-when-done", "--play"},
          [](const SVirelmoOptions& o) {
-             EXPECT_TRUE(o.strPlayFile.isEmpty());
+             EXPECT_TRUE(o.playFiles.isEmpty());
              EXPECT_TRUE(o.bExitWhenDone);
          },
          nullptr},

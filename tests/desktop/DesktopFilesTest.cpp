@@ -58,7 +58,7 @@ TEST(DesktopFilesTest, TheDesktopEntryPassesItsValidatorAndNamesTheApplication)
     EXPECT_EQ(entry.at(QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(entry.at(QStringLiteral("Name")), QStringLiteral("Virelmo"));
     // "Open With" plays the file.
-    EXPECT_EQ(entry.at(QStringLiteral("Exec")).toStdString(), "virelmo --play %f");
+    EXPECT_EQ(entry.at(QStringLiteral("Exec")).toStdString(), "virelmo --play %F");
     EXPECT_EQ(entry.at(QStringLiteral("Icon")), APP_ID);
     EXPECT_EQ(entry.at(QStringLiteral("Categories")),
               QStringLiteral("AudioVideo;Audio;Player;Qt;"));
@@ -95,7 +95,7 @@ TEST(DesktopFilesTest, TheMimeTypesAreKnownAndCoverTheFilesThePlayerPlays)
     }
 }
 
-// The command lines a desktop launcher makes from Exec: %f replaced by the chosen file, or
+// The command lines a desktop launcher makes from Exec: %F replaced by the chosen files, or
 // dropped when the program is started from the menu with no file.
 TEST(DesktopFilesTest, TheLaunchersCommandLinesPlayTheFileOrOpenTheWindow)
 {
@@ -109,7 +109,7 @@ TEST(DesktopFilesTest, TheLaunchersCommandLinesPlayTheFileOrOpenTheWindow)
     ASSERT_EQ(exec.first(), QStringLiteral("virelmo"));
     const auto fnLaunch = [&](const std::string& strFile, std::vector<std::string> args) {
         for (const QString& strArg : exec.mid(1)) {
-            if (strArg != QLatin1String("%f"))
+            if (strArg != QLatin1String("%F"))
                 args.push_back(strArg.toStdString());
             else if (!strFile.empty())
                 args.push_back(strFile);

@@ -1,0 +1,308 @@
+// The queue of files in the window: files play one after the other with the closing signal
+// once at the end, a file that cannot be played is skipped with one line in the status bar,
+// the next and previous commands (keys N and P) move through the list, and the queue comes
+// from the open dialog with several files and from files and folders dropped on the window.
+#include "AppResource.h"
+#include "AppTestSupport.h"
+#include "Beep.h"
+#include "FileSinks.h"
+#include "TestFiles.h"
+#include "ToolRunner.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int WAV_HEADER_BYTES = 44;
+
+QString Fixture(const char* pszName)
+{
+    return QString::fromStdString(FixturePath(pszName));
+}
+
+// The PCM virelmo-decode writes for strFile, without the WAV header.
+std::vector<uint8_t> DecodedPcm(const QString& strFile)
+{
+    const std::string strWav = TempPath(".wav");
+    EXPECT_EQ(RunTool(VIRELMO_DECODE_TOOL, {strFile.toStdString(), strWav}).exitCode, 0);
+    std::vector<uint8_t> bytes = ReadWholeFile(strWav);
+    std::remove(strWav.c_str());
+    if (bytes.size() < WAV_HEADER_BYTES)
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + WAV_HEADER_BYTES, bytes.end());
+}
+
+std::vector<uint8_t> Joined(const std::vector<std::vector<uint8_t>>& parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class QueueTest : public CAppTestBase
+{
+protected:
+    void SetUp() override
+    {
+        CAppTestBase::SetUp();
+        m_fnOldBeep = SetBeepOutput([this](int nFrequency, int) { m_beeps.push_back(nFrequency); });
+        m_strWav = TempPath(".wav");
+        WaveOutSetSink(MakeWavSink(QString::fromStdString(m_strWav), true));
+        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
+        Frame()->activateWindow();
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        if (m_pApp && View() && View()->IsDeviceOpen()) {
+            if (View()->m_bPlaying)
+                View()->OnStopPlayback();
+            PumpUntil([this] { return !View()->IsDeviceOpen(); });
+        }
+        CAppTestBase::TearDown();
+        WaveOutDeliverNotifications();
+        WaveOutSetSink(nullptr);
+        SetBeepOutput(m_fnOldBeep);
+        std::remove(m_strWav.c_str());
+    }
+
+    // Plays until the whole queue has ended (the closing signal has sounded).
+    bool PumpUntilEnded()
+    {
+        return PumpUntil([this] { return !View()->IsDeviceOpen() && ClosingSignals() > 0; });
+    }
+
+    // How often the closing signal has sounded: it opens with a pause (0 Hz).
+    int ClosingSignals() const
+    {
+        return static_cast<int>(std::count(m_beeps.begin(), m_beeps.end(), 0));
+    }
+
+    std::vector<uint8_t> PlayedPcm() const
+    {
+        const std::vector<uint8_t> bytes = ReadWholeFile(m_strWav);
+        if (bytes.size() < WAV_HEADER_BYTES)
+            return {};
+        return std::vector<uint8_t>(bytes.begin() + WAV_HEADER_BYTES, bytes.end());
+    }
+
+    QString StatusLine() const { return Frame()->m_statusBar->currentMessage(); }
+
+    void Press(Qt::Key eKey)
+    {
+        QTest::keyClick(Frame(), eKey);
+        QCoreApplication::processEvents();
+    }
+
+    BeepOutput m_fnOldBeep;
+    std::vector<int> m_beeps;
+    std::string m_strWav;
+};
+
+TEST_F(QueueTest, FilesPlayOneAfterTheOtherAndTheClosingSignalSoundsOnceAtTheEnd)
+{
+    const QStringList files = {Fixture("l3-44k-stereo-128.mp3"), Fixture("l3-44k-mono-64.mp3"),
+                               Fixture("l2-44k-stereo-128.mp2")};
+    ASSERT_TRUE(Frame()->PlayFiles(files));
+    EXPECT_EQ(View()->m_strPathName, files[0]);
+    ASSERT_TRUE(PumpUntilEnded());
+
+    EXPECT_EQ(ClosingSignals(), 1);
+    EXPECT_EQ(View()->m_strPathName, files[2]);
+    EXPECT_EQ(Frame()->Queue().Current(), 2);
+    EXPECT_FALSE(View()->m_bPlaying);
+    const std::vector<uint8_t> played = PlayedPcm();
+    const std::vector<uint8_t> expected =
+        Joined({DecodedPcm(files[0]), DecodedPcm(files[1]), DecodedPcm(files[2])});
+    ASSERT_GT(expected.size(), 0u);
+    EXPECT_TRUE(played == expected)
+        << "played " << played.size() << " bytes, expected " << expected.size();
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+    EXPECT_TRUE(m_pScript->Dialogs().empty());
+}
+
+TEST_F(QueueTest, AFileThatCannotBePlayedIsSkippedWithOneLineAndTheQueueGoesOn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString strMissing = folder.filePath(QStringLiteral("no-such-file.mp3"));
+    const QString strFirst = Fixture("l3-44k-mono-64.mp3");
+    const QString strLast = Fixture("l3-44k-stereo-128.mp3");
+    std::vector<QString> lines;
+    Frame()->SetQueueNoteHook([&lines](const QString& strLine) { lines.push_back(strLine); });
+
+    struct SCase
+    {
+        const char* pszWhat;
+        QString strBad;
+        const char* pszReason;
+    };
+    const SCase cases[] = {
+        {"a file that does not exist", strMissing, "Не удалось открыть входной битстрим"},
+        // Its device may open (and close at once) or refuse the format the file never gave.
+        {"a file with no frame", Fixture("empty.mp3"), nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        lines.clear();
+        m_beeps.clear();
+        std::remove(m_strWav.c_str());
+        WaveOutSetSink(MakeWavSink(QString::fromStdString(m_strWav), true));
+
+        ASSERT_TRUE(Frame()->PlayFiles({strFirst, c.strBad, strLast}));
+        ASSERT_TRUE(PumpUntilEnded());
+        EXPECT_EQ(ClosingSignals(), 1);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines.front().contains(c.strBad)) << lines.front().toStdString();
+        if (c.pszReason) {
+            EXPECT_TRUE(lines.front().contains(QString::fromUtf8(c.pszReason)))
+                << lines.front().toStdString();
+        }
+        EXPECT_EQ(StatusLine(), lines.front());
+        EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty())
+            << m_pScript->MessageBoxTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(PlayedPcm() == Joined({DecodedPcm(strFirst), DecodedPcm(strLast)}));
+    }
+
+    // Nothing of the queue can be played: nothing plays, and every file has its line.
+    lines.clear();
+    EXPECT_FALSE(Frame()->PlayFiles({strMissing, strMissing + QStringLiteral("2")}));
+    EXPECT_FALSE(View()->IsDeviceOpen());
+    EXPECT_EQ(lines.size(), 2u);
+
+    // A single file reports as the open command does: in its message box.
+    EXPECT_FALSE(Frame()->PlayFiles({strMissing}));
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(m_pScript->MessageBoxTexts(), QStringList{strMissing});
+}
+
+TEST_F(QueueTest, NextAndPreviousMoveThroughTheQueueWithoutTheClosingSignal)
+{
+    WaveOutSetSink(MakeNullSink(false)); // real time: each file is still playing when we move
+    const QStringList files = {Fixture("l3-44k-stereo-128.mp3"), Fixture("l3-44k-mono-64.mp3"),
+                               Fixture("l3-48k-stereo-128.mp3")};
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_NEXT_FILE));
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_PREVIOUS_FILE));
+    ASSERT_TRUE(Frame()->PlayFiles(files));
+    EXPECT_TRUE(Frame()->IsCommandEnabled(ID_NEXT_FILE));
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_PREVIOUS_FILE));
+
+    Press(Qt::Key_N);
+    EXPECT_EQ(View()->m_strPathName, files[1]);
+    EXPECT_TRUE(View()->m_bPlaying);
+    EXPECT_TRUE(Frame()->IsCommandEnabled(ID_PREVIOUS_FILE));
+    Press(Qt::Key_N);
+    EXPECT_EQ(View()->m_strPathName, files[2]);
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_NEXT_FILE));
+    Press(Qt::Key_N); // nothing after the last file
+    EXPECT_EQ(View()->m_strPathName, files[2]);
+    Press(Qt::Key_P);
+    EXPECT_EQ(View()->m_strPathName, files[1]);
+    EXPECT_TRUE(View()->m_bPlaying);
+    EXPECT_EQ(ClosingSignals(), 0);
+
+    // Stop ends the queue with the closing signal; the next file can still be chosen.
+    ASSERT_TRUE(Frame()->SendCommand(ID_STOP_PLAYBACK));
+    ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
+    EXPECT_EQ(ClosingSignals(), 1);
+    EXPECT_EQ(View()->m_strPathName, files[1]);
+    ASSERT_TRUE(Frame()->SendCommand(ID_NEXT_FILE));
+    EXPECT_EQ(View()->m_strPathName, files[2]);
+    EXPECT_TRUE(View()->m_bPlaying);
+    EXPECT_EQ(ClosingSignals(), 1);
+
+    // The menu items show the keys.
+    EXPECT_TRUE(Frame()->CommandAction(ID_NEXT_FILE)->text().endsWith(QStringLiteral("\tN")));
+    EXPECT_TRUE(Frame()->CommandAction(ID_PREVIOUS_FILE)->text().endsWith(QStringLiteral("\tP")));
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+}
+
+TEST_F(QueueTest, TheOpenDialogWithSeveralFilesPlaysThemAndTheOneFileDialogStays)
+{
+    const QStringList files = {Fixture("l3-44k-mono-64.mp3"), Fixture("l3-44k-stereo-128.mp3")};
+    m_pScript->AnswerFiles(files);
+    ASSERT_TRUE(Frame()->SendCommand(ID_OPEN_MP3_FILES));
+    ASSERT_EQ(m_pScript->Dialogs().size(), 1u);
+    EXPECT_TRUE(m_pScript->Dialogs().back().bMultiple);
+    EXPECT_EQ(Frame()->Queue().Files(), files);
+    EXPECT_EQ(View()->m_strPathName, files[0]);
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_TRUE(PlayedPcm() == Joined({DecodedPcm(files[0]), DecodedPcm(files[1])}));
+
+    // Cancelled: nothing changes.
+    m_pScript->AnswerCancel();
+    ASSERT_TRUE(Frame()->SendCommand(ID_OPEN_MP3_FILES));
+    EXPECT_EQ(Frame()->Queue().Files(), files);
+    EXPECT_FALSE(View()->IsDeviceOpen());
+
+    // The open command of the "Действия" menu still asks for one file.
+    m_pScript->AnswerFile(files[1]);
+    ASSERT_TRUE(Frame()->SendCommand(ID_OPEN_MP3));
+    EXPECT_FALSE(m_pScript->Dialogs().back().bMultiple);
+    EXPECT_EQ(View()->m_strPathName, files[1]);
+}
+
+TEST_F(QueueTest, DroppedFilesAndFoldersPlayInOrder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("CD 2")));
+    struct SCopy
+    {
+        const char* pszFixture;
+        const char* pszName;
+    };
+    const SCopy copies[] = {
+        {"l3-44k-mono-64.mp3", "10 last.mp3"},
+        {"l3-44k-stereo-128.mp3", "2 second.MP3"},
+        {"l2-44k-stereo-128.mp2", "1 first.mp2"},
+        {"l3-44k-mono-64.mp3", "CD 2/1 after the folder.mp3"},
+    };
+    for (const SCopy& copy : copies)
+        ASSERT_TRUE(
+            QFile::copy(Fixture(copy.pszFixture), dir.filePath(QString::fromUtf8(copy.pszName))));
+    QFile cover(dir.filePath(QStringLiteral("cover.jpg")));
+    ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+    cover.close();
+
+    const QString strSingle = Fixture("l3-44k-bands-128.mp3");
+    QMimeData mimeData;
+    mimeData.setUrls({QUrl::fromLocalFile(strSingle), QUrl::fromLocalFile(folder.path())});
+    const QStringList expected = {strSingle, dir.filePath(QStringLiteral("1 first.mp2")),
+                                  dir.filePath(QStringLiteral("2 second.MP3")),
+                                  dir.filePath(QStringLiteral("10 last.mp3")),
+                                  dir.filePath(QStringLiteral("CD 2/1 after the folder.mp3"))};
+    EXPECT_EQ(CMainFrame::DroppedFiles(&mimeData).join(QLatin1Char('\n')).toStdString(),
+              expected.join(QLatin1Char('\n')).toStdString());
+
+    // Dropped on the window, as the window system does it.
+    const QPoint pt(20, 20);
+    QDragEnterEvent enter(pt, Qt::CopyAction, &mimeData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(View(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(pt), Qt::CopyAction, &mimeData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(View(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Frame()->Queue().Files().join(QLatin1Char('\n')).toStdString(),
+              expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(View()->m_strPathName, strSingle);
+    EXPECT_TRUE(View()->IsDeviceOpen());
+}
+
+} // namespace

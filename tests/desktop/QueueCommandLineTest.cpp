@@ -1,0 +1,100 @@
+// Several files on the player's command line: `virelmo --play A B --audio wav:OUT --fast
+// --exit-when-done` writes A's PCM and then B's, byte for byte what virelmo-decode writes for
+// each, and quits after the last; a file that cannot be played is skipped with one line.
+#include "TestFiles.h"
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t WAV_HEADER_BYTES = 44;
+
+// The PCM virelmo-decode writes for strFile, without the WAV header.
+std::vector<uint8_t> DecodedPcm(const std::string& strFile)
+{
+    const std::string strWav = TempPath(".wav");
+    EXPECT_EQ(RunTool(VIRELMO_DECODE_TOOL, {strFile, strWav}).exitCode, 0);
+    std::vector<uint8_t> bytes = ReadWholeFile(strWav);
+    std::remove(strWav.c_str());
+    EXPECT_GT(bytes.size(), WAV_HEADER_BYTES);
+    return std::vector<uint8_t>(bytes.begin() + WAV_HEADER_BYTES, bytes.end());
+}
+
+struct SRun
+{
+    ToolResult result;
+    std::vector<uint8_t> wav;
+};
+
+SRun PlayAll(const std::vector<std::string>& files)
+{
+    const std::string strOut = TempPath(".wav");
+    std::vector<std::string> args = {"--play"};
+    args.insert(args.end(), files.begin(), files.end());
+    for (const char* pszArg : {"--audio", "", "--fast", "--exit-when-done"})
+        args.push_back(pszArg);
+    args[args.size() - 3] = "wav:" + strOut;
+    SRun run;
+    run.result = RunTool(VIRELMO_PLAYER, args);
+    run.wav = ReadWholeFile(strOut);
+    std::remove(strOut.c_str());
+    return run;
+}
+
+TEST(QueueCommandLineTest, TheFilesPlayOneAfterTheOtherIntoOneWavFile)
+{
+    const std::string strA = FixturePath("l3-44k-stereo-128.mp3");
+    const std::string strB = FixturePath("l2-44k-mono-96.mp2");
+    const SRun run = PlayAll({strA, strB});
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
+
+    std::vector<uint8_t> expected = DecodedPcm(strA);
+    const std::vector<uint8_t> b = DecodedPcm(strB);
+    expected.insert(expected.end(), b.begin(), b.end());
+    ASSERT_GT(run.wav.size(), WAV_HEADER_BYTES);
+    const std::vector<uint8_t> played(run.wav.begin() + WAV_HEADER_BYTES, run.wav.end());
+    EXPECT_TRUE(played == expected)
+        << "played " << played.size() << " bytes, expected " << expected.size();
+    // The header counts all of it.
+    const uint32_t nDataBytes = run.wav[40] | run.wav[41] << 8 | run.wav[42] << 16 |
+                                static_cast<uint32_t>(run.wav[43]) << 24;
+    EXPECT_EQ(nDataBytes, expected.size());
+}
+
+TEST(QueueCommandLineTest, AFileThatCannotBePlayedIsSkippedWithOneLine)
+{
+    const std::string strA = FixturePath("l3-44k-mono-64.mp3");
+    const std::string strMissing = TempPath("-no-such-file.mp3");
+    // A WAV file has one sampling rate: a file at another one cannot join it.
+    const std::string strOtherRate = FixturePath("l3-48k-stereo-128.mp3");
+    const std::string strB = FixturePath("l3-44k-stereo-128.mp3");
+    const SRun run = PlayAll({strA, strMissing, strOtherRate, strB});
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
+
+    const std::string& strErr = run.result.stdErr;
+    const size_t nMissing = strErr.find(strMissing);
+    ASSERT_NE(nMissing, std::string::npos) << strErr;
+    EXPECT_NE(strErr.find("Не удалось открыть входной битстрим"), std::string::npos) << strErr;
+    EXPECT_NE(strErr.find(strOtherRate), std::string::npos) << strErr;
+    EXPECT_NE(strErr.find("Не удалось открыть звуковое устройство"), std::string::npos) << strErr;
+
+    std::vector<uint8_t> expected = DecodedPcm(strA);
+    const std::vector<uint8_t> b = DecodedPcm(strB);
+    expected.insert(expected.end(), b.begin(), b.end());
+    ASSERT_GT(run.wav.size(), WAV_HEADER_BYTES);
+    EXPECT_TRUE(std::vector<uint8_t>(run.wav.begin() + WAV_HEADER_BYTES, run.wav.end()) ==
+                expected);
+
+    // Nothing of it can be played: the run says so and fails.
+    const SRun none = PlayAll({strMissing, strMissing + "2"});
+    EXPECT_EQ(none.result.exitCode, 1) << none.result.stdErr;
+    EXPECT_NE(none.result.stdErr.find("nothing was played"), std::string::npos)
+        << none.result.stdErr;
+}
+
+} // namespace
