@@ -111,8 +111,9 @@ private:
     void UpdateTimePane();
     // ---- The queue (MainFrmQueue.cpp) ----
     // Plays the first file that can be played from nIndex on, going by nStep (+1 or -1).
-    // False when none could.
-    bool MoveInQueue(int nIndex, int nStep);
+    // False when none could. bWithinQueue: the playback it stops belongs to the same queue,
+    // which goes on (no closing signal); otherwise that playback ends as after a stop.
+    bool MoveInQueue(int nIndex, int nStep, bool bWithinQueue = true);
     // Opens file nIndex through the open command; false when it could not be played (noted
     // in the status bar, when the queue has more than one file).
     bool OpenQueueFile(int nIndex);
@@ -127,8 +128,9 @@ private:
     void RestoreFromFullScreen();
 
     CPlayQueue m_queue;
-    bool m_bQueueMoving = false;   // the queue is opening a file of its own
-    bool m_bClosedForMove = false; // and closed the playback before it to do so
+    bool m_bQueueMoving = false;       // the queue is opening a file of its own
+    bool m_bMovingWithinQueue = false; // from a file of the same queue
+    bool m_bClosedForMove = false;     // and closed the playback before it to do so
     std::function<void(const QString&)> m_fnQueueNote;
 
     QLabel* m_pIdlePane = nullptr;

@@ -18,8 +18,9 @@ const char* const ALL_FILES_FILTER = "All Files (*.*)|*.*||";
 
 bool CMainFrame::PlayFiles(const QStringList& files)
 {
+    // A new queue ends the one playing now: that stops as the stop command stops it.
     m_queue.SetFiles(files);
-    return MoveInQueue(0, +1);
+    return MoveInQueue(0, +1, false);
 }
 
 bool CMainFrame::IsQueuePlaying() const
@@ -28,11 +29,12 @@ bool CMainFrame::IsQueuePlaying() const
     return pView && m_queue.Current() >= 0 && pView->m_strPathName == m_queue.CurrentFile();
 }
 
-bool CMainFrame::MoveInQueue(int nIndex, int nStep)
+bool CMainFrame::MoveInQueue(int nIndex, int nStep, bool bWithinQueue)
 {
-    // A playback running now is stopped by the open command; its close is no end of playback,
-    // as the queue goes on.
+    // A playback running now is stopped by the open command; within the queue its close is no
+    // end of playback, as the queue goes on.
     m_bQueueMoving = true;
+    m_bMovingWithinQueue = bWithinQueue;
     m_bClosedForMove = false;
     bool bPlaying = false;
     for (int i = nIndex; !bPlaying && i >= 0 && i < m_queue.Count(); i += nStep)
@@ -103,6 +105,8 @@ void CMainFrame::NoteSkippedFile(const QString& strPath, const QString& strReaso
 bool CMainFrame::ContinuePlayback(bool bStreamEnded)
 {
     if (m_bQueueMoving) {
+        if (!m_bMovingWithinQueue)
+            return false;
         m_bClosedForMove = true;
         return true;
     }
