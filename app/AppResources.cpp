@@ -74,6 +74,10 @@ const SStringEntry s_strings[] = {
     {ID_NEXT_FILE, "Перейти к следующему файлу очереди\nПерейти к следующему файлу очереди"},
     {ID_PREVIOUS_FILE,
      "Вернуться к предыдущему файлу очереди\nВернуться к предыдущему файлу очереди"},
+
+    // The volume.
+    {ID_VOLUME_UP, "Увеличить громкость на 3 дБ\nУвеличить громкость на 3 дБ"},
+    {ID_VOLUME_DOWN, "Уменьшить громкость на 3 дБ\nУменьшить громкость на 3 дБ"},
 };
 
 constexpr EMenuEntry POPUP = EMenuEntry::Popup;
@@ -111,6 +115,9 @@ const SMenuEntry s_mainMenu[] = {
     {ITEM, ID_OPEN_MP3_FILES, "Открыть несколько МР3 файлов"},
     {ITEM, ID_NEXT_FILE, "Следующий файл\tN"},
     {ITEM, ID_PREVIOUS_FILE, "Предыдущий файл\tP"},
+    {SEPARATOR, 0, nullptr},
+    {ITEM, ID_VOLUME_UP, "Громче на 3 дБ\tUp"},
+    {ITEM, ID_VOLUME_DOWN, "Тише на 3 дБ\tDown"},
     {END, 0, nullptr},
 
     {POPUP, 0, "Яркость-контрастность"},
@@ -191,6 +198,9 @@ const SAccelerator s_accelerators[] = {
     // The queue.
     {"N", ID_NEXT_FILE},
     {"P", ID_PREVIOUS_FILE},
+    // The volume.
+    {"Up", ID_VOLUME_UP},
+    {"Down", ID_VOLUME_DOWN},
 };
 
 const unsigned s_toolBar[] = {

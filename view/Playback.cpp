@@ -347,6 +347,7 @@ DWORD CVirelmoView::CopyFrameToBuffer(int k)
     const int nPairs = std::clamp(m_decoder.m_nSamples, 0, PCM_BUFFER_BYTES / 4);
     const DWORD nBytes = 4 * static_cast<DWORD>(nPairs);
     std::memcpy(m_pPcmBuf[k], m_decoder.m_pcmBuffer, nBytes);
+    ApplyPcmGain(m_pPcmBuf[k], 2 * nPairs, m_nGain);
     return nBytes;
 }
 

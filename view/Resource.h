@@ -27,3 +27,6 @@ constexpr unsigned ID_SEEK_FORWARD = 32811;
 constexpr unsigned ID_SEEK_BACK_MINUTE = 32812;
 constexpr unsigned ID_SEEK_FORWARD_MINUTE = 32813;
 constexpr unsigned ID_SEEK_START = 32814;
+// The volume.
+constexpr unsigned ID_VOLUME_UP = 32912;
+constexpr unsigned ID_VOLUME_DOWN = 32913;

@@ -41,6 +41,8 @@ const SCommandEntry s_commandMap[] = {
     {ID_SEEK_BACK_MINUTE, &CVirelmoView::OnSeekBackMinute},
     {ID_SEEK_FORWARD_MINUTE, &CVirelmoView::OnSeekForwardMinute},
     {ID_SEEK_START, &CVirelmoView::OnSeekStart},
+    {ID_VOLUME_UP, &CVirelmoView::OnVolumeUp},
+    {ID_VOLUME_DOWN, &CVirelmoView::OnVolumeDown},
 };
 
 const SUpdateEntry s_updateMap[] = {

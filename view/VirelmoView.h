@@ -8,7 +8,8 @@
 // ViewCommands.cpp (the message map: command and update routing by id), Playback.cpp (opening a
 // file, the buffer cycle, stop), LevelTables.cpp (colour weights and levels), SpectrumAnalysis.cpp
 // (per-paint analysis, colours, sound events), DrawingModes.cpp (the paint handler and its
-// modes), ViewSelection.cpp (mode commands and selection by sound event).
+// modes), ViewSelection.cpp (mode commands and selection by sound event), Volume.cpp (the gain on
+// the PCM and its commands).
 #pragma once
 
 #include "Dialogs.h"
@@ -37,6 +38,10 @@ constexpr int PCM_BUFFER_COUNT = 10;
 constexpr int PCM_BUFFER_BYTES = 4608;                               // one 1152-pair frame
 constexpr int PCM_BLOCK_BYTES = PCM_BUFFER_COUNT * PCM_BUFFER_BYTES; // 46080
 constexpr int MAX_DRAW_WIDTH = 1152; // two channels of 576 lines side by side
+
+// Multiplies nSamples 16-bit samples by nGain / 65536 (0 .. 65536), rounding to the nearest;
+// leaves them untouched at 65536.
+void ApplyPcmGain(short* pSamples, int nSamples, int nGain);
 
 class CVirelmoView : public CView
 {
@@ -152,6 +157,17 @@ public:
     void OnSeekForwardMinute();
     void OnSeekStart();
     void OnUpdateSeek(CCmdUI* pCmdUI);
+    // ---- Volume (Volume.cpp) ----
+    // The gain on the PCM queued on the device, from 0 (silence) to 1 (full volume: the PCM
+    // as decoded, bit for bit). It applies from the next frame decoded on.
+    double Volume() const { return m_dVolume; }
+    // Sets the gain (clamped to 0 .. 1) and shows it in the status bar.
+    void SetVolume(double dVolume);
+    // "Громкость: -6 дБ", or "Громкость: без звука" at 0.
+    QString VolumeText() const;
+    // One step of 3 dB up or down, down to -60 dB and then silence.
+    void OnVolumeUp();
+    void OnVolumeDown();
 
     // ---- Levels and colour tables (LevelTables.cpp) ----
     void OnResetLevels();
@@ -295,6 +311,8 @@ private:
     bool m_bDeviceClosing = false; // the close at the end of the stream has succeeded
     void OpenStreamIndex();
     void CountReturnedBuffer(const WAVEHDR& header);
+    double m_dVolume = 1.0; // the gain, linear
+    int m_nGain = 65536;    // the same in 16.16 fixed point
     DWORD CopyFrameToBuffer(int k);
     void FillHeader(int k, DWORD nBytes);
     void FreePcmBlock();

@@ -97,6 +97,9 @@ TEST_F(MainFrameTest, TheMenuTreeIsMenu128)
                                                    "  32909 Открыть несколько МР3 файлов\n"
                                                    "  32910 Следующий файл\tN\n"
                                                    "  32911 Предыдущий файл\tP\n"
+                                                   "  -\n"
+                                                   "  32912 Громче на 3 дБ\tUp\n"
+                                                   "  32913 Тише на 3 дБ\tDown\n"
                                                    "[Яркость-контрастность]\n"
                                                    "  [Верхий уровень]\n"
                                                    "    32779 Поднять на 10 дБ\t+\n"
@@ -172,6 +175,9 @@ TEST_F(MainFrameTest, AcceleratorsAreTable128AndNoKeyIsBoundTwice)
         // The queue.
         {"N", ID_NEXT_FILE},
         {"P", ID_PREVIOUS_FILE},
+        // The volume.
+        {"Up", ID_VOLUME_UP},
+        {"Down", ID_VOLUME_DOWN},
     };
     // Every key sequence bound anywhere in the frame, with the command it runs.
     std::map<QString, std::vector<UINT>> bound;

@@ -1,0 +1,136 @@
+// The volume: Up and Down change a gain on the PCM in steps of 3 dB, the status bar shows it,
+// and at full volume the PCM is played untouched, bit for bit.
+#include "AppResource.h"
+#include "AppTestSupport.h"
+#include "FileSinks.h"
+#include "TestFiles.h"
+#include "ToolRunner.h"
+
+#include <QStatusBar>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t WAV_HEADER_BYTES = 44;
+
+std::vector<int16_t> Samples(const std::vector<uint8_t>& wav)
+{
+    std::vector<int16_t> samples;
+    if (wav.size() <= WAV_HEADER_BYTES)
+        return samples;
+    samples.resize((wav.size() - WAV_HEADER_BYTES) / 2);
+    std::memcpy(samples.data(), wav.data() + WAV_HEADER_BYTES, samples.size() * 2);
+    return samples;
+}
+
+class VolumeTest : public CAppTestBase
+{
+protected:
+    void SetUp() override
+    {
+        CAppTestBase::SetUp();
+        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
+        Frame()->activateWindow();
+        QCoreApplication::processEvents();
+        const std::string strWav = TempPath(".wav");
+        ASSERT_EQ(RunTool(VIRELMO_DECODE_TOOL, {m_strFile, strWav}).exitCode, 0);
+        m_decoded = Samples(ReadWholeFile(strWav));
+        std::remove(strWav.c_str());
+        ASSERT_FALSE(m_decoded.empty());
+    }
+
+    void TearDown() override
+    {
+        CAppTestBase::TearDown();
+        WaveOutDeliverNotifications();
+        WaveOutSetSink(nullptr);
+    }
+
+    // Plays the file through the player at the volume set now; the samples it queued.
+    std::vector<int16_t> Play()
+    {
+        const std::string strWav = TempPath(".wav");
+        WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), true));
+        EXPECT_TRUE(Frame()->OpenMp3File(QString::fromStdString(m_strFile)));
+        EXPECT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
+        std::vector<int16_t> samples = Samples(ReadWholeFile(strWav));
+        std::remove(strWav.c_str());
+        return samples;
+    }
+
+    void Press(Qt::Key eKey, int nTimes = 1)
+    {
+        for (int i = 0; i < nTimes; ++i)
+            QTest::keyClick(Frame(), eKey);
+        QCoreApplication::processEvents();
+    }
+
+    QString StatusLine() const { return Frame()->m_statusBar->currentMessage(); }
+
+    std::string m_strFile = FixturePath("l3-44k-joint-attacks-128.mp3");
+    std::vector<int16_t> m_decoded;
+};
+
+TEST_F(VolumeTest, StepsOfThreeDecibelsScaleThePcmAndFullVolumeLeavesItUntouched)
+{
+    EXPECT_DOUBLE_EQ(View()->Volume(), 1.0);
+    Press(Qt::Key_Down, 2);
+    EXPECT_EQ(StatusLine(), QString::fromUtf8("Громкость: -6 дБ"));
+    EXPECT_NEAR(View()->Volume(), std::pow(10.0, -6.0 / 20.0), 1e-12);
+
+    // Each sample times the gain in 16.16 fixed point, rounded to the nearest.
+    const long long nGain = std::lround(std::pow(10.0, -6.0 / 20.0) * 65536);
+    const std::vector<int16_t> quieter = Play();
+    ASSERT_EQ(quieter.size(), m_decoded.size());
+    size_t nWrong = 0;
+    for (size_t i = 0; i < quieter.size(); ++i) {
+        const long long nExpected = (m_decoded[i] * nGain + 32768) >> 16;
+        nWrong += quieter[i] != nExpected;
+    }
+    EXPECT_EQ(nWrong, 0u);
+
+    // Back up to full volume: bit for bit what the decoder made, and no step beyond it.
+    Press(Qt::Key_Up, 3);
+    EXPECT_EQ(StatusLine(), QString::fromUtf8("Громкость: 0 дБ"));
+    EXPECT_EQ(View()->Volume(), 1.0);
+    EXPECT_TRUE(Play() == m_decoded);
+}
+
+TEST_F(VolumeTest, BelowSixtyDecibelsComesSilenceAndUpReturnsFromIt)
+{
+    Press(Qt::Key_Down, 20);
+    EXPECT_EQ(StatusLine(), QString::fromUtf8("Громкость: -60 дБ"));
+    Press(Qt::Key_Down);
+    EXPECT_EQ(StatusLine(), QString::fromUtf8("Громкость: без звука"));
+    EXPECT_EQ(View()->Volume(), 0.0);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(View()->Volume(), 0.0);
+    const std::vector<int16_t> silent = Play();
+    ASSERT_EQ(silent.size(), m_decoded.size());
+    EXPECT_EQ(std::count(silent.begin(), silent.end(), 0), static_cast<long>(silent.size()));
+
+    Press(Qt::Key_Up);
+    EXPECT_EQ(StatusLine(), QString::fromUtf8("Громкость: -60 дБ"));
+
+    // A level set from outside, between the steps, is shown to a tenth of a dB and clamped.
+    View()->SetVolume(0.3);
+    EXPECT_EQ(StatusLine(), QString::fromUtf8("Громкость: -10.5 дБ"));
+    View()->SetVolume(7.0);
+    EXPECT_EQ(View()->Volume(), 1.0);
+    View()->SetVolume(-1.0);
+    EXPECT_EQ(View()->Volume(), 0.0);
+    View()->SetVolume(std::nan(""));
+    EXPECT_EQ(View()->Volume(), 0.0);
+
+    // The menu items show the keys.
+    EXPECT_TRUE(Frame()->CommandAction(ID_VOLUME_UP)->text().endsWith(QStringLiteral("\tUp")));
+    EXPECT_TRUE(Frame()->CommandAction(ID_VOLUME_DOWN)->text().endsWith(QStringLiteral("\tDown")));
+}
+
+} // namespace
