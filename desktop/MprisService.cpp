@@ -1,6 +1,7 @@
 // The MPRIS media-player interface on the session bus.
 #include "MprisService.h"
 
+#include "AppResource.h"
 #include "MainFrm.h"
 #include "Resource.h"
 #include "VirelmoView.h"
@@ -71,6 +72,9 @@ bool CMprisService::Register(const QDBusConnection& bus)
     m_bLastCanPause = CanPause();
     m_bLastCanSeek = CanSeek();
     m_nLastSeekCount = View() ? View()->SeekCount() : 0;
+    m_bLastCanGoNext = CanGoNext();
+    m_bLastCanGoPrevious = CanGoPrevious();
+    m_dLastVolume = Volume();
     m_pollTimer.start();
     return true;
 }
@@ -101,7 +105,7 @@ QString CMprisService::PlaybackStatus() const
 
 QVariantMap CMprisService::Metadata() const
 {
-    const CVirelmoView* pView = m_pFrame ? m_pFrame->GetActiveView() : nullptr;
+    const CVirelmoView* pView = View();
     if (!pView || pView->m_strPathName.isEmpty())
         return QVariantMap();
     const QString& strPath = pView->m_strPathName;
@@ -249,6 +253,44 @@ void CMprisService::AnnounceSeek()
     m_bus.send(signal);
 }
 
+bool CMprisService::CanGoNext() const
+{
+    return m_pFrame && m_pFrame->IsCommandEnabled(ID_NEXT_FILE);
+}
+
+bool CMprisService::CanGoPrevious() const
+{
+    return m_pFrame && m_pFrame->IsCommandEnabled(ID_PREVIOUS_FILE);
+}
+
+void CMprisService::Next()
+{
+    // As the key gives it: nothing happens when there is no next file.
+    if (m_pFrame)
+        m_pFrame->SendCommand(ID_NEXT_FILE);
+    AnnounceChanges();
+}
+
+void CMprisService::Previous()
+{
+    if (m_pFrame)
+        m_pFrame->SendCommand(ID_PREVIOUS_FILE);
+    AnnounceChanges();
+}
+
+double CMprisService::Volume() const
+{
+    const CVirelmoView* pView = View();
+    return pView ? pView->Volume() : 1.0;
+}
+
+void CMprisService::SetVolume(double dVolume)
+{
+    if (CVirelmoView* pView = View())
+        pView->SetVolume(dVolume);
+    AnnounceChanges();
+}
+
 void CMprisService::AnnounceChanges()
 {
     if (m_strServiceName.isEmpty())
@@ -266,6 +308,8 @@ void CMprisService::AnnounceChanges()
     fnAbility("CanPlay", CanPlay(), m_bLastCanPlay);
     fnAbility("CanPause", CanPause(), m_bLastCanPause);
     fnAbility("CanSeek", CanSeek(), m_bLastCanSeek);
+    fnAbility("CanGoNext", CanGoNext(), m_bLastCanGoNext);
+    fnAbility("CanGoPrevious", CanGoPrevious(), m_bLastCanGoPrevious);
     const QString strStatus = PlaybackStatus();
     if (strStatus != m_strLastStatus) {
         m_strLastStatus = strStatus;
@@ -275,6 +319,11 @@ void CMprisService::AnnounceChanges()
     if (metadata != m_lastMetadata) {
         m_lastMetadata = metadata;
         player.insert(QStringLiteral("Metadata"), metadata);
+    }
+    const double dVolume = Volume();
+    if (dVolume != m_dLastVolume) {
+        m_dLastVolume = dVolume;
+        player.insert(QStringLiteral("Volume"), dVolume);
     }
     QVariantMap root;
     const bool bFullScreen = IsFullScreen();
@@ -386,4 +435,34 @@ void CMprisPlayerAdaptor::Seek(qlonglong Offset)
 void CMprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
 {
     m_pService->SetPosition(TrackId, Position);
+}
+
+void CMprisPlayerAdaptor::Next()
+{
+    m_pService->Next();
+}
+
+void CMprisPlayerAdaptor::Previous()
+{
+    m_pService->Previous();
+}
+
+double CMprisPlayerAdaptor::Volume() const
+{
+    return m_pService->Volume();
+}
+
+void CMprisPlayerAdaptor::SetVolume(double dVolume)
+{
+    m_pService->SetVolume(dVolume);
+}
+
+bool CMprisPlayerAdaptor::CanGoNext() const
+{
+    return m_pService->CanGoNext();
+}
+
+bool CMprisPlayerAdaptor::CanGoPrevious() const
+{
+    return m_pService->CanGoPrevious();
 }

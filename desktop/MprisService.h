@@ -5,9 +5,11 @@
 // Of the interface it offers: the playback status (Playing, Paused or Stopped), the current file
 // and its length in the metadata, the position, Play, Pause, PlayPause and Stop (the player's
 // commands, as the toolbar buttons give them; Play when stopped plays the last file again),
-// Seek and SetPosition (as the seek keys do), Raise and the full-screen picture. Next, Previous
-// and OpenUri are accepted and do nothing. Changes of status, metadata, abilities and full screen
-// are announced with PropertiesChanged, jumps of the position with Seeked.
+// Seek and SetPosition (as the seek keys do), Next and Previous in the queue of files (the
+// frame's commands, as the keys give them) with CanGoNext and CanGoPrevious true when they can
+// act, Volume as the gain on the PCM, Raise and the full-screen picture. OpenUri is accepted and
+// does nothing. Changes of status, metadata, abilities, volume and full screen are announced
+// with PropertiesChanged, jumps of the position with Seeked.
 //
 // Everything runs on the GUI thread; the frame must outlive the service or be destroyed with it
 // (the service then answers as a player with nothing to play).
@@ -71,6 +73,14 @@ public:
     // Moves to lPosition microseconds when trackId is the file playing and the position lies
     // within it; otherwise nothing happens, as the interface asks.
     void SetPosition(const QDBusObjectPath& trackId, qlonglong lPosition);
+    // The queue: whether there is a next or a previous file, and moving to it.
+    bool CanGoNext() const;
+    bool CanGoPrevious() const;
+    void Next();
+    void Previous();
+    // The volume, as a gain on the PCM from 0 (silence) to 1 (full, the PCM untouched).
+    double Volume() const;
+    void SetVolume(double dVolume);
 
     // Announces the properties that have changed since the last call (polled regularly while
     // registered, as the view reports its playback to no one).
@@ -94,6 +104,9 @@ private:
     bool m_bLastCanPause = false;
     bool m_bLastCanSeek = false;
     int m_nLastSeekCount = 0; // the view's seeks announced with Seeked
+    bool m_bLastCanGoNext = false;
+    bool m_bLastCanGoPrevious = false;
+    double m_dLastVolume = 1.0;
 };
 
 // org.mpris.MediaPlayer2: the player as an application.
@@ -146,8 +159,8 @@ class CMprisPlayerAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(qlonglong Position READ Position)
     Q_PROPERTY(double MinimumRate READ Rate)
     Q_PROPERTY(double MaximumRate READ Rate)
-    Q_PROPERTY(bool CanGoNext READ CanNot)
-    Q_PROPERTY(bool CanGoPrevious READ CanNot)
+    Q_PROPERTY(bool CanGoNext READ CanGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
     Q_PROPERTY(bool CanPlay READ CanPlay)
     Q_PROPERTY(bool CanPause READ CanPause)
     Q_PROPERTY(bool CanSeek READ CanSeek)
@@ -158,22 +171,23 @@ public:
 
     QString PlaybackStatus() const;
     QVariantMap Metadata() const;
-    // The sound plays at its own rate and full volume; both are fixed.
+    // The sound plays at its own rate, which is fixed.
     double Rate() const { return 1.0; }
     void SetRate(double) {}
-    double Volume() const { return 1.0; }
-    void SetVolume(double) {}
+    double Volume() const;
+    void SetVolume(double dVolume);
     qlonglong Position() const;
     bool CanPlay() const;
     bool CanPause() const;
     bool CanSeek() const;
-    bool CanNot() const { return false; }
+    bool CanGoNext() const;
+    bool CanGoPrevious() const;
     bool CanControl() const { return true; }
 
 public slots:
     void Stop();
-    void Next() {}
-    void Previous() {}
+    void Next();
+    void Previous();
     void Pause();
     void PlayPause();
     void Play();

@@ -1,6 +1,7 @@
 // The media-player interface on a private session bus of the test's own: what a desktop's sound
 // menu reads (identity, playback status, the current file), Stop as a media key sends it, the
 // change announcements, and the player itself registering on the session bus it is given.
+#include "AppResource.h"
 #include "Beep.h"
 #include "FileSinks.h"
 #include "MprisFixture.h"
@@ -23,6 +24,7 @@
 
 #include <sys/prctl.h>
 
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -254,6 +256,76 @@ TEST_F(MprisTest, ThePlayerProgramRegistersOnTheSessionBusAndAMediaKeyStopsIt)
     ASSERT_TRUE(player.waitForFinished(10000));
     EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(player.exitCode(), 0) << player.readAllStandardError().toStdString();
+}
+
+// The queue over the bus: CanGoNext and CanGoPrevious say when Next and Previous can act, and
+// those move through the files as the keys do.
+TEST_F(MprisTest, NextAndPreviousMoveThroughTheQueueWhenTheyCan)
+{
+    const QStringList files = {QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3")),
+                               QString::fromStdString(FixturePath("l3-44k-mono-64.mp3"))};
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoNext")), QVariant(false));
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoPrevious")), QVariant(false));
+    ASSERT_TRUE(Frame()->PlayFiles(files));
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoNext")), QVariant(true));
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoPrevious")), QVariant(false));
+
+    EXPECT_EQ(Call(PLAYER, QStringLiteral("Next")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(View()->m_strPathName, files[1]);
+    EXPECT_TRUE(View()->m_bPlaying);
+    EXPECT_EQ(Metadata().value(QStringLiteral("xesam:url")).toString(),
+              QUrl::fromLocalFile(files[1]).toString());
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoNext")), QVariant(false));
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoPrevious")), QVariant(true));
+    // Nothing after the last file: Next is accepted and changes nothing.
+    EXPECT_EQ(Call(PLAYER, QStringLiteral("Next")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(View()->m_strPathName, files[1]);
+
+    EXPECT_EQ(Call(PLAYER, QStringLiteral("Previous")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(View()->m_strPathName, files[0]);
+    EXPECT_TRUE(View()->m_bPlaying);
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoNext")), QVariant(true));
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+}
+
+// Volume is the gain on the PCM: set over the bus it is the player's volume (clamped to what
+// the player can do), and the keys' steps show on the bus.
+TEST_F(MprisTest, VolumeIsThePlayersGain)
+{
+    CAnnouncements announcements;
+    ASSERT_TRUE(m_pClient->connect(SERVICE, PATH, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"), &announcements,
+                                   SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList))));
+    const auto fnSet = [this](double dVolume) {
+        const QDBusMessage reply =
+            Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                 {PLAYER, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(dVolume))});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    };
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("Volume")).toDouble(), 1.0);
+    fnSet(0.5);
+    EXPECT_DOUBLE_EQ(View()->Volume(), 0.5);
+    EXPECT_DOUBLE_EQ(Get(PLAYER, QStringLiteral("Volume")).toDouble(), 0.5);
+    fnSet(2.0);
+    EXPECT_EQ(View()->Volume(), 1.0);
+    fnSet(-1.0);
+    EXPECT_EQ(View()->Volume(), 0.0);
+
+    fnSet(1.0);
+    Frame()->SendCommand(ID_VOLUME_DOWN);
+    EXPECT_NEAR(Get(PLAYER, QStringLiteral("Volume")).toDouble(), std::pow(10.0, -3.0 / 20.0),
+                1e-12);
+    // The change is announced.
+    ASSERT_TRUE(PumpEventsUntil(
+        [&] {
+            for (const auto& a : announcements.m_received) {
+                const QVariant volume = a.changed.value(QStringLiteral("Volume"));
+                if (volume.isValid() && std::abs(volume.toDouble() - View()->Volume()) < 1e-12)
+                    return true;
+            }
+            return false;
+        },
+        5000));
 }
 
 } // namespace
