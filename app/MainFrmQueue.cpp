@@ -72,8 +72,10 @@ bool CMainFrame::OpenQueueFile(int nIndex)
     const std::vector<CAnsweringDialogs::SMessage> messages = dialogs.TakeCapturedMessages();
 
     if (bAsked && pView->IsDeviceOpen()) {
-        // A file without a single frame opens the device, which closes again at once.
-        if (!pView->FoundFirstFrame())
+        // A file without a single frame opens the device, which closes again at once. A single
+        // file is told in the view's box when it closes; of several, the line says it.
+        pView->SetReportsNoMpegAudio(!bQuiet);
+        if (bQuiet && !pView->FoundFirstFrame())
             NoteSkippedFile(strPath, QString::fromUtf8("Входной битстрим пуст."));
         return true;
     }

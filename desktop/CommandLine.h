@@ -15,12 +15,13 @@ constexpr int FRAMES_PAINT_INTERVAL = 10;
 // The program's exit status.
 enum EExitCode
 {
-    EXIT_OK = 0,                // normal end; with --exit-when-done: the file was played
-    EXIT_NOT_PLAYED = 1,        // --exit-when-done and nothing was played (no MPEG audio, a refused
-                                // device, ...), or the start-up failed
-    EXIT_USAGE = 2,             // a bad command line
-    EXIT_OUTPUT_FAILED = 3,     // a file the options asked for could not be written
-    EXIT_PLAYED_WITH_ERRORS = 4 // --exit-when-done: the file played, but a box reported a fault
+    EXIT_OK = 0,            // normal end; with --exit-when-done: the file was played
+    EXIT_NOT_PLAYED = 1,    // --exit-when-done and nothing was played (no MPEG audio, a refused
+                            // device, ...), or the start-up failed
+    EXIT_USAGE = 2,         // a bad command line
+    EXIT_OUTPUT_FAILED = 3, // a file the options asked for could not be written
+    EXIT_PLAYED_WITH_ERRORS =
+        4 // --exit-when-done: played, but a box reported a fault or a file was skipped
 };
 
 struct SVirelmoOptions

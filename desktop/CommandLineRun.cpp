@@ -162,7 +162,8 @@ void CCommandLineRun::PlayFiles()
     if (!m_pFrame->PlayFiles(files)) {
         // No file could be played; its message box or the queue's lines have said why.
         if (m_options.bExitWhenDone) {
-            if (m_pDialogs->MessageBoxCount() == 0)
+            // One file's box has said why; of several, the lines name each, and this sums up.
+            if (m_pDialogs->MessageBoxCount() == 0 || files.size() > 1)
                 Warn(QStringLiteral("nothing was played"));
             Done(EXIT_NOT_PLAYED);
         }

@@ -95,6 +95,7 @@ void CVirelmoView::OnOpenMp3File()
 
     m_strPathName = dlg.GetPathName();
     m_bFileChosen = 1;
+    m_bReportsNoMpegAudio = true;
 
     m_decoder.Close();
     if (!m_decoder.Open(QFile::encodeName(m_strPathName).toStdString())) {
@@ -320,7 +321,7 @@ void CVirelmoView::OnWomClose()
         return;
     // A file that ran to its end without one frame to play holds no MPEG audio: the status
     // text alone is easy to miss, so the user is told in a box.
-    if (bStreamEnded && !m_bFirstFrameFound)
+    if (bStreamEnded && !m_bFirstFrameFound && m_bReportsNoMpegAudio)
         ReportNoMpegAudio();
     FinishPlayback();
 }

@@ -129,6 +129,10 @@ public:
     bool IsDeviceOpen() const { return m_hWaveOut != nullptr; }
     // True when the last open found a frame that decoded (the file has sound to play).
     bool FoundFirstFrame() const { return m_bFirstFrameFound; }
+    // Whether the end of a file that held no MPEG audio is told in a box. The open command turns
+    // it on; a caller that notes such files itself (a queue of several files) turns it off after
+    // the open.
+    void SetReportsNoMpegAudio(bool bOn) { m_bReportsNoMpegAudio = bOn; }
 
     // ---- Transport (Transport.cpp) ----
     // Command "Пауза": holds the device where it is, or lets it go on; the picture stands
@@ -299,7 +303,8 @@ private:
 
     // ---- Playback helpers (Playback.cpp) ----
     bool m_bFirstFrameFound = false; // the open command found a frame that decoded
-    bool m_bPaused = false;          // the device is held by the pause command
+    bool m_bReportsNoMpegAudio = true;
+    bool m_bPaused = false; // the device is held by the pause command
     // Time and seeking (Transport.cpp).
     CMpegStreamIndex m_streamIndex;   // the open file's length and frame places
     long long m_nPositionSamples = 0; // sample pairs played since the start of the stream

@@ -74,7 +74,8 @@ TEST(QueueCommandLineTest, AFileThatCannotBePlayedIsSkippedWithOneLine)
     const std::string strOtherRate = FixturePath("l3-48k-stereo-128.mp3");
     const std::string strB = FixturePath("l3-44k-stereo-128.mp3");
     const SRun run = PlayAll({strA, strMissing, strOtherRate, strB});
-    EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
+    // Played, with files skipped: the run says that not all went well.
+    EXPECT_EQ(run.result.exitCode, 4) << run.result.stdErr;
 
     const std::string& strErr = run.result.stdErr;
     const size_t nMissing = strErr.find(strMissing);
