@@ -16,6 +16,16 @@ const std::string& InputPath()
     return s_path;
 }
 
+// One decoder for the whole run: building its constant tables costs more than decoding a
+// typical input, so each input gets the decoder reset to its state after construction instead
+// of a new one; every input still starts from the same state.
+CMpegAudioDecoder& Decoder()
+{
+    static const std::unique_ptr<CMpegAudioDecoder> s_pDecoder =
+        std::make_unique<CMpegAudioDecoder>();
+    return *s_pDecoder;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
@@ -26,18 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     std::fwrite(pData, 1, nSize, pFile);
     std::fclose(pFile);
 
-    // One decoder per input, so every input starts from the same state.
-    auto pDecoder = std::make_unique<CMpegAudioDecoder>();
-    if (!pDecoder->Open(InputPath()))
+    CMpegAudioDecoder& decoder = Decoder();
+    decoder.ResetStreamState();
+    const bool bOpen = decoder.Open(InputPath());
+    // The decoder holds the file open from here on; the name is no longer needed.
+    std::remove(InputPath().c_str());
+    if (!bOpen)
         return 0;
     for (int nFrame = 0; nFrame < 10000; ++nFrame) {
-        int nResult = pDecoder->DecodeFrame();
-        if (pDecoder->m_nStreamEnd || nResult == 3)
+        int nResult = decoder.DecodeFrame();
+        if (decoder.m_nStreamEnd || nResult == 3)
             break;
         // The PCM of a decoded frame stays inside its buffer.
-        if (nResult == 1 && (pDecoder->m_nSamples < 0 || pDecoder->m_nSamples > 1152))
+        if (nResult == 1 && (decoder.m_nSamples < 0 || decoder.m_nSamples > 1152))
             __builtin_trap();
     }
-    pDecoder->Close();
+    decoder.Close();
     return 0;
 }
