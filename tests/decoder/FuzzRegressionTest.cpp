@@ -11,7 +11,7 @@
 
 TEST(FuzzRegressions, EveryFoundInputDecodesToTheEnd)
 {
-    const auto dir = std::filesystem::path(VIRELMO_SOURCE_DIR) / "tests/fuzz/regressions";
+    const auto dir = std::filesystem::path(VIRELMO_SOURCE_DIR) / "tests/fuzz/regressions/decoder";
     int nInputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         ++nInputs;

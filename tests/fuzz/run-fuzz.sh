@@ -1,34 +1,51 @@
 #!/usr/bin/env bash
-# Builds the decoder's fuzz target with CMake and clang (libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer), and runs it from the fixture corpus for the given seconds
-# (default 60). Findings land in build-fuzz/findings/; the run fails on any crash or report.
+# Builds the fuzz targets with CMake and clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for the given seconds (default 60): the decoder
+# target from the committed decoder corpus and the fixtures, the road target (decoding, the
+# view's analysis and every drawing mode) from its committed corpus. Findings land in
+# build-fuzz/findings/<target>/; the run fails on any crash or report.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 out=build-fuzz
-mkdir -p "$out/corpus" "$out/findings"
 clangxx=$(command -v clang++ || command -v clang++-14)
-# The fuzz build: clang, the fuzzer's coverage and the sanitizers in the decoder (which keeps its
-# own -ffp-contract=off), no tests or benchmarks.
+# The fuzz build: clang, the fuzzer's coverage and the sanitizers in every library (the decoder
+# keeps its own -ffp-contract=off), no tests or benchmarks.
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVIRELMO_BUILD_FUZZ=ON -DVIRELMO_BUILD_TESTS=OFF -DVIRELMO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$out" -j "$(nproc)" --target virelmo-decoder-fuzz >/dev/null
-fuzzer="$out/tests/fuzz/virelmo-decoder-fuzz"
-# Seeds: the small fixtures (the 30 s benchmark piece would only slow every round down).
-for f in tests/fixtures/l*.mp[23] tests/fixtures/ff-*.mp[23] tests/fuzz/regressions/*; do
-    [ -e "$f" ] && cp -n "$f" "$out/corpus/"
-done
-# Regression inputs first: each must pass on its own.
-for f in tests/fuzz/regressions/*; do
-    [ -e "$f" ] || continue
-    if ! "$fuzzer" "$f" >/dev/null 2>&1; then
-        echo "regression input $f fails"
-        exit 1
-    fi
-done
-nice "$fuzzer" "$out/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
-    -max_len=6000 -artifact_prefix="$out/findings/" -print_final_stats=1 2>"$out/fuzz.log" || {
-    tail -40 "$out/fuzz.log"
-    exit 1
+    -DVIRELMO_BUILD_FUZZ=ON -DVIRELMO_FUZZ_SANITIZE=ON -DVIRELMO_BUILD_TESTS=OFF \
+    -DVIRELMO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$out" -j "$(nproc)" --target virelmo-decoder-fuzz virelmo-road-fuzz >/dev/null
+export QT_QPA_PLATFORM=offscreen
+
+# run_target NAME MAX_LEN SEEDS...: the regression inputs of NAME first (each must pass on its
+# own), then SECONDS of fuzzing from a working corpus seeded with SEEDS.
+run_target() {
+    local name=$1 max_len=$2
+    shift 2
+    local fuzzer="$out/tests/fuzz/virelmo-$name-fuzz"
+    local corpus="$out/corpus/$name" findings="$out/findings/$name"
+    mkdir -p "$corpus" "$findings"
+    for f in "$@"; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/"
+    done
+    for f in "tests/fuzz/regressions/$name"/*; do
+        [ -e "$f" ] || continue
+        if ! "$fuzzer" "$f" >/dev/null 2>&1; then
+            echo "$name: regression input $f fails"
+            return 1
+        fi
+    done
+    nice "$fuzzer" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len="$max_len" -artifact_prefix="$findings/" -print_final_stats=1 \
+        2>"$out/$name-fuzz.log" || {
+        tail -40 "$out/$name-fuzz.log"
+        return 1
+    }
+    echo "$name: $(grep -E '^stat::number_of_executed_units' "$out/$name-fuzz.log")"
 }
-grep -E '^stat::number_of_executed_units|^Done' "$out/fuzz.log" || true
+
+# Seeds: the committed corpora and the small fixtures (the 30 s benchmark piece would only slow
+# every round down).
+run_target decoder 6000 tests/fuzz/corpus/decoder/* tests/fuzz/regressions/decoder/* \
+    tests/fixtures/l*.mp[23] tests/fixtures/ff-*.mp[23]
+run_target road 6000 tests/fuzz/corpus/road/* tests/fuzz/regressions/road/*
