@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -331,3 +332,40 @@ TEST_F(PlayerRunTest, PlayingWithPicturesSavesTheSnapshotAndEveryTenthPaint)
 }
 
 } // namespace
+
+// Sound output that fails ends an unattended run with a non-zero status and says why in a line
+// of its own: a sound device that cannot be opened, and a WAV file on a full disk.
+TEST_F(PlayerRunTest, FailingSoundOutputEndsTheRunWithAStatusAndItsReason)
+{
+    struct SCase
+    {
+        const char* pszAudio;
+        const char* pszDriver; // SDL_AUDIODRIVER for the run, or null
+        int nExitCode;
+        const char* pszReason;
+    };
+    const SCase cases[] = {
+        {"sdl", "no-such-driver", EXIT_NOT_PLAYED, "- 41.\n"},
+        {"wav:/dev/full", nullptr, EXIT_OUTPUT_FAILED,
+         "WAV output: cannot write /dev/full: No space left on device\n"},
+    };
+    const char* pszOldDriver = std::getenv("SDL_AUDIODRIVER");
+    const std::string strOldDriver = pszOldDriver ? pszOldDriver : "";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszAudio);
+        if (c.pszDriver)
+            setenv("SDL_AUDIODRIVER", c.pszDriver, 1);
+        const SPlayerRun run = RunPlayer({"--play", FixturePath("l3-44k-stereo-128.mp3"), "--audio",
+                                          c.pszAudio, "--fast", "--exit-when-done"});
+        if (pszOldDriver)
+            setenv("SDL_AUDIODRIVER", strOldDriver.c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
+        EXPECT_EQ(run.result.exitCode, c.nExitCode) << run.result.stdErr;
+        // The reason, once, as a whole line.
+        const std::string& strErr = run.result.stdErr;
+        const size_t nAt = strErr.find(c.pszReason);
+        ASSERT_NE(nAt, std::string::npos) << strErr;
+        EXPECT_EQ(strErr.find(c.pszReason, nAt + 1), std::string::npos) << strErr;
+    }
+}
