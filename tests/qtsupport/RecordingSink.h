@@ -41,6 +41,13 @@ public:
         return m_logs;
     }
 
+    // Bytes the device opened last has played so far (0 before any), without copying the logs.
+    size_t LastDeviceBytes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_logs.empty() ? 0 : m_logs.back().bytes.size();
+    }
+
 private:
     class CStream : public CWaveStream
     {
