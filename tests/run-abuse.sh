@@ -12,13 +12,27 @@ cmake --build "$build" -j "$(nproc)" --target AbuseTest virelmo-decode >/dev/nul
 export VIRELMO_ABUSE_OPEN_STOP_ROUNDS=${VIRELMO_ABUSE_OPEN_STOP_ROUNDS:-200}
 export VIRELMO_ABUSE_SECOND_FILE_OPENS=${VIRELMO_ABUSE_SECOND_FILE_OPENS:-50}
 export ASAN_OPTIONS=detect_leaks=1
+# The D-Bus library keeps one buffer to the end of a process on X11; it is not the program's.
+suppressions=$(mktemp)
+trap 'rm -f "$suppressions" "$log"' EXIT
+echo "leak:libdbus-1.so" >"$suppressions"
+export LSAN_OPTIONS=suppressions=$suppressions
+log=$(mktemp)
+status=0
+# Runs the suite once (behind the command prefix given, if any), prints its results, memory
+# and any sanitizer report, and fails on them.
 run() {
-    /usr/bin/time -f "peak resident memory: %M KB" "$build/tests/AbuseTest" 2>&1 |
-        grep -E "^\[ *(OK|FAILED|PASSED) *\]|open and stop:|peak resident|Failure|ERROR"
+    /usr/bin/time -f "peak resident memory: %M KB" "$@" "$build/tests/AbuseTest" >"$log" 2>&1 ||
+        true
+    grep -E "^\[ *(OK|FAILED|PASSED) *\]|open and stop:|peak resident|Failure|ERROR|SUMMARY" "$log"
+    if ! grep -q "^\[  PASSED  \]" "$log" || grep -q "ERROR: " "$log"; then
+        status=1
+    fi
 }
 echo "offscreen:"
 QT_QPA_PLATFORM=offscreen run
 if command -v xvfb-run >/dev/null; then
     echo "Xvfb:"
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$(declare -f run); build=$build; run"
+    QT_QPA_PLATFORM=xcb run xvfb-run -a -s "-screen 0 1024x768x24"
 fi
+exit $status
