@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,8 +38,9 @@ public:
         m_pView->SetDocument(&m_document);
         m_pView->OnInitialUpdate();
         m_pView->OnResetLevels();
-        m_surface = QImage(VIEW_WIDTH, VIEW_HEIGHT, QImage::Format_RGB32);
-        m_surface.fill(0);
+        QImage picture(VIEW_WIDTH, VIEW_HEIGHT, QImage::Format_RGB32);
+        picture.fill(0);
+        m_surface.Reset(std::move(picture));
 
         CMpegAudioDecoder& dec = m_pView->m_decoder;
         const std::string path = std::string(VIRELMO_FIXTURES_DIR) + "/bench-30s.mp3";
@@ -71,8 +73,8 @@ public:
 private:
     QWidget m_frame; // owns the view; its caption is what the paints set
     CVirelmoView* m_pView;
-    CDocument m_document; // the view paints only when it has one
-    QImage m_surface;
+    CDocument m_document;   // the view paints only when it has one
+    CRingSurface m_surface; // kept as a ring of rows, as the view keeps its picture
     std::vector<SpectrumSnapshot> m_spectra;
     int m_nNext = 0;
 };

@@ -111,12 +111,24 @@ CDC::CDC(QImage* pSurface) : CDC()
     m_rcClip = {0, 0, m_pSurface->width(), m_pSurface->height()};
     m_pBits = m_pSurface->bits();
     m_nBytesPerLine = m_pSurface->bytesPerLine();
+    m_nHeight = m_pSurface->height();
+}
+
+CDC::CDC(CRingSurface* pSurface) : CDC(pSurface ? &pSurface->m_image : nullptr)
+{
+    if (!pSurface || pSurface->IsNull())
+        return;
+    m_pRing = pSurface;
+    m_nFirstRow = pSurface->m_nFirstRow;
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* /*pDC*/)
 {
     m_pSurface = nullptr;
     m_pBits = nullptr;
+    m_pRing = nullptr;
+    m_nFirstRow = 0;
+    m_nHeight = 0;
     m_rcClip = {0, 0, 0, 0};
     return TRUE;
 }
@@ -125,6 +137,9 @@ BOOL CDC::DeleteDC()
 {
     m_pSurface = nullptr;
     m_pBits = nullptr;
+    m_pRing = nullptr;
+    m_nFirstRow = 0;
+    m_nHeight = 0;
     m_rcClip = {0, 0, 0, 0};
     return TRUE;
 }
@@ -144,11 +159,6 @@ RECT CDC::DrawableRect() const
     if (!m_pSurface || m_pSurface->isNull())
         return {0, 0, 0, 0};
     return Intersect(m_rcClip, {0, 0, m_pSurface->width(), m_pSurface->height()});
-}
-
-void CDC::PutPixel(int x, int y, QRgb px)
-{
-    reinterpret_cast<QRgb*>(m_pBits + y * m_nBytesPerLine)[x] = px;
 }
 
 CPoint CDC::MoveTo(int x, int y)
@@ -205,14 +215,27 @@ BOOL CDC::LineTo(int x, int y)
         if (iFirst > iLast || nFixed < nFixedLow || nFixed >= nFixedHigh)
             return TRUE;
         const int64_t nStart = nMajor0 + sMajor * iFirst;
-        const qsizetype nStep =
-            bXMajor ? static_cast<qsizetype>(sMajor)
-                    : static_cast<qsizetype>(sMajor) * (m_nBytesPerLine / qsizetype{sizeof(QRgb)});
-        QRgb* pPixel = bXMajor
-                           ? reinterpret_cast<QRgb*>(m_pBits + nFixed * m_nBytesPerLine) + nStart
-                           : reinterpret_cast<QRgb*>(m_pBits + nStart * m_nBytesPerLine) + nFixed;
-        for (int64_t i = iFirst; i <= iLast; ++i, pPixel += nStep)
-            *pPixel = px;
+        if (bXMajor) {
+            QRgb* pPixel = Row(static_cast<int>(nFixed)) + nStart;
+            for (int64_t i = iFirst; i <= iLast; ++i, pPixel += sMajor)
+                *pPixel = px;
+        } else {
+            // Down or up a column; a ring's rows continue at the other end of the image.
+            const qsizetype nStride = m_nBytesPerLine / qsizetype{sizeof(QRgb)};
+            const qsizetype nStep = static_cast<qsizetype>(sMajor) * nStride;
+            const qsizetype nWrap = m_nHeight * nStride;
+            QRgb* const pColumn = reinterpret_cast<QRgb*>(m_pBits) + nFixed;
+            // Offset of the current row's start from the image's start, in pixels.
+            qsizetype nAt = Row(static_cast<int>(nStart)) - reinterpret_cast<QRgb*>(m_pBits);
+            for (int64_t i = iFirst; i <= iLast; ++i) {
+                pColumn[nAt] = px;
+                nAt += nStep;
+                if (nAt >= nWrap)
+                    nAt -= nWrap;
+                else if (nAt < 0)
+                    nAt += nWrap;
+            }
+        }
         if (m_pDamage) {
             const int64_t nEnd = nMajor0 + sMajor * iLast;
             const int nRunLow = static_cast<int>(std::min(nStart, nEnd));
@@ -264,7 +287,7 @@ COLORREF CDC::GetPixel(int x, int y) const
 {
     if (!IsInside(DrawableRect(), x, y))
         return CLR_INVALID;
-    return ColorRefFromPixel(reinterpret_cast<const QRgb*>(m_pSurface->constScanLine(y))[x]);
+    return ColorRefFromPixel(Row(y)[x]);
 }
 
 void CDC::FillSolidRect(LPCRECT lpRect, COLORREF crColor)
@@ -276,7 +299,7 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF crColor)
         return;
     const QRgb px = PixelFromColorRef(crColor);
     for (int y = rc.top; y < rc.bottom; ++y) {
-        QRgb* pRow = reinterpret_cast<QRgb*>(m_pSurface->scanLine(y));
+        QRgb* pRow = Row(y);
         std::fill(pRow + rc.left, pRow + rc.right, px);
     }
     if (m_pDamage)
@@ -327,18 +350,14 @@ BOOL CDC::ScrollDC(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRg
         rcSource = Intersect(rcSource, *lpRectScroll);
     const RECT rcDest = Intersect(Offset(rcSource, dx, dy), rcAffected);
 
-    if (!IsEmpty(rcDest)) {
+    if (!IsEmpty(rcDest) && !ScrollRing(dx, dy, rcSource, rcAffected)) {
         // Rows are copied in the order that reads each source row before it is overwritten;
         // memmove takes care of overlap within a row.
         const size_t nBytes = static_cast<size_t>(rcDest.right - rcDest.left) * sizeof(QRgb);
         const int nFirst = dy > 0 ? rcDest.bottom - 1 : rcDest.top;
         const int nStep = dy > 0 ? -1 : 1;
-        for (int n = 0, y = nFirst; n < rcDest.bottom - rcDest.top; ++n, y += nStep) {
-            QRgb* pDest = reinterpret_cast<QRgb*>(m_pSurface->scanLine(y)) + rcDest.left;
-            const QRgb* pSource =
-                reinterpret_cast<const QRgb*>(m_pSurface->constScanLine(y - dy)) + rcDest.left - dx;
-            std::memmove(pDest, pSource, nBytes);
-        }
+        for (int n = 0, y = nFirst; n < rcDest.bottom - rcDest.top; ++n, y += nStep)
+            std::memmove(Row(y) + rcDest.left, Row(y - dy) + rcDest.left - dx, nBytes);
     }
 
     if (m_pDamage && !IsEmpty(rcDest)) {
@@ -359,6 +378,34 @@ BOOL CDC::ScrollDC(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRg
         *lpRectUpdate = UncoveredBounds(rcArea, Intersect(rcArea, rcDest));
     }
     return TRUE;
+}
+
+bool CDC::ScrollRing(int dx, int dy, const RECT& rcSource, const RECT& rcAffected)
+{
+    // Only a move of whole rows of the whole picture, by at most half its height (the rows the
+    // move uncovers keep their pixels, copied back from where the ring turned them).
+    const RECT rcAll = {0, 0, m_pSurface->width(), m_nHeight};
+    const auto isAll = [&rcAll](const RECT& rc) {
+        return rc.left == rcAll.left && rc.top == rcAll.top && rc.right == rcAll.right &&
+               rc.bottom == rcAll.bottom;
+    };
+    const int nRows = dy < 0 ? -dy : dy;
+    if (!m_pRing || dx != 0 || dy == 0 || 2 * nRows > m_nHeight || !isAll(rcSource) ||
+        !isAll(rcAffected))
+        return false;
+    // Row y now shows what row y - dy showed.
+    m_nFirstRow -= dy;
+    if (m_nFirstRow < 0)
+        m_nFirstRow += m_nHeight;
+    else if (m_nFirstRow >= m_nHeight)
+        m_nFirstRow -= m_nHeight;
+    m_pRing->m_nFirstRow = m_nFirstRow;
+    // The uncovered rows keep what they had, which now lies dy rows further on.
+    const size_t nBytes = static_cast<size_t>(rcAll.right) * sizeof(QRgb);
+    const int nFirstUncovered = dy > 0 ? 0 : m_nHeight - nRows;
+    for (int y = nFirstUncovered; y < nFirstUncovered + nRows; ++y)
+        std::memcpy(Row(y), Row(y + dy), nBytes);
+    return true;
 }
 
 int CDC::GetDeviceCaps(int nIndex) const

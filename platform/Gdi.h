@@ -9,6 +9,7 @@
 #pragma once
 
 #include "DrawDamage.h"
+#include "RingSurface.h"
 #include "WinTypes.h"
 
 #include <QImage>
@@ -131,6 +132,10 @@ public:
     CDC();
     // pSurface must outlive the DC; it is converted to 32-bit pixels if it is not already.
     explicit CDC(QImage* pSurface);
+    // A DC on a picture kept as a ring of rows, which must outlive the DC: scrolling the whole
+    // picture up or down moves its first row rather than its pixels. Every call sees the
+    // picture as if its rows were in order.
+    explicit CDC(CRingSurface* pSurface);
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
@@ -174,13 +179,27 @@ public:
 
 private:
     RECT DrawableRect() const;
-    void PutPixel(int x, int y, QRgb px);
+    // Row y of the picture (0 .. height - 1), wherever the ring keeps it.
+    QRgb* Row(int y) const
+    {
+        int nRow = y + m_nFirstRow;
+        if (nRow >= m_nHeight)
+            nRow -= m_nHeight;
+        return reinterpret_cast<QRgb*>(m_pBits + nRow * m_nBytesPerLine);
+    }
+    void PutPixel(int x, int y, QRgb px) { Row(y)[x] = px; }
+    // Scrolls the whole picture vertically by moving the ring's first row; false when the
+    // scroll is not of that kind (or the DC has no ring) and the pixels must move.
+    bool ScrollRing(int dx, int dy, const RECT& rcSource, const RECT& rcAffected);
 
     QImage* m_pSurface = nullptr;
     // The surface's pixels and row length, taken once when the DC is made: looking them up
     // per pixel costs more than the drawing itself. The DC is the only writer while it lives.
     uchar* m_pBits = nullptr;
     qsizetype m_nBytesPerLine = 0;
+    int m_nHeight = 0;
+    CRingSurface* m_pRing = nullptr; // the ring the surface belongs to, if any
+    int m_nFirstRow = 0;             // the ring's first row (0 for a plain surface)
     RECT m_rcClip;
     CPen m_stockPen;      // black, selected at the start
     CPen m_pen;           // what is drawn with

@@ -194,8 +194,8 @@ bool CVirelmoView::CanShowStepByScrolling() const
     // erase or a new surface changes every pixel anyway; runs faster than real time paint
     // directly after each notification.
     return !m_bPaintAfterEachNotification && !m_bErasePending && IsPictureVisible() &&
-           devicePixelRatioF() == 1.0 && !m_surface.isNull() &&
-           m_surface.size() == DeviceClientSize();
+           devicePixelRatioF() == 1.0 && !m_surface.IsNull() &&
+           m_surface.Size() == DeviceClientSize();
 }
 
 // Scrolls are left to the window only when nothing is drawn where they move pixels to: the
@@ -256,7 +256,7 @@ void CVirelmoView::StepBeforePaint()
         }
     }
     if (m_fnAfterPaint)
-        m_fnAfterPaint(m_surface);
+        m_fnAfterPaint(Surface());
 }
 
 void CVirelmoView::SetFrameCaption(const QString& strText)
@@ -337,12 +337,12 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
 {
     const qreal dRatio = devicePixelRatioF();
     const QSize szDevice = DeviceClientSize();
-    if (m_surface.size() != szDevice) {
-        m_surface = QImage(szDevice, QImage::Format_RGB32);
+    if (m_surface.Size() != szDevice) {
+        m_surface.Reset(QImage(szDevice, QImage::Format_RGB32));
         m_bErasePending = true;
     }
-    if (m_surface.devicePixelRatio() != dRatio)
-        m_surface.setDevicePixelRatio(dRatio);
+    if (m_surface.Image().devicePixelRatio() != dRatio)
+        m_surface.Image().setDevicePixelRatio(dRatio);
     // A paint that follows a step drawn ahead of it only shows the surface.
     const bool bShowOnly = m_bStepAwaitingPaint && !m_bErasePending;
     m_bStepAwaitingPaint = false;
@@ -361,15 +361,17 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
         OnDraw(&dc);
     }
     QPainter painter(this);
-    if (bShowOnly && dRatio == 1.0) {
-        // Only what Qt asks for: the strips scrolls uncovered and what the step drew.
+    if (dRatio == 1.0) {
+        // Only what Qt asks for (after a step: the strips scrolls uncovered and what the step
+        // drew), in at most two pieces each from the ring of rows.
         for (const QRect& rc : pEvent->region())
-            painter.drawImage(rc.topLeft(), m_surface, rc);
+            m_surface.Draw(painter, rc.topLeft(), rc);
     } else {
-        painter.drawImage(0, 0, m_surface);
+        // Scaled to the screen, whole, from rows in order.
+        painter.drawImage(0, 0, Surface());
     }
     if (bDraw && m_fnAfterPaint)
-        m_fnAfterPaint(m_surface);
+        m_fnAfterPaint(Surface());
 }
 
 void CVirelmoView::resizeEvent(QResizeEvent* pEvent)
@@ -380,11 +382,12 @@ void CVirelmoView::resizeEvent(QResizeEvent* pEvent)
     const QSize szDevice = DeviceClientSize();
     QImage resized(szDevice, QImage::Format_RGB32);
     resized.fill(PixelFromColorRef(m_crBackground));
-    if (!m_surface.isNull()) {
+    if (!m_surface.IsNull()) {
         QPainter painter(&resized);
-        painter.drawImage(QRect(QPoint(0, 0), m_surface.size()), m_surface);
+        const QImage& previous = Surface();
+        painter.drawImage(QRect(QPoint(0, 0), previous.size()), previous);
     }
     resized.setDevicePixelRatio(devicePixelRatioF());
-    m_surface = resized;
+    m_surface.Reset(std::move(resized));
     OnSize(0, width(), height());
 }

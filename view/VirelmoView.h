@@ -66,8 +66,13 @@ public:
     // Invalidates the whole view, erasing it to the background first when bErase is set.
     void InvalidateView(bool bErase);
     // The persistent picture (client-area size in device pixels, with the screen's device
-    // pixel ratio set, so that it shows at the view's size).
-    const QImage& Surface() const { return m_surface; }
+    // pixel ratio set, so that it shows at the view's size). The view keeps its rows as a ring;
+    // reading it puts them in order first.
+    const QImage& Surface() const
+    {
+        m_surface.Straighten();
+        return m_surface.Image();
+    }
     // The client area in device pixels: on a scaled screen the picture is drawn in them, one
     // spectral line per device pixel as on an unscaled one. These hide QWidget's width() and
     // height() (logical units) from the view's own code, so its window handling and painting
@@ -279,7 +284,8 @@ private:
     void DrawFences(const PaintArea& area);
     void DrawBetweenSonograms(const PaintArea& area);
 
-    QImage m_surface;            // the picture, client-area size, 32-bit pixels
+    // The picture, client-area size, 32-bit pixels; mutable as reading it puts its rows in order.
+    mutable CRingSurface m_surface;
     bool m_bErasePending = true; // the next paint erases to the background first
     std::function<void(const QImage&)> m_fnAfterPaint;
     std::function<void()> m_fnDeviceClosed;

@@ -39,15 +39,20 @@ public:
         m_pView->SetDocument(&m_document);
         m_pView->OnInitialUpdate();
         m_pView->OnResetLevels();
-        m_surface = QImage(nWidth, nHeight, QImage::Format_RGB32);
+        m_surface.Reset(QImage(nWidth, nHeight, QImage::Format_RGB32));
         Fill(m_pView->m_crBackground);
     }
 
     CVirelmoView& View() { return *m_pView; }
     CVirelmoView* operator->() { return m_pView.get(); }
-    QImage& Surface() { return m_surface; }
+    // The picture with its rows in order (the paints keep them as a ring, as the view does).
+    QImage& Surface()
+    {
+        m_surface.Straighten();
+        return m_surface.Image();
+    }
 
-    void Fill(COLORREF cr) { m_surface.fill(PixelFromColorRef(cr)); }
+    void Fill(COLORREF cr) { Surface().fill(PixelFromColorRef(cr)); }
 
     // One paint on a fresh DC, as the widget's paint event does.
     void Paint()
@@ -56,7 +61,7 @@ public:
         m_pView->OnDraw(&dc);
     }
 
-    COLORREF Pixel(int x, int y) const { return ColorRefFromPixel(m_surface.pixel(x, y)); }
+    COLORREF Pixel(int x, int y) { return ColorRefFromPixel(Surface().pixel(x, y)); }
 
     // Lines as the decoder leaves them for a frame of nGranules x nChannels.
     void SetSpectrum(int nGranules, int nChannels, double (*fnLine)(int gr, int ch, int i))
@@ -84,5 +89,5 @@ public:
 private:
     CDocument m_document; // the view paints only when it has one; it never looks inside
     std::unique_ptr<CVirelmoView> m_pView;
-    QImage m_surface;
+    CRingSurface m_surface;
 };

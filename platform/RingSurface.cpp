@@ -1,0 +1,43 @@
+// A picture kept as a ring of rows: putting the rows in order and drawing a piece of it.
+#include "RingSurface.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <utility>
+
+void CRingSurface::Reset(QImage image)
+{
+    m_image = std::move(image);
+    m_nFirstRow = 0;
+}
+
+void CRingSurface::Straighten()
+{
+    if (m_nFirstRow == 0 || m_image.isNull())
+        return;
+    // The rows of a 32-bit image follow each other without gaps, so turning the whole block
+    // puts row m_nFirstRow first.
+    uchar* pBits = m_image.bits();
+    const qsizetype nRowBytes = m_image.bytesPerLine();
+    std::rotate(pBits, pBits + m_nFirstRow * nRowBytes, pBits + m_image.height() * nRowBytes);
+    m_nFirstRow = 0;
+}
+
+void CRingSurface::Draw(QPainter& painter, const QPoint& ptTarget, const QRect& rcSource) const
+{
+    const QRect rc = rcSource & QRect(QPoint(0, 0), m_image.size());
+    if (rc.isEmpty())
+        return;
+    const QPoint ptAt = ptTarget + (rc.topLeft() - rcSource.topLeft());
+    const int nHeight = m_image.height();
+    int nRow = rc.top() + m_nFirstRow;
+    if (nRow >= nHeight)
+        nRow -= nHeight;
+    // The rows up to the image's end, then the rest from its start.
+    const int nFirstPart = std::min(rc.height(), nHeight - nRow);
+    painter.drawImage(ptAt, m_image, QRect(rc.left(), nRow, rc.width(), nFirstPart));
+    if (nFirstPart < rc.height())
+        painter.drawImage(ptAt + QPoint(0, nFirstPart), m_image,
+                          QRect(rc.left(), 0, rc.width(), rc.height() - nFirstPart));
+}

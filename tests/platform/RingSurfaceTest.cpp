@@ -1,0 +1,188 @@
+// A picture kept as a ring of rows must look exactly like a plain one after any series of drawing
+// calls: the same pixels when its rows are put in order, when it is drawn piece by piece and
+// when a DC reads them back, wherever its first row happens to be.
+#include "RingSurface.h"
+#include "Gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int WIDTH = 20;
+constexpr int HEIGHT = 12;
+constexpr COLORREF INK = RGB(200, 30, 60);
+
+// A unique colour per pixel, so that a pixel in the wrong place shows.
+QImage PatternImage()
+{
+    QImage image(WIDTH, HEIGHT, QImage::Format_RGB32);
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            image.setPixel(x, y,
+                           PixelFromColorRef(RGB(static_cast<BYTE>(12 * x + 3),
+                                                 static_cast<BYTE>(20 * y + 7), 77)));
+    return image;
+}
+
+// Runs fnDraw on a DC of the surface with an ink pen selected.
+template <typename Surface> void DrawOn(Surface* pSurface, const std::function<void(CDC&)>& fnDraw)
+{
+    CDC dc(pSurface);
+    CPen pen(PS_SOLID, 1, INK);
+    dc.SelectObject(&pen);
+    fnDraw(dc);
+}
+
+// The ring drawn through a painter, in the given pieces, onto a blank image.
+QImage DrawnInPieces(const CRingSurface& ring, const std::vector<QRect>& pieces)
+{
+    QImage image(WIDTH, HEIGHT, QImage::Format_RGB32);
+    image.fill(0);
+    QPainter painter(&image);
+    for (const QRect& rc : pieces)
+        ring.Draw(painter, rc.topLeft(), rc);
+    return image;
+}
+
+TEST(RingSurfaceTest, EveryDrawingCallGivesThePixelsOfAPlainSurface)
+{
+    const CRect rcAll(0, 0, WIDTH, HEIGHT);
+    const CRect rcLeft(0, 0, WIDTH / 2, HEIGHT);
+    const CRect rcTopLeft(0, 0, 9, 7);
+    struct SCase
+    {
+        const char* pszName;
+        std::function<void(CDC&)> fnDraw;
+    };
+    const SCase cases[] = {
+        {"a row down and a line over the top row",
+         [&](CDC& dc) {
+             dc.MoveTo(0, 0);
+             dc.LineTo(WIDTH, 0);
+             dc.ScrollDC(0, 1, &rcAll, &rcAll, nullptr, nullptr);
+         }},
+        {"two rows down, the uncovered rows keeping theirs",
+         [&](CDC& dc) { dc.ScrollDC(0, 2, &rcAll, &rcAll, nullptr, nullptr); }},
+        {"a row up and pixels on the bottom row",
+         [&](CDC& dc) {
+             dc.ScrollDC(0, -1, &rcAll, &rcAll, nullptr, nullptr);
+             for (int x = 0; x < WIDTH; x += 3)
+                 dc.SetPixelV(x, HEIGHT - 1, RGB(0, static_cast<BYTE>(x), 200));
+         }},
+        {"columns up and down across the whole height and beyond",
+         [&](CDC& dc) {
+             for (int x = 0; x < WIDTH; x += 2) {
+                 dc.MoveTo(x, HEIGHT + 3);
+                 dc.LineTo(x, x - 4);
+                 dc.MoveTo(x + 1, -2);
+                 dc.LineTo(x + 1, x / 2 + 1);
+             }
+         }},
+        {"slanted lines and a fill across the middle",
+         [&](CDC& dc) {
+             dc.MoveTo(2, HEIGHT - 1);
+             dc.LineTo(15, 0);
+             dc.MoveTo(WIDTH - 1, 1);
+             dc.LineTo(0, HEIGHT - 2);
+             dc.FillSolidRect(4, 3, 9, 6, RGB(1, 2, 3));
+         }},
+        {"half the height down, and more than half up",
+         [&](CDC& dc) {
+             dc.ScrollDC(0, HEIGHT / 2, &rcAll, &rcAll, nullptr, nullptr);
+             dc.SetPixelV(5, 5, INK);
+             dc.ScrollDC(0, -(HEIGHT / 2 + 1), &rcAll, &rcAll, nullptr, nullptr);
+         }},
+        {"the whole height and more",
+         [&](CDC& dc) {
+             dc.ScrollDC(0, HEIGHT, &rcAll, &rcAll, nullptr, nullptr);
+             dc.ScrollDC(0, -HEIGHT - 4, &rcAll, &rcAll, nullptr, nullptr);
+         }},
+        {"part of the picture, sideways and down",
+         [&](CDC& dc) {
+             dc.ScrollDC(-1, 0, &rcLeft, &rcLeft, nullptr, nullptr);
+             dc.ScrollDC(0, 2, &rcTopLeft, &rcTopLeft, nullptr, nullptr);
+             dc.ScrollDC(3, -1, &rcAll, &rcAll, nullptr, nullptr);
+         }},
+        {"a scroll limited by the clip rectangle",
+         [&](CDC& dc) {
+             dc.IntersectClipRect(0, 0, WIDTH - 2, HEIGHT);
+             dc.ScrollDC(0, 1, &rcAll, &rcAll, nullptr, nullptr);
+             dc.MoveTo(WIDTH - 3, 0);
+             dc.LineTo(WIDTH - 3, HEIGHT);
+         }},
+        {"many single rows one way, then the other",
+         [&](CDC& dc) {
+             for (int n = 0; n < 5; ++n) {
+                 dc.ScrollDC(0, 1, &rcAll, &rcAll, nullptr, nullptr);
+                 dc.SetPixelV(n, 0, INK);
+             }
+             for (int n = 0; n < 8; ++n) {
+                 dc.ScrollDC(0, -1, &rcAll, &rcAll, nullptr, nullptr);
+                 dc.SetPixelV(n, HEIGHT - 1, INK);
+             }
+         }},
+    };
+    // Before each case the picture moves by this many rows, so that the ring's first row starts
+    // in different places (and at 0).
+    for (const int nTurn : {0, 1, -3, 5}) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.pszName << ", turned by " << nTurn);
+            QImage plain = PatternImage();
+            CRingSurface ring;
+            ring.Reset(PatternImage());
+            const auto turn = [&](CDC& dc) {
+                if (nTurn != 0)
+                    dc.ScrollDC(0, nTurn, &rcAll, &rcAll, nullptr, nullptr);
+            };
+            DrawOn(&plain, turn);
+            DrawOn(&ring, turn);
+            if (nTurn != 0) {
+                EXPECT_NE(ring.FirstRow(), 0); // the ring turned rather than moving pixels
+            }
+            DrawOn(&plain, c.fnDraw);
+            DrawOn(&ring, c.fnDraw);
+
+            // Read back through a DC, pixel by pixel.
+            {
+                CDC dcPlain(&plain);
+                CDC dcRing(&ring);
+                for (int y = 0; y < HEIGHT; ++y)
+                    for (int x = 0; x < WIDTH; ++x)
+                        ASSERT_EQ(dcRing.GetPixel(x, y), dcPlain.GetPixel(x, y)) << x << "," << y;
+            }
+            // Drawn whole, and in pieces that cross the ring's end in different places.
+            EXPECT_EQ(DrawnInPieces(ring, {QRect(0, 0, WIDTH, HEIGHT)}), plain);
+            EXPECT_EQ(DrawnInPieces(ring, {QRect(0, 0, WIDTH, 5), QRect(0, 5, 7, HEIGHT - 5),
+                                           QRect(7, 5, WIDTH - 7, HEIGHT - 5)}),
+                      plain);
+            // Put in order.
+            ring.Straighten();
+            EXPECT_EQ(ring.FirstRow(), 0);
+            EXPECT_EQ(ring.Image(), plain);
+        }
+    }
+}
+
+TEST(RingSurfaceTest, ANewPictureStartsWithItsRowsInOrder)
+{
+    CRingSurface ring;
+    EXPECT_TRUE(ring.IsNull());
+    ring.Reset(PatternImage());
+    DrawOn(&ring, [](CDC& dc) {
+        const CRect rc(0, 0, WIDTH, HEIGHT);
+        dc.ScrollDC(0, 3, &rc, &rc, nullptr, nullptr);
+    });
+    EXPECT_EQ(ring.FirstRow(), HEIGHT - 3);
+    ring.Reset(PatternImage());
+    EXPECT_EQ(ring.FirstRow(), 0);
+    EXPECT_EQ(ring.Size(), QSize(WIDTH, HEIGHT));
+    EXPECT_EQ(ring.Image(), PatternImage());
+}
+
+} // namespace
