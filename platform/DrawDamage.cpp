@@ -39,9 +39,13 @@ void CDrawDamage::AddRect(int left, int top, int right, int bottom)
         r[3] = bottom;
         return;
     }
-    // More separate pieces than a window is worth being told about one by one: the whole
-    // picture is shown, and nothing further needs recording.
-    m_bAll = true;
+    // More separate pieces than are worth keeping one by one: the newest box grows to take
+    // this one in as well.
+    int* r = m_rects[m_nRects - 1];
+    r[0] = std::min(r[0], left);
+    r[1] = std::min(r[1], top);
+    r[2] = std::max(r[2], right);
+    r[3] = std::max(r[3], bottom);
 }
 
 void CDrawDamage::AddScroll(int dx, int dy, int left, int top, int right, int bottom)

@@ -2,8 +2,9 @@
 // the surface's earlier picture can repeat cheaply: the scrolls in the order they were made, and
 // a few rectangles that cover every pixel drawn since (moved along by the scrolls that followed
 // them). A DC records into it while it is attached; the record is conservative (it may name
-// pixels that did not change, never leaves out one that did). When it cannot say more than
-// "everything" (too many scrolls or separate rectangles), it says so and stops recording.
+// pixels that did not change, never leaves out one that did). Beyond a few separate rectangles
+// the newest one grows to take in what follows; beyond a few scrolls the record can say no more
+// than "everything", says so and stops recording.
 #pragma once
 
 #include "WinTypes.h"

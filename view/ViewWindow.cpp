@@ -18,10 +18,6 @@
 
 namespace {
 
-// Plain paints between two tries of a step ahead of the paint, when the last one could not be
-// repeated by the window.
-constexpr int STEP_RETRY_INTERVAL = 32;
-
 // The event that runs a paint's step ahead of Qt's paint.
 QEvent::Type StepEventType()
 {
@@ -172,11 +168,7 @@ void CVirelmoView::InvalidateView(bool bErase)
 {
     m_bErasePending = m_bErasePending || bErase;
     m_bUpdatePending = true;
-    // After a step the window could not repeat, paints go the plain way, which costs less than
-    // a step whose record goes unused; every so often one is tried again, as the mode or the
-    // picture may have changed.
-    const bool bTryStep = m_bLastStepRepeatable || ++m_nPlainPaints % STEP_RETRY_INTERVAL == 0;
-    if (!bTryStep || !CanShowStepByScrolling()) {
+    if (!CanShowStepByScrolling()) {
         update();
         return;
     }
@@ -198,29 +190,30 @@ bool CVirelmoView::CanShowStepByScrolling() const
            m_surface.Size() == DeviceClientSize();
 }
 
-// Scrolls are left to the window only when nothing is drawn where they move pixels to: the
-// window system keeps scrolled pixels on its side, and painting over them makes Qt fetch them
-// back first, which costs more than showing the whole picture. That holds for a picture that
-// moves and adds its newest slice in the strip the move uncovers. A paint without a scroll is
-// shown whole as well: the columns the rolling waves redraw reach the window system through its
-// socket rather than shared memory when they are sent on their own, which costs more than
-// sending the whole picture (measured).
-bool CVirelmoView::CanRepeatScrollsOnScreen(const CDrawDamage& damage)
+// A step is shown by moving what the window already shows where the picture moved and drawing
+// again only the rest of what changed: a row in the sonogram, the upper half in the bonfires,
+// the centre columns between fences and sonograms. Qt keeps the moved pixels on the window
+// system's side; the plan never draws over them, which would make Qt fetch them back first.
+// It pays only when it moves a good part of the picture; otherwise everything that changed is
+// drawn again. A step that moves nothing (the rolling waves) is shown whole: the few columns it
+// redraws reach the window system through its socket rather than shared memory when they are
+// sent on their own, which costs more than sending the whole picture (measured).
+void CVirelmoView::ShowStepOnScreen(const CDrawDamage& damage)
 {
-    if (damage.IsAll() || damage.ScrollCount() == 0)
-        return false;
-    for (int n = 0; n < damage.ScrollCount(); ++n) {
-        const CDrawDamage::SScroll& s = damage.Scroll(n);
-        const QRect rcMovedTo =
-            QRect(s.left, s.top, s.right - s.left, s.bottom - s.top).translated(s.dx, s.dy) &
-            QRect(s.left, s.top, s.right - s.left, s.bottom - s.top);
-        for (int k = 0; k < damage.RectCount(); ++k) {
-            const int* r = damage.Rect(k);
-            if (rcMovedTo.intersects(QRect(r[0], r[1], r[2] - r[0], r[3] - r[1])))
-                return false;
-        }
+    SWindowUpdate& plan = m_windowUpdate;
+    if (!plan.Plan(damage) || plan.nMoves == 0 ||
+        plan.nMovedPixels < MIN_MOVED_SHARE * (plan.nMovedPixels + plan.nRepaintPixels)) {
+        update();
+        return;
     }
-    return true;
+    for (int n = 0; n < plan.nMoves; ++n) {
+        const SWindowUpdate::SMove& m = plan.moves[n];
+        scroll(m.dx, m.dy, QRect(m.left, m.top, m.right - m.left, m.bottom - m.top));
+    }
+    for (int n = 0; n < plan.nRepaints; ++n) {
+        const int* r = plan.repaints[n];
+        update(QRect(r[0], r[1], r[2] - r[0], r[3] - r[1]));
+    }
 }
 
 void CVirelmoView::StepBeforePaint()
@@ -239,22 +232,8 @@ void CVirelmoView::StepBeforePaint()
         dc.SetDamage(&m_damage);
         OnDraw(&dc);
     }
-    m_bLastStepRepeatable = CanRepeatScrollsOnScreen(m_damage);
-    if (!m_bLastStepRepeatable) {
-        update();
-        m_bStepAwaitingPaint = true;
-    } else {
-        for (int n = 0; n < m_damage.ScrollCount(); ++n) {
-            const CDrawDamage::SScroll& s = m_damage.Scroll(n);
-            scroll(s.dx, s.dy, QRect(s.left, s.top, s.right - s.left, s.bottom - s.top));
-            m_bStepAwaitingPaint = true;
-        }
-        for (int n = 0; n < m_damage.RectCount(); ++n) {
-            const int* r = m_damage.Rect(n);
-            update(QRect(r[0], r[1], r[2] - r[0], r[3] - r[1]));
-            m_bStepAwaitingPaint = true;
-        }
-    }
+    ShowStepOnScreen(m_damage);
+    m_bStepAwaitingPaint = true;
     if (m_fnAfterPaint)
         m_fnAfterPaint(Surface());
 }

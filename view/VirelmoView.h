@@ -18,6 +18,7 @@
 #include "StreamIndex.h"
 #include "View.h"
 #include "WaveOut.h"
+#include "WindowUpdate.h"
 
 #include <QImage>
 #include <QString>
@@ -295,17 +296,19 @@ private:
 
     // ---- Showing a paint by moving what is on screen (ViewWindow.cpp) ----
     // A paint asked for while the picture is on screen runs as a step of its own just before
-    // Qt's paint: it draws into the surface, then has the window scroll what it already shows
-    // the way the surface scrolled and repaint only what was drawn, so that Qt's paint copies
-    // the changed pixels rather than the whole surface.
+    // Qt's paint: it draws into the surface, then has the window move what it already shows
+    // where the picture moved and repaint only the rest of what changed, so that Qt's paint
+    // copies those pixels rather than the whole surface.
     bool CanShowStepByScrolling() const;
     void StepBeforePaint();
-    static bool CanRepeatScrollsOnScreen(const CDrawDamage& damage);
+    // Asks the window to show the step that damage records.
+    void ShowStepOnScreen(const CDrawDamage& damage);
     CDrawDamage m_damage;              // what the last step changed
+    SWindowUpdate m_windowUpdate;      // how the window shows it
     bool m_bStepPosted = false;        // a step is waiting in the event queue
     bool m_bStepAwaitingPaint = false; // a step is drawn; the next paint only shows it
-    bool m_bLastStepRepeatable = true; // the window could repeat the last step's scrolls
-    int m_nPlainPaints = 0;            // paints asked for the plain way since then
+    // Moving what the window shows pays when it moves at least this share of what changed.
+    static constexpr double MIN_MOVED_SHARE = 0.25;
 
     // ---- Playback helpers (Playback.cpp) ----
     bool m_bFirstFrameFound = false; // the open command found a frame that decoded

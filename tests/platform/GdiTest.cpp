@@ -365,8 +365,8 @@ TEST(Gdi, DeviceCapsGiveTheScreenSize)
 
 // What a DC records must let a window that shows the earlier picture show the new one: repeat
 // the scrolls (each moving pixels within its area, the uncovered strip shown from the new
-// picture), then show the recorded rectangles from the new picture. Anything else must be
-// recorded as "everything".
+// picture), then show the recorded rectangles from the new picture. Pieces beyond those kept
+// join the newest; more scrolls than are kept must be recorded as "everything".
 TEST(GdiDamageTest, RepeatingTheRecordOnTheEarlierPictureGivesTheNewOne)
 {
     struct SCase
@@ -419,6 +419,12 @@ TEST(GdiDamageTest, RepeatingTheRecordOnTheEarlierPictureGivesTheNewOne)
              }
              for (int y = 0; y < 16; y += 2)
                  dc.SetPixelV(1, y, INK);
+         },
+         false},
+        {"more scrolls than are kept",
+         [&](CDC& dc) {
+             for (int n = 0; n <= CDrawDamage::MAX_SCROLLS; ++n)
+                 dc.ScrollDC(0, 1, &rcAll, &rcAll, nullptr, nullptr);
          },
          true},
     };
