@@ -27,6 +27,30 @@ QEvent::Type StepEventType()
 
 } // namespace
 
+// The step event lives in storage the view owns: Qt deletes a posted event once it has been
+// delivered, and for this one that only ends its life, so asking for a paint allocates nothing.
+// While it lives (from its posting to the end of its delivery) the view posts no other.
+class CVirelmoView::CStepEvent : public QEvent
+{
+public:
+    explicit CStepEvent(bool* pbLive) : QEvent(StepEventType()), m_pbLive(pbLive)
+    {
+        *m_pbLive = true;
+    }
+    ~CStepEvent() override { *m_pbLive = false; }
+    CStepEvent(const CStepEvent&) = delete;
+    CStepEvent& operator=(const CStepEvent&) = delete;
+
+    static void* operator new(std::size_t, void* pWhere) { return pWhere; }
+    static void operator delete(void*, void*) {}
+    static void operator delete(void*) {}
+
+private:
+    bool* m_pbLive;
+};
+static_assert(sizeof(CVirelmoView::CStepEvent) <= CVirelmoView::STEP_EVENT_BYTES);
+static_assert(alignof(CVirelmoView::CStepEvent) <= alignof(std::max_align_t));
+
 CVirelmoView::CVirelmoView(QWidget* pParent) : CView(pParent)
 {
     // The view paints every pixel itself from its surface.
@@ -77,6 +101,8 @@ CVirelmoView::CVirelmoView(QWidget* pParent) : CView(pParent)
 
 CVirelmoView::~CVirelmoView()
 {
+    // A step event still queued lives in this view's storage: it goes first.
+    QCoreApplication::removePostedEvents(this, StepEventType());
     // A device still open would post to a view that no longer exists: give its buffers back and
     // close it before the PCM block goes.
     if (m_hWaveOut) {
@@ -174,10 +200,16 @@ void CVirelmoView::InvalidateView(bool bErase)
     }
     // Posted at the priority of Qt's own update requests, so that paints asked for before the
     // loop is next idle still merge into one.
-    if (!m_bStepPosted) {
-        m_bStepPosted = true;
-        QCoreApplication::postEvent(this, new QEvent(StepEventType()), Qt::LowEventPriority);
+    if (m_bStepPosted)
+        return;
+    if (m_bStepEventLive) {
+        // The step event is being delivered (a paint asked for from within a step).
+        update();
+        return;
     }
+    m_bStepPosted = true;
+    QCoreApplication::postEvent(this, new (m_stepEventStorage) CStepEvent(&m_bStepEventLive),
+                                Qt::LowEventPriority);
 }
 
 bool CVirelmoView::CanShowStepByScrolling() const

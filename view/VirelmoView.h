@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -309,6 +310,15 @@ private:
     bool m_bStepAwaitingPaint = false; // a step is drawn; the next paint only shows it
     // Moving what the window shows pays when it moves at least this share of what changed.
     static constexpr double MIN_MOVED_SHARE = 0.25;
+
+public:
+    // The event that asks for a step, and the storage it lives in while it is posted.
+    class CStepEvent;
+    static constexpr std::size_t STEP_EVENT_BYTES = 64;
+
+private:
+    alignas(std::max_align_t) unsigned char m_stepEventStorage[STEP_EVENT_BYTES];
+    bool m_bStepEventLive = false; // the step event is posted or being delivered
 
     // ---- Playback helpers (Playback.cpp) ----
     bool m_bFirstFrameFound = false; // the open command found a frame that decoded
