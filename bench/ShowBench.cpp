@@ -1,0 +1,137 @@
+// Cost of painting and showing the picture while it plays, per paint, in each mode: a window with
+// the view at 1152 x 600 on the screen, one decoded frame's lines per paint, the view asked to
+// paint as a decoded frame asks it and the event loop run until the paint is shown. Each mode
+// runs a fixed number of paints, so that instruction counts (callgrind) compare between builds.
+// Run it in a real X display (QT_QPA_PLATFORM=xcb) to include the work of sending the picture
+// to the window system; under the offscreen platform it measures Qt's side alone.
+#include "Document.h"
+#include "VirelmoView.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int VIEW_WIDTH = 1152;
+constexpr int VIEW_HEIGHT = 600;
+constexpr int FRAMES = 64;   // spectra replayed in turn
+constexpr int PAINTS = 400;  // paints per mode
+constexpr int WARM_UP = 400; // paints before each mode's, so that the bonfire baseline settles
+
+struct SpectrumSnapshot
+{
+    double dLines[2][2][576];
+};
+
+// A shown main window whose client is the view, and the spectra of the fixture's first frames.
+class CShowRig
+{
+public:
+    CShowRig() : m_pView(new CVirelmoView)
+    {
+        m_frame.setCentralWidget(m_pView);
+        m_pView->SetDocument(&m_document);
+        m_frame.resize(VIEW_WIDTH, VIEW_HEIGHT);
+        m_frame.show();
+        QApplication::processEvents();
+        // The client area exactly 1152 x 600, whatever the frame adds around it.
+        m_frame.resize(m_frame.size() + QSize(VIEW_WIDTH, VIEW_HEIGHT) - m_pView->QWidget::size());
+        QApplication::processEvents();
+        m_pView->OnInitialUpdate();
+        m_pView->OnResetLevels();
+
+        CMpegAudioDecoder& dec = m_pView->m_decoder;
+        const std::string path = std::string(VIRELMO_FIXTURES_DIR) + "/bench-30s.mp3";
+        if (!dec.Open(path))
+            return;
+        while (static_cast<int>(m_spectra.size()) < FRAMES) {
+            const int nResult = dec.DecodeFrame();
+            if (dec.m_nStreamEnd)
+                break;
+            if (nResult == 1 && dec.m_nSpectrumChannels > 0) {
+                m_spectra.emplace_back();
+                std::memcpy(m_spectra.back().dLines, dec.m_dSpectrum, sizeof(dec.m_dSpectrum));
+            }
+        }
+    }
+
+    bool Ready() const { return static_cast<int>(m_spectra.size()) == FRAMES; }
+    CVirelmoView& View() { return *m_pView; }
+    QSize ClientSize() const { return m_pView->QWidget::size(); }
+
+    // One frame's paint: the next lines, the view asked to paint, the loop run until it has.
+    void PaintAndShow()
+    {
+        std::memcpy(m_pView->m_decoder.m_dSpectrum, m_spectra[m_nNext].dLines,
+                    sizeof(m_spectra[m_nNext].dLines));
+        m_nNext = (m_nNext + 1) % FRAMES;
+        m_pView->InvalidateView(false);
+        for (int n = 0; n < 3; ++n)
+            QApplication::processEvents();
+    }
+
+private:
+    QMainWindow m_frame; // owns the view
+    CVirelmoView* m_pView;
+    CDocument m_document; // the view paints only when it has one
+    std::vector<SpectrumSnapshot> m_spectra;
+    int m_nNext = 0;
+};
+
+CShowRig* Rig()
+{
+    static auto* s_pRig = new CShowRig; // one shown window for all modes
+    return s_pRig;
+}
+
+// The paints that count, apart from the warm-up, so that a profiler can collect only these
+// (valgrind --tool=callgrind --toggle-collect='*CountedPaint*').
+[[gnu::noinline]] void CountedPaint(CShowRig* pRig)
+{
+    pRig->PaintAndShow();
+}
+
+void ShowMode(benchmark::State& state)
+{
+    CShowRig* pRig = Rig();
+    if (!pRig->Ready()) {
+        state.SkipWithError("cannot decode tests/fixtures/bench-30s.mp3");
+        return;
+    }
+    if (pRig->ClientSize() != QSize(VIEW_WIDTH, VIEW_HEIGHT)) {
+        state.SkipWithError("the screen cannot show a 1152 x 600 client area");
+        return;
+    }
+    pRig->View().m_nViewMode = static_cast<int>(state.range(0));
+    pRig->View().m_strStatus = QStringLiteral("Frame 1 ");
+    pRig->View().m_strPathName = QStringLiteral("/music/bench-30s.mp3");
+    for (int n = 0; n < WARM_UP; ++n)
+        pRig->PaintAndShow();
+    for (auto _ : state)
+        CountedPaint(pRig);
+    state.SetLabel(std::string("mode ") + std::to_string(state.range(0)));
+}
+
+} // namespace
+
+BENCHMARK(ShowMode)->DenseRange(0, 6)->Iterations(PAINTS)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
