@@ -15,6 +15,17 @@ void CDrawDamage::AddRect(int left, int top, int right, int bottom)
 {
     if (m_bAll || right <= left || bottom <= top)
         return;
+    if (m_nRects == MAX_RECTS) {
+        // More separate pieces than are worth keeping one by one: the newest box grows to
+        // take this one in as well (without looking for a closer fit, which would cost more
+        // than the few pixels it saves showing).
+        int* r = m_rects[MAX_RECTS - 1];
+        r[0] = std::min(r[0], left);
+        r[1] = std::min(r[1], top);
+        r[2] = std::max(r[2], right);
+        r[3] = std::max(r[3], bottom);
+        return;
+    }
     // A rectangle that lies inside a box already recorded, or that extends one into a larger
     // rectangle exactly (a run of neighbouring pixels or lines), joins it. The newest box is
     // tried first, as drawing mostly continues where it left off.
@@ -31,21 +42,11 @@ void CDrawDamage::AddRect(int left, int top, int right, int bottom)
             return;
         }
     }
-    if (m_nRects < MAX_RECTS) {
-        int* r = m_rects[m_nRects++];
-        r[0] = left;
-        r[1] = top;
-        r[2] = right;
-        r[3] = bottom;
-        return;
-    }
-    // More separate pieces than are worth keeping one by one: the newest box grows to take
-    // this one in as well.
-    int* r = m_rects[m_nRects - 1];
-    r[0] = std::min(r[0], left);
-    r[1] = std::min(r[1], top);
-    r[2] = std::max(r[2], right);
-    r[3] = std::max(r[3], bottom);
+    int* r = m_rects[m_nRects++];
+    r[0] = left;
+    r[1] = top;
+    r[2] = right;
+    r[3] = bottom;
 }
 
 void CDrawDamage::AddScroll(int dx, int dy, int left, int top, int right, int bottom)

@@ -220,20 +220,22 @@ BOOL CDC::LineTo(int x, int y)
             for (int64_t i = iFirst; i <= iLast; ++i, pPixel += sMajor)
                 *pPixel = px;
         } else {
-            // Down or up a column; a ring's rows continue at the other end of the image.
+            // Down or up a column: one strided run, or two where a ring's rows continue at
+            // the other end of the image.
             const qsizetype nStride = m_nBytesPerLine / qsizetype{sizeof(QRgb)};
             const qsizetype nStep = static_cast<qsizetype>(sMajor) * nStride;
-            const qsizetype nWrap = m_nHeight * nStride;
-            QRgb* const pColumn = reinterpret_cast<QRgb*>(m_pBits) + nFixed;
-            // Offset of the current row's start from the image's start, in pixels.
-            qsizetype nAt = Row(static_cast<int>(nStart)) - reinterpret_cast<QRgb*>(m_pBits);
-            for (int64_t i = iFirst; i <= iLast; ++i) {
-                pColumn[nAt] = px;
-                nAt += nStep;
-                if (nAt >= nWrap)
-                    nAt -= nWrap;
-                else if (nAt < 0)
-                    nAt += nWrap;
+            int64_t nLeft = iLast - iFirst + 1;
+            int nRow = static_cast<int>(nStart) + m_nFirstRow;
+            if (nRow >= m_nHeight)
+                nRow -= m_nHeight;
+            while (nLeft > 0) {
+                const int64_t nRun =
+                    std::min<int64_t>(nLeft, sMajor > 0 ? m_nHeight - nRow : nRow + 1);
+                QRgb* pPixel = reinterpret_cast<QRgb*>(m_pBits + nRow * m_nBytesPerLine) + nFixed;
+                for (int64_t i = 0; i < nRun; ++i, pPixel += nStep)
+                    *pPixel = px;
+                nLeft -= nRun;
+                nRow = sMajor > 0 ? 0 : m_nHeight - 1;
             }
         }
         if (m_pDamage) {
