@@ -20,7 +20,7 @@ double DecodeFile(CMpegAudioDecoder& decoder, const std::string& path)
         int nResult = decoder.DecodeFrame();
         if (decoder.m_nStreamEnd)
             break;
-        if (nResult == 1) {
+        if (nResult == CMpegAudioDecoder::FRAME_DECODED) {
             nSamples += decoder.m_nSamples;
             nRate = decoder.GetSamplingRate();
         }

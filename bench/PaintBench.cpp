@@ -50,7 +50,7 @@ public:
             const int nResult = dec.DecodeFrame();
             if (dec.m_nStreamEnd)
                 break;
-            if (nResult == 1 && dec.m_nSpectrumChannels > 0) {
+            if (nResult == CMpegAudioDecoder::FRAME_DECODED && dec.m_nSpectrumChannels > 0) {
                 m_spectra.emplace_back();
                 std::memcpy(m_spectra.back().dLines, dec.m_dSpectrum, sizeof(dec.m_dSpectrum));
             }

@@ -238,7 +238,7 @@ int CMpegAudioDecoder::DecodeFrame()
             while (!m_bInputEnd)
                 SkipInputBytes(1);
             m_nStreamEnd = m_bInputEnd;
-            return 3;
+            return FRAME_INPUT_ENDED;
         }
         nWord = LookAheadWord(0);
         if (IsSyncWord(nWord)) {
@@ -287,7 +287,7 @@ int CMpegAudioDecoder::DecodeFrame()
                 m_nLayer3Error = 0;
             else
                 ResetMainData();
-            return 0;
+            return FRAME_NOT_USABLE;
         }
         break;
     }
@@ -301,5 +301,5 @@ int CMpegAudioDecoder::DecodeFrame()
         nRest -= nTake;
     }
     m_nStreamEnd = m_bInputEnd;
-    return 1;
+    return FRAME_DECODED;
 }

@@ -119,9 +119,17 @@ public:
     void ResetStreamState();
     // Closes the file, frees the input buffer and sounds 1000, 2000, 1000, 2000 Hz for 40 ms.
     void Close();
-    // Decodes the next frame: 0 not usable (a Layer III error), 1 decoded, 3 input ended during
-    // the search. (2, a joint-stereo header with the reserved layer, no longer occurs: a header
-    // with a reserved field is passed over like any other byte that starts no frame.)
+    // What DecodeFrame returns. FRAME_RESERVED_LAYER (a joint-stereo header with the reserved
+    // layer) no longer occurs: a header with a reserved field is passed over like any other byte
+    // that starts no frame. The value stays reserved for callers that count results by number.
+    enum EFrameResult
+    {
+        FRAME_NOT_USABLE = 0,     // a Layer III frame whose data could not be decoded
+        FRAME_DECODED = 1,        // a frame decoded; its PCM and spectral lines are ready
+        FRAME_RESERVED_LAYER = 2, // no longer returned
+        FRAME_INPUT_ENDED = 3     // the input ended during the search for a frame
+    };
+    // Decodes the next frame; returns one of EFrameResult.
     int DecodeFrame();
     // The next n bits (0..32), first bit most significant; other n return 0 and read nothing.
     // Takes the bits in one step where they are all in the buffer, else byte by byte

@@ -51,7 +51,7 @@ int main(int argc, char** argv)
             int nResult = d.DecodeFrame();
             if (d.m_nStreamEnd)
                 break;
-            if (nResult != 1)
+            if (nResult != CMpegAudioDecoder::FRAME_DECODED)
                 continue;
             nRate = d.GetSamplingRate();
             nPairs += d.m_nSamples;

@@ -61,11 +61,11 @@ int main(int argc, char** argv)
     int nResult;
     for (;;) {
         nResult = decoder.DecodeFrame();
-        if (nResult == 1 || decoder.m_nStreamEnd)
+        if (nResult == CMpegAudioDecoder::FRAME_DECODED || decoder.m_nStreamEnd)
             break;
         ++nRefused[nResult & 3];
     }
-    if (nResult != 1) {
+    if (nResult != CMpegAudioDecoder::FRAME_DECODED) {
         std::fprintf(stderr, "virelmo-decode: no playable MPEG audio frame in '%s'\n",
                      strIn.c_str());
         return 1;
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         nResult = decoder.DecodeFrame();
         if (decoder.m_nStreamEnd)
             break;
-        if (nResult == 1) {
+        if (nResult == CMpegAudioDecoder::FRAME_DECODED) {
             bWriteOk =
                 writer.Append(decoder.m_pcmBuffer, 4 * static_cast<size_t>(decoder.m_nSamples));
             ++nPlayed;
@@ -114,7 +114,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr,
                  "virelmo-decode: %ld frames played, refused: %ld (result 0), %ld (result 2); "
                  "%.2f s of audio at %d Hz; %.0fx real time\n",
-                 nPlayed, nRefused[0], nRefused[2], dAudio, nRate,
+                 nPlayed, nRefused[CMpegAudioDecoder::FRAME_NOT_USABLE],
+                 nRefused[CMpegAudioDecoder::FRAME_RESERVED_LAYER], dAudio, nRate,
                  dSeconds > 0 ? dAudio / dSeconds : 0.0);
     return 0;
 }

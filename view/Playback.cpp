@@ -113,8 +113,8 @@ void CVirelmoView::OnOpenMp3File()
     int nResult;
     do {
         nResult = m_decoder.DecodeFrame();
-    } while (nResult != 1 && !m_decoder.m_nStreamEnd);
-    m_bFirstFrameFound = nResult == 1;
+    } while (nResult != CMpegAudioDecoder::FRAME_DECODED && !m_decoder.m_nStreamEnd);
+    m_bFirstFrameFound = nResult == CMpegAudioDecoder::FRAME_DECODED;
     m_strStatus =
         QString::fromUtf8(m_decoder.m_nStreamEnd ? "Входной битстрим пуст." : "Фрейм OK.");
 
@@ -281,7 +281,8 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
 
             // A frame that did not decode goes round as an empty buffer and comes straight
             // back for the next one.
-            const DWORD nBytes = nResult == 1 ? CopyFrameToBuffer(k) : 0;
+            const DWORD nBytes =
+                nResult == CMpegAudioDecoder::FRAME_DECODED ? CopyFrameToBuffer(k) : 0;
             FillHeader(k, nBytes);
             m_mmResult = waveOutPrepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
             if (m_mmResult != MMSYSERR_NOERROR) {

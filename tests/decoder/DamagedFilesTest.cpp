@@ -43,15 +43,15 @@ Outcome DecodeBytes(const std::vector<uint8_t>& bytes)
         return out;
     for (int guard = 0; guard < 50000; ++guard) {
         int nResult = d->DecodeFrame();
-        EXPECT_GE(nResult, 0);
-        EXPECT_LE(nResult, 3);
+        EXPECT_GE(nResult, CMpegAudioDecoder::FRAME_NOT_USABLE);
+        EXPECT_LE(nResult, CMpegAudioDecoder::FRAME_INPUT_ENDED);
         EXPECT_GE(d->m_nSamples, 0);
         EXPECT_LE(d->m_nSamples, 1152);
         if (d->m_nStreamEnd) {
             out.bEnded = true;
             break;
         }
-        if (nResult == 1) {
+        if (nResult == CMpegAudioDecoder::FRAME_DECODED) {
             ++out.nPlayed;
             out.nPairs += static_cast<size_t>(d->m_nSamples);
             out.pcm.insert(out.pcm.end(), d->m_pcmBuffer, d->m_pcmBuffer + 2 * d->m_nSamples);

@@ -37,7 +37,7 @@ DecodedFixture DecodeFixture(const FixtureSignal& signal)
         out.results.push_back(nResult);
         if (dec->m_nStreamEnd)
             break;
-        if (nResult != 1)
+        if (nResult != CMpegAudioDecoder::FRAME_DECODED)
             continue;
         ++out.nPlayed;
         EXPECT_EQ(dec->m_nLayer, signal.layer);
@@ -105,7 +105,7 @@ TEST_P(FixtureDecode, EveryFrameDecodes)
     ASSERT_FALSE(d.results.empty());
     // The last call reports the end; every call before it decoded a frame.
     for (size_t i = 0; i + 1 < d.results.size(); ++i)
-        EXPECT_EQ(d.results[i], 1) << "frame " << i;
+        EXPECT_EQ(d.results[i], CMpegAudioDecoder::FRAME_DECODED) << "frame " << i;
     // The encoders write whole frames: a frame per 1152 (or 576) source samples and a few more
     // for the encoder's delay and padding.
     const int nPerFrame = signal.layer == 3 && signal.id == 0 ? 576 : 1152;
@@ -192,7 +192,7 @@ TEST(FixtureDecode, EmptyFileEndsAtOnce)
 {
     auto dec = std::make_unique<CMpegAudioDecoder>();
     ASSERT_TRUE(dec->Open(FixturePath("empty.mp3")));
-    EXPECT_EQ(dec->DecodeFrame(), 3);
+    EXPECT_EQ(dec->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
     EXPECT_NE(dec->m_nStreamEnd, 0);
 }
 

@@ -52,7 +52,7 @@ TEST(FrameHeader, FieldsAndDerivedValues)
         PutSilentFrame(w, c.h);
         auto d = OpenBytes(w.Bytes());
         CMpegAudioDecoder& dec = *d.decoder;
-        EXPECT_EQ(dec.DecodeFrame(), 1);
+        EXPECT_EQ(dec.DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
         EXPECT_EQ(dec.m_nId, c.h.id);
         EXPECT_EQ(dec.m_nLayer, c.h.layer);
         EXPECT_EQ(dec.m_nErrorProtection, c.h.protection == 0 ? 1 : 0);
@@ -96,10 +96,10 @@ TEST(FrameHeader, FrameLengths)
         PutSilentFrame(w, c.h);
         ASSERT_EQ(w.Bytes().size(), 2u * c.bytes);
         auto d = OpenBytes(w.Bytes());
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
         EXPECT_EQ(d.decoder->m_nFrameBits, 8 * c.bytes);
         // The second frame is found right behind the first.
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
         EXPECT_EQ(d.decoder->m_nFrameBits, 8 * c.bytes);
     }
 }
@@ -138,7 +138,7 @@ TEST(FrameHeader, Mpeg25HeadersAndFrameLengths)
         auto d = OpenBytes(w.Bytes());
         CMpegAudioDecoder& dec = *d.decoder;
         for (int nFrame = 0; nFrame < 2; ++nFrame) {
-            EXPECT_EQ(dec.DecodeFrame(), 1);
+            EXPECT_EQ(dec.DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
             EXPECT_EQ(dec.m_nMpeg25, 1);
             EXPECT_EQ(dec.m_nId, 0);
             EXPECT_EQ(dec.m_nLayer, 3);
@@ -148,7 +148,7 @@ TEST(FrameHeader, Mpeg25HeadersAndFrameLengths)
             EXPECT_EQ(dec.m_nSamples, 576);
             EXPECT_EQ(dec.m_nFrameBits, 8 * c.bytes);
         }
-        EXPECT_EQ(dec.DecodeFrame(), 3);
+        EXPECT_EQ(dec.DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
     }
 
     // MPEG-2 frames right after MPEG 2.5 ones are read as MPEG-2 again: a change of format,
@@ -166,12 +166,12 @@ TEST(FrameHeader, Mpeg25HeadersAndFrameLengths)
     PutSilentFrame(w, mpeg2);
     auto d = OpenBytes(w.Bytes());
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(d.decoder->DecodeFrame(), 1);
+        ASSERT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
         EXPECT_EQ(d.decoder->GetSamplingRate(), 12000);
     }
     const uint32_t nFormat25 = d.decoder->FrameFormat();
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(d.decoder->DecodeFrame(), 1);
+        ASSERT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
         EXPECT_EQ(d.decoder->m_nMpeg25, 0);
         EXPECT_EQ(d.decoder->GetSamplingRate(), 24000);
     }
@@ -190,11 +190,11 @@ TEST(SyncSearch, ReservedVersionIsNoHeader)
     w.Put(0, 32);
     PutSilentFrame(w, FrameHeaderFields{});
     auto d = OpenBytes(w.Bytes());
-    EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+    EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
     EXPECT_EQ(d.decoder->m_nMpeg25, 0);
     EXPECT_EQ(d.decoder->m_nId, 1);
     EXPECT_EQ(d.decoder->GetSamplingRate(), 44100);
-    EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+    EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
 }
 
 TEST(SyncSearch, SkipsJunkAtBytePositionsOnly)
@@ -219,10 +219,10 @@ TEST(SyncSearch, SkipsJunkAtBytePositionsOnly)
         w.Append(c.junk);
         PutSilentFrame(w, h);
         auto d = OpenBytes(w.Bytes());
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1) << c.what;
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << c.what;
         EXPECT_EQ(d.decoder->m_nLayer, 3) << c.what;
         EXPECT_EQ(d.decoder->m_nBitrateIndex, 9) << c.what;
-        EXPECT_EQ(d.decoder->DecodeFrame(), 3) << c.what;
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED) << c.what;
     }
 }
 
@@ -236,9 +236,10 @@ TEST(SyncSearch, FindsTheFrameAfterAnyByte)
         PutSilentFrame(w, FrameHeaderFields{});
         PutSilentFrame(w, FrameHeaderFields{});
         auto d = OpenBytes(w.Bytes());
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1) << std::hex << nJunk;
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1) << std::hex << nJunk;
-        EXPECT_EQ(d.decoder->DecodeFrame(), 3) << std::hex << nJunk;
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << std::hex << nJunk;
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << std::hex << nJunk;
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED)
+            << std::hex << nJunk;
     }
 }
 
@@ -275,12 +276,12 @@ TEST(FrameResult, HeadersWithReservedFieldsStartNoFrame)
         PutSilentFrame(w, FrameHeaderFields{});
         PutSilentFrame(w, FrameHeaderFields{});
         auto d = OpenBytes(w.Bytes());
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1) << c.what;
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << c.what;
         EXPECT_EQ(d.decoder->m_nLayer, 3) << c.what;
         EXPECT_EQ(d.decoder->m_nBitrateIndex, 9) << c.what;
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1) << c.what;
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << c.what;
         EXPECT_EQ(d.decoder->m_nStreamEnd, 0) << c.what;
-        EXPECT_EQ(d.decoder->DecodeFrame(), 3) << c.what;
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED) << c.what;
     }
 }
 
@@ -288,13 +289,13 @@ TEST(FrameResult, EndOfInput)
 {
     {
         auto d = OpenBytes({});
-        EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
         EXPECT_NE(d.decoder->m_nStreamEnd, 0);
-        EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
     }
     {
         auto d = OpenBytes({0xFF});
-        EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
         EXPECT_NE(d.decoder->m_nStreamEnd, 0);
     }
     {
@@ -306,9 +307,9 @@ TEST(FrameResult, EndOfInput)
         auto bytes = w.Bytes();
         bytes.resize(bytes.size() - 200);
         auto d = OpenBytes(bytes);
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
         EXPECT_EQ(d.decoder->m_nStreamEnd, 0);
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
         EXPECT_NE(d.decoder->m_nStreamEnd, 0);
     }
     {
@@ -317,10 +318,10 @@ TEST(FrameResult, EndOfInput)
         PutSilentFrame(w, FrameHeaderFields{});
         PutSilentFrame(w, FrameHeaderFields{});
         auto d = OpenBytes(w.Bytes());
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
         EXPECT_EQ(d.decoder->m_nStreamEnd, 0);
-        EXPECT_EQ(d.decoder->DecodeFrame(), 1);
-        EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
+        EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
         EXPECT_NE(d.decoder->m_nStreamEnd, 0);
     }
 }
@@ -343,10 +344,12 @@ TEST(FrameResult, LastFramePlaysWhereverTheFileEnds)
             w.PadToBytes(static_cast<size_t>(nEnd), 0x55);
             auto d = OpenBytes(w.Bytes());
             for (int i = 0; i < FRAMES; ++i) {
-                ASSERT_EQ(d.decoder->DecodeFrame(), 1) << nEnd << " " << nTrailing << " " << i;
+                ASSERT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED)
+                    << nEnd << " " << nTrailing << " " << i;
                 ASSERT_EQ(d.decoder->m_nStreamEnd, 0) << nEnd << " " << nTrailing << " " << i;
             }
-            EXPECT_EQ(d.decoder->DecodeFrame(), 3) << nEnd << " " << nTrailing;
+            EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED)
+                << nEnd << " " << nTrailing;
         }
     }
 }
@@ -358,7 +361,7 @@ TEST(SyncSearch, LongSearchKeepsTheBitCountSmall)
     // here, it must not wrap.
     auto d = OpenBytes(std::vector<uint8_t>(20000, 0x12));
     d.decoder->m_nFrameBits = 0x7FFFFFF8;
-    EXPECT_EQ(d.decoder->DecodeFrame(), 3);
+    EXPECT_EQ(d.decoder->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
     EXPECT_GE(d.decoder->m_nFrameBits, 0);
     EXPECT_LT(d.decoder->m_nFrameBits, 64);
 }

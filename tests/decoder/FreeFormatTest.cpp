@@ -58,7 +58,7 @@ Decoded DecodeFile(const std::string& path, const FreeFormatFixture& f)
         const int nResult = d->DecodeFrame();
         if (d->m_nStreamEnd)
             break;
-        if (nResult != 1) {
+        if (nResult != CMpegAudioDecoder::FRAME_DECODED) {
             ++out.nRefused;
             continue;
         }
@@ -123,13 +123,13 @@ TEST(FreeFormat, LayerOneFramesAreMeasuredOnceWithTheirPadding)
     auto d = std::make_unique<CMpegAudioDecoder>();
     ASSERT_TRUE(d->Open(file.Path()));
     for (size_t i = 0; i < lengths.size(); ++i) {
-        ASSERT_EQ(d->DecodeFrame(), 1) << i;
+        ASSERT_EQ(d->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << i;
         EXPECT_EQ(d->m_nStreamEnd, 0) << i;
         EXPECT_EQ(d->m_nSamples, 384) << i;
         EXPECT_EQ(d->m_nFrameBits, 8 * lengths[i]) << i;
         EXPECT_EQ(d->m_nFreeFormatBytes, 200) << i;
     }
-    EXPECT_EQ(d->DecodeFrame(), 3);
+    EXPECT_EQ(d->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
     // 200 bytes of 384 samples at 44.1 kHz: 183.75 kbit/s.
     EXPECT_EQ(d->FreeFormatBitrate(), 184);
 }
@@ -172,5 +172,5 @@ TEST(FreeFormat, NoSecondHeaderMeansNoFrame)
     CTempFile file(w.Bytes());
     auto d = std::make_unique<CMpegAudioDecoder>();
     ASSERT_TRUE(d->Open(file.Path()));
-    EXPECT_EQ(d->DecodeFrame(), 3);
+    EXPECT_EQ(d->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
 }

@@ -21,8 +21,8 @@ TEST(FuzzRegressions, EveryFoundInputDecodesToTheEnd)
         int nCalls = 0;
         while (!d->m_nStreamEnd && nCalls < 10000) {
             int nResult = d->DecodeFrame();
-            EXPECT_GE(nResult, 0);
-            EXPECT_LE(nResult, 3);
+            EXPECT_GE(nResult, CMpegAudioDecoder::FRAME_NOT_USABLE);
+            EXPECT_LE(nResult, CMpegAudioDecoder::FRAME_INPUT_ENDED);
             EXPECT_LE(d->m_nSamples, 1152);
             ++nCalls;
         }

@@ -122,7 +122,7 @@ TEST(DecoderOpen, RefusesWhatCannotBeRead)
         EXPECT_EQ(d->m_nOpenError, c.reason) << c.path.substr(0, 40);
     }
     // A refused open leaves a decoder that reports the end at once.
-    EXPECT_EQ(d->DecodeFrame(), 3);
+    EXPECT_EQ(d->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
     EXPECT_TRUE(d->m_nStreamEnd);
 }
 

@@ -125,7 +125,7 @@ TEST(Layer12Crc, WrongCheckWordGivesSilentBlocksAndDecodingGoesOn)
 
         auto dec = std::make_unique<CMpegAudioDecoder>();
         const DecodedFrames got = DecodeFrames(*dec, bytes, 3);
-        ASSERT_EQ(got.results, (std::vector<int>{1, 1, 1}));
+        ASSERT_EQ(got.results, (std::vector<int>{DECODED, DECODED, DECODED}));
         EXPECT_EQ(got.pcm[0].size(), 2 * nPairs);
         EXPECT_EQ(got.pcm[1].size(), 2 * 32 * nBlocksPerFrame);
         EXPECT_EQ(got.pcm[2].size(), 2 * nPairs);

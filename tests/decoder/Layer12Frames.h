@@ -475,9 +475,11 @@ inline void FillLayer2(Layer2Frame& f, const RefAllocTable& table, uint32_t seed
 
 // ---- Decoding and the reference synthesis ----------------------------------------------------
 
+constexpr int DECODED = CMpegAudioDecoder::FRAME_DECODED;
+
 struct DecodedFrames
 {
-    std::vector<int> results;
+    std::vector<int> results;              // DecodeFrame's result per frame
     std::vector<std::vector<int16_t>> pcm; // per frame, interleaved pairs
 };
 

@@ -148,7 +148,7 @@ void DecodeSpectrum(CMpegAudioDecoder& dec, const std::string& strPath, int nFra
 {
     ASSERT_TRUE(dec.Open(strPath));
     for (int i = 0; i < nFrames; ++i) {
-        ASSERT_EQ(dec.DecodeFrame(), 1) << "frame " << i;
+        ASSERT_EQ(dec.DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << "frame " << i;
         out.granules.push_back(dec.m_nSpectrumGranules);
         out.channels.push_back(dec.m_nSpectrumChannels);
         out.inverse.AddPublished(dec);
@@ -274,7 +274,7 @@ std::vector<GroupLevels> BandLevels(const char* file)
         const int nResult = dec->DecodeFrame();
         if (dec->m_nStreamEnd)
             break;
-        if (nResult != 1)
+        if (nResult != CMpegAudioDecoder::FRAME_DECODED)
             continue;
         for (int gr = 0; gr < dec->m_nSpectrumGranules; ++gr) {
             GroupLevels e{};

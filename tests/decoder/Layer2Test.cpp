@@ -135,7 +135,7 @@ TEST(Layer2Decode, FramesMatchTheirSubbandSamplesThroughTheSynthesis)
 
         auto dec = std::make_unique<CMpegAudioDecoder>();
         const DecodedFrames got = DecodeFrames(*dec, bytes, 2);
-        ASSERT_EQ(got.results, (std::vector<int>{1, 1}));
+        ASSERT_EQ(got.results, (std::vector<int>{DECODED, DECODED}));
         EXPECT_EQ(dec->m_nAllocTableNo, c.table);
         EXPECT_EQ(dec->m_nSbLimit, static_cast<int>(table.size()));
         EXPECT_EQ(got.pcm[0].size(), 2u * 1152);
@@ -174,7 +174,7 @@ TEST(Layer2Decode, JointStereoSharesAllocationAndCodesButNotScaleFactors)
 
     auto dec = std::make_unique<CMpegAudioDecoder>();
     const DecodedFrames got = DecodeFrames(*dec, WriteLayer2(f, table), 1);
-    ASSERT_EQ(got.results, std::vector<int>{1});
+    ASSERT_EQ(got.results, std::vector<int>{DECODED});
     EXPECT_EQ(dec->m_nJsBound, 4);
     for (int sb = 4; sb < dec->m_nSbLimit; ++sb) {
         EXPECT_EQ(dec->m_nL12Alloc[1][sb], f.alloc[0][sb]) << "sub-band " << sb;
@@ -239,7 +239,7 @@ TEST(Layer2Decode, GroupedWordsSplitIntoThreeCodesModuloTheLevels)
 
     auto dec = std::make_unique<CMpegAudioDecoder>();
     const DecodedFrames got = DecodeFrames(*dec, w.Bytes(), 1);
-    ASSERT_EQ(got.results, std::vector<int>{1});
+    ASSERT_EQ(got.results, std::vector<int>{DECODED});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "word " << c.word);
         for (int part = 0; part < 3; ++part) {
@@ -288,7 +288,7 @@ TEST(Layer2Decode, ScaleFactorSelectionPatterns)
 
     auto dec = std::make_unique<CMpegAudioDecoder>();
     const DecodedFrames got = DecodeFrames(*dec, WriteLayer2(f, table), 1);
-    ASSERT_EQ(got.results, std::vector<int>{1});
+    ASSERT_EQ(got.results, std::vector<int>{DECODED});
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(testing::Message() << "scfsi " << cases[i].scfsi);
         EXPECT_EQ(dec->m_nL2Scfsi[0][i], cases[i].scfsi);

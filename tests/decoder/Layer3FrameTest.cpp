@@ -63,7 +63,7 @@ TEST(Layer3SideInfo, WindowSwitchingWithBlockTypeZeroIsRejected)
     CBitWriter whole;
     PutLayer3Frame(whole, frame, {});
     auto f = OpenBytes(whole.Bytes());
-    EXPECT_EQ(f.d->DecodeFrame(), 0);
+    EXPECT_EQ(f.d->DecodeFrame(), CMpegAudioDecoder::FRAME_NOT_USABLE);
     EXPECT_EQ(f.d->m_nMainWritePos, 0);
     EXPECT_EQ(f.d->m_nLayer3Error, 0);
 }
@@ -198,14 +198,15 @@ TEST(Layer3Reservoir, MainDataBeginBeforeTheStoreRefusesOnlyThatFrame)
     PutLayer3Frame(w, reaching, {});
     auto o = OpenBytes(w.Bytes());
     const int nMain = Layer3MainDataBytes(h);
-    EXPECT_EQ(o.d->DecodeFrame(), 0); // reaches before the store
+    EXPECT_EQ(o.d->DecodeFrame(), CMpegAudioDecoder::FRAME_NOT_USABLE); // reaches before the store
     EXPECT_EQ(o.d->m_nLayer3Error, 0);
     EXPECT_EQ(o.d->m_nMainWritePos, nMain); // its main data was kept
-    EXPECT_EQ(o.d->DecodeFrame(), 1);
+    EXPECT_EQ(o.d->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
     EXPECT_EQ(o.d->m_nSamples, 1152);
-    EXPECT_EQ(o.d->DecodeFrame(), 0); // 500 bytes back: more than two frames hold
-    EXPECT_EQ(o.d->DecodeFrame(), 1);
-    EXPECT_EQ(o.d->DecodeFrame(), 1);
+    EXPECT_EQ(o.d->DecodeFrame(),
+              CMpegAudioDecoder::FRAME_NOT_USABLE); // 500 bytes back: more than two frames hold
+    EXPECT_EQ(o.d->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
+    EXPECT_EQ(o.d->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
 }
 
 TEST(Layer3Reservoir, ExhaustedMainDataAbandonsTheFrame)
@@ -220,9 +221,9 @@ TEST(Layer3Reservoir, ExhaustedMainDataAbandonsTheFrame)
     frame.gr[0][0].part2_3_length = 0;
     PutLayer3Frame(w, frame, {});
     auto o = OpenBytes(w.Bytes());
-    EXPECT_EQ(o.d->DecodeFrame(), 0);
+    EXPECT_EQ(o.d->DecodeFrame(), CMpegAudioDecoder::FRAME_NOT_USABLE);
     EXPECT_EQ(o.d->m_nMainWritePos, 0);
-    EXPECT_EQ(o.d->DecodeFrame(), 1);
+    EXPECT_EQ(o.d->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
 }
 
 TEST(Layer3Reservoir, RunningIndexesMoveBackByWholeRings)
@@ -235,7 +236,7 @@ TEST(Layer3Reservoir, RunningIndexesMoveBackByWholeRings)
     auto o = OpenBytes(w.Bytes());
     CMpegAudioDecoder& d = *o.d;
     for (int i = 0; i < 30; ++i) {
-        ASSERT_EQ(d.DecodeFrame(), 1) << i;
+        ASSERT_EQ(d.DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << i;
         // The writer moves back with the reader: same store index, comparable numbers.
         EXPECT_EQ((d.m_nMainWritePos - 381 * (i + 1)) % 4096, 0);
         EXPECT_LE(d.m_nMainWritePos, 4096 + 2 * 381);
@@ -266,13 +267,13 @@ TEST(Layer3Reservoir, ReadingBeyondTheStoreIsFoundAfterHundredsOfFrames)
     auto o = OpenBytes(w.Bytes());
     CMpegAudioDecoder& d = *o.d;
     for (int i = 0; i < FRAMES; ++i) {
-        ASSERT_EQ(d.DecodeFrame(), 1) << i;
+        ASSERT_EQ(d.DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << i;
         // All running indexes stay within a few rings of each other and of zero.
         ASSERT_LT(d.m_nMainWritePos, 3 * CMpegAudioDecoder::MAIN_DATA_SIZE) << i;
         ASSERT_GE(d.m_nMainReadPos, 0) << i;
     }
-    EXPECT_EQ(d.DecodeFrame(), 0);
-    EXPECT_EQ(d.DecodeFrame(), 1);
+    EXPECT_EQ(d.DecodeFrame(), CMpegAudioDecoder::FRAME_NOT_USABLE);
+    EXPECT_EQ(d.DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
 }
 
 TEST(Layer3Scalefactors, Mpeg1ScfsiKeepsGranuleZeroGroups)
@@ -307,7 +308,7 @@ TEST(Layer3Scalefactors, Mpeg1ScfsiKeepsGranuleZeroGroups)
     main.AlignZero();
     PutLayer3Frame(w, frame, main.Bytes());
     auto o = OpenBytes(w.Bytes());
-    ASSERT_EQ(o.d->DecodeFrame(), 1);
+    ASSERT_EQ(o.d->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
     const Layer3Scalefactors& sf = o.d->m_scalefac[0];
     for (int band = 0; band < 21; ++band) {
         int n = band < 11 ? 4 : 3;

@@ -297,7 +297,7 @@ TEST(Layer3BandBoundaries, TwentyFourKilohertzBand17EndsAtLine332)
         CTempFile file(w.Bytes());
         auto pDec = std::make_unique<CMpegAudioDecoder>();
         ASSERT_TRUE(pDec->Open(file.Path()));
-        ASSERT_EQ(pDec->DecodeFrame(), 1);
+        ASSERT_EQ(pDec->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
         EXPECT_EQ(pDec->m_scalefac[0].l[17], BAND17_SCALEFACTOR);
         EXPECT_EQ(pDec->m_scalefac[0].l[18], BAND18_SCALEFACTOR);
 

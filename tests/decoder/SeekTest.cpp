@@ -30,7 +30,7 @@ std::vector<Pcm> PlayToEnd(CMpegAudioDecoder& decoder, size_t nLimit = SIZE_MAX)
         const int nResult = decoder.DecodeFrame();
         if (decoder.m_nStreamEnd)
             break;
-        if (nResult == 1)
+        if (nResult == CMpegAudioDecoder::FRAME_DECODED)
             frames.push_back(FramePcm(decoder));
     }
     return frames;

@@ -25,7 +25,7 @@ long long DecodedFrames(const std::string& strPath)
         const int nResult = decoder.DecodeFrame();
         if (decoder.m_nStreamEnd)
             break;
-        nFrames += nResult == 1;
+        nFrames += nResult == CMpegAudioDecoder::FRAME_DECODED;
     }
     return nFrames;
 }

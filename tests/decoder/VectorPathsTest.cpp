@@ -53,7 +53,7 @@ Decoding DecodeWithPath(const std::string& path, int nPath)
         return out;
     }
     for (int n = 0; n < 100000 && !d->m_nStreamEnd; ++n) {
-        if (d->DecodeFrame() != 1)
+        if (d->DecodeFrame() != CMpegAudioDecoder::FRAME_DECODED)
             continue;
         out.pcm.insert(out.pcm.end(), d->m_pcmBuffer, d->m_pcmBuffer + 2 * d->m_nSamples);
         const double* s = &d->m_dSpectrum[0][0][0];

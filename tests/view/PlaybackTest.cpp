@@ -309,7 +309,7 @@ TEST_F(PlaybackTest, AFileWithNoGoodFramePlaysNothingOfTheRefusedOne)
     {
         auto pDecoder = std::make_unique<CMpegAudioDecoder>();
         ASSERT_TRUE(pDecoder->Open(file.Path()));
-        ASSERT_EQ(pDecoder->DecodeFrame(), 0);
+        ASSERT_EQ(pDecoder->DecodeFrame(), CMpegAudioDecoder::FRAME_NOT_USABLE);
         ASSERT_EQ(pDecoder->m_nSamples, 576) << "the frame should leave one granule of PCM";
     }
 
