@@ -23,7 +23,7 @@ constexpr int FRAMES = 64; // spectra replayed in turn
 
 struct SpectrumSnapshot
 {
-    double dLines[2][2][576];
+    double dLines[2][2][SPECTRUM_LINES];
 };
 
 // A frame holding a view of the benchmark's size, with its initial update done and the

@@ -295,7 +295,8 @@ void FillWindowLanes(const double* pEven, const double* pOdd, double (&winLanes)
 
 // Reorders the lines of short blocks into (window-interleaved) sub-band order and reduces the
 // aliasing between adjacent long-block sub-bands. xr is left unchanged.
-void CMpegAudioDecoder::ReorderAntialias(const double xr[576], double hy[576], int gr, int ch)
+void CMpegAudioDecoder::ReorderAntialias(const double xr[GRANULE_LINES], double hy[GRANULE_LINES],
+                                         int gr, int ch)
 {
     const GranuleInfo& gi = m_sideInfo.ch[ch].gr[gr];
     const bool bShort = IsShortBlock(gi);
@@ -411,7 +412,7 @@ void CMpegAudioDecoder::ImdctShort(const double in[18], const double prev[18], d
 
 // Transforms the 32 sub-bands of one granule and channel into s_dHybridOut[ch], overlapping with
 // the half of m_dOverlap that the previous granule of this channel wrote and filling the other.
-void CMpegAudioDecoder::HybridFilterbank(const double hy[576], int gr, int ch)
+void CMpegAudioDecoder::HybridFilterbank(const double hy[GRANULE_LINES], int gr, int ch)
 {
     const int nHalf = s_nOverlapHalf[ch];
     const double* pPrev = m_dOverlap[nHalf][ch];
@@ -425,7 +426,7 @@ void CMpegAudioDecoder::HybridFilterbank(const double hy[576], int gr, int ch)
     // The long transform of a sub-band whose 18 lines are all zero is zero: its output is the
     // stored overlap and its new overlap is zero. Coded spectra usually end well below the top
     // sub-band, so the sub-bands above the last non-zero line skip the transform.
-    int nLines = 576;
+    int nLines = GRANULE_LINES;
     while (nLines > 0 && hy[nLines - 1] == 0.0) {
         --nLines;
     }

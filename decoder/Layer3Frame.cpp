@@ -46,8 +46,8 @@ void CMpegAudioDecoder::DecodeLayer3()
     m_nSpectrumGranules = m_nGranules;
     m_nSpectrumChannels = m_nChannels;
 
-    double xr[2][576];
-    double lr[2][576];
+    double xr[2][GRANULE_LINES];
+    double lr[2][GRANULE_LINES];
     for (int gr = 0; gr < m_nGranules; ++gr) {
         for (int ch = 0; ch < m_nChannels; ++ch) {
             int nPart2Start = m_nMainBitsRead;
@@ -67,7 +67,7 @@ void CMpegAudioDecoder::DecodeLayer3()
         }
         // Only joint stereo with mid/side or intensity coding changes the lines; otherwise the
         // decoded lines are left and right already.
-        const double(*pLr)[576] = xr;
+        const double(*pLr)[GRANULE_LINES] = xr;
         if (m_nChannels == 2 && m_nMode == 1 && (m_nModeExt & 3) != 0) {
             ProcessStereo(xr, lr, gr);
             pLr = lr;
@@ -78,7 +78,7 @@ void CMpegAudioDecoder::DecodeLayer3()
             double* hy = m_dSpectrum[gr][ch];
             ReorderAntialias(pLr[ch], hy, gr, ch);
             if (m_nChannels == 1)
-                std::memcpy(m_dSpectrum[gr][1], hy, 576 * sizeof(double));
+                std::memcpy(m_dSpectrum[gr][1], hy, GRANULE_LINES * sizeof(double));
             HybridFilterbank(hy, gr, ch);
         }
         for (int slot = 0; slot < 18; ++slot) {

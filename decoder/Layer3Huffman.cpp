@@ -15,11 +15,8 @@ namespace {
 // reads the same byte there (the trees are byte arrays, so a long forward step is a chain).
 constexpr int CHAINED_STEP = 250;
 
-// Lines of one granule and channel.
-constexpr int GRANULE_LINES = 576;
-
 // A count1 quadruple fills four lines; the last one that fits starts here.
-constexpr int LAST_QUAD_START = GRANULE_LINES - 4;
+constexpr int LAST_QUAD_START = CMpegAudioDecoder::GRANULE_LINES - 4;
 
 // Stuffing bits are dropped in pieces no longer than this, so each read stays within an int.
 constexpr int STUFFING_PIECE = 16;
@@ -408,7 +405,7 @@ void CMpegAudioDecoder::HuffmanDecodeBitwise(const HuffTable& h, int& x, int& y,
 // factors into m_nQuant, leaves the reader exactly at the end of the channel's part 2/3 and then
 // requantises into xr. part2Start is the reader's bit count before the scale factors were read.
 // When the main data run out, m_nLayer3Error is set and xr is left untouched.
-void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[576], int gr, int ch)
+void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES], int gr, int ch)
 {
     const GranuleInfo& g = m_sideInfo.ch[ch].gr[gr];
     const int* pLong = SfbBounds();

@@ -35,7 +35,6 @@ constexpr unsigned POW43_DIRECT = 128;
 // The sampled table ends here; a magnitude from here on gives 0. The largest legal one is 8206.
 constexpr unsigned POW43_END = 8212;
 
-constexpr int GRANULE_LINES = 576;
 constexpr int MIXED_LONG_LINES = 36; // sub-bands 0 and 1 of a mixed block are coded long
 
 } // namespace
@@ -64,7 +63,7 @@ double CMpegAudioDecoder::Pow43(int a) const
 // scale-factor band at a time, so that the factor of a band (and, in short bands, of each of its
 // three windows, which follow one another) is formed once; a mixed block has long bands up to
 // line 36 and short bands from there on.
-void CMpegAudioDecoder::RequantiseSpectrum(double xr[576], int gr, int ch)
+void CMpegAudioDecoder::RequantiseSpectrum(double xr[GRANULE_LINES], int gr, int ch)
 {
     const GranuleInfo& g = m_sideInfo.ch[ch].gr[gr];
     const Layer3Scalefactors& sf = m_scalefac[ch];

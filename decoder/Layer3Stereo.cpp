@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int GRANULE_LINES = 576;
-
 // Marks a line that is not intensity coded.
 constexpr int NO_INTENSITY = -1;
 
@@ -23,10 +21,10 @@ constexpr double MS_SCALE = 0.707106782373095;
 // Per-line intensity state of one granule: the position and the factors that go with it.
 struct IntensityLines
 {
-    int16_t nPos[GRANULE_LINES];
-    double dRatio[GRANULE_LINES]; // MPEG-1: tan of the position angle
-    double dK0[GRANULE_LINES];    // lower sampling frequencies: left factor
-    double dK1[GRANULE_LINES];    // lower sampling frequencies: right factor
+    int16_t nPos[CMpegAudioDecoder::GRANULE_LINES];
+    double dRatio[CMpegAudioDecoder::GRANULE_LINES]; // MPEG-1: tan of the position angle
+    double dK0[CMpegAudioDecoder::GRANULE_LINES];    // lower sampling frequencies: left factor
+    double dK1[CMpegAudioDecoder::GRANULE_LINES];    // lower sampling frequencies: right factor
 };
 
 } // namespace
@@ -34,7 +32,8 @@ struct IntensityLines
 // Intensity factors of the lower sampling frequencies for position p at line i: an odd position
 // attenuates the left channel, an even one the right, by the step io = 2^(-1/4) (ioSel 1) or
 // 2^(-1/2) (ioSel 0) per two positions.
-void CMpegAudioDecoder::LsfIntensityFactors(int p, int ioSel, int i, double k0[576], double k1[576])
+void CMpegAudioDecoder::LsfIntensityFactors(int p, int ioSel, int i, double k0[GRANULE_LINES],
+                                            double k1[GRANULE_LINES])
 {
     const double* pRow = m_dLsfIntensity[ioSel & 1];
     if (p == 0) {
@@ -53,7 +52,8 @@ void CMpegAudioDecoder::LsfIntensityFactors(int p, int ioSel, int i, double k0[5
 // may carry mid/side lines and, above the highest line the right channel still codes, intensity
 // lines whose right-channel scale factors hold the intensity positions; the left channel then
 // carries the sum signal. A single-channel stream passes through with lr[1] zero.
-void CMpegAudioDecoder::ProcessStereo(const double xr[2][576], double lr[2][576], int gr)
+void CMpegAudioDecoder::ProcessStereo(const double xr[2][GRANULE_LINES],
+                                      double lr[2][GRANULE_LINES], int gr)
 {
     const bool bMs = m_nMode == 1 && (m_nModeExt & 2) != 0;
     const bool bIntensity = m_nMode == 1 && (m_nModeExt & 1) != 0;

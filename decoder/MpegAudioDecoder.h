@@ -94,6 +94,8 @@ public:
     static constexpr int INBUF_SIZE = 4096;
     static constexpr int MAX_PATH_BYTES = 10000; // Open refuses paths of this length or longer
     static constexpr int MAIN_DATA_SIZE = 4096;
+    // Spectral lines per granule and channel: 32 sub-bands of 18 lines.
+    static constexpr int GRANULE_LINES = 576;
     // Rows per synthesis column: 17 values and padding, so that every column starts on a
     // 64-byte boundary and the widest vectors load rows 0..7 and 8..15 without splitting a line.
     static constexpr int SYNTH_ROWS = 24;
@@ -254,22 +256,23 @@ public:
     void HuffmanDecode(const HuffTable& h, int& x, int& y, int& v, int& w);
     // The tree walk that reads one bit per step; the reference for HuffmanDecode.
     void HuffmanDecodeBitwise(const HuffTable& h, int& x, int& y, int& v, int& w);
-    void DecodeSpectrum(int part2Start, double xr[576], int gr, int ch);
+    void DecodeSpectrum(int part2Start, double xr[GRANULE_LINES], int gr, int ch);
     // Second stage of DecodeSpectrum: m_nQuant of (gr, ch) into xr.
-    void RequantiseSpectrum(double xr[576], int gr, int ch);
+    void RequantiseSpectrum(double xr[GRANULE_LINES], int gr, int ch);
     double Pow43(int a) const;
-    void ProcessStereo(const double xr[2][576], double lr[2][576], int gr);
-    void LsfIntensityFactors(int p, int ioSel, int i, double k0[576], double k1[576]);
+    void ProcessStereo(const double xr[2][GRANULE_LINES], double lr[2][GRANULE_LINES], int gr);
+    void LsfIntensityFactors(int p, int ioSel, int i, double k0[GRANULE_LINES],
+                             double k1[GRANULE_LINES]);
 
     // ---- Layer III reordering, alias reduction, hybrid filterbank ----
-    void ReorderAntialias(const double xr[576], double hy[576], int gr, int ch);
+    void ReorderAntialias(const double xr[GRANULE_LINES], double hy[GRANULE_LINES], int gr, int ch);
     void ImdctLong(double in[18], const double prev[18], double next[18], const double win[36],
                    double* out);
     void ImdctShort(const double in[18], const double prev[18], double next[18],
                     const double win[36], double* out);
     // Selects the overlap halves of ch and transforms all 32 sub-bands of hy into
     // s_dHybridOut[ch].
-    void HybridFilterbank(const double hy[576], int gr, int ch);
+    void HybridFilterbank(const double hy[GRANULE_LINES], int gr, int ch);
 
     // ---- Vector paths of the synthesis and the hybrid filterbank ----
     // Each path works on vectors of another width; every output value is formed by the same
@@ -324,13 +327,13 @@ public:
     int16_t m_pcmBuffer[2 * 1152]; // interleaved left, right
 
     // Layer III lines kept for the view: [granule][channel][18 * sb + k].
-    double m_dSpectrum[2][2][576];
+    double m_dSpectrum[2][2][GRANULE_LINES];
     int m_nSpectrumGranules;
     int m_nSpectrumChannels;
 
     // Layer III working state and filter state.
-    int m_nQuant[576];
-    double m_dOverlap[2][2][576]; // [half][channel][18 * sb + i]
+    int m_nQuant[GRANULE_LINES];
+    double m_dOverlap[2][2][GRANULE_LINES]; // [half][channel][18 * sb + i]
     // [channel][table][column][row]: each column holds one call's 17 matrixing values in a
     // contiguous run (row 17 is padding), so the windowing reads neighbouring rows together.
     alignas(64) double m_dSynthBuf[2][2][16][SYNTH_ROWS];

@@ -29,7 +29,7 @@ double LevelDb(double dEnergy)
 }
 
 // Level of line i over both granule slots.
-double CombinedLevel(const double (&spectrum)[2][2][576], int ch, int i)
+double CombinedLevel(const double (&spectrum)[2][2][SPECTRUM_LINES], int ch, int i)
 {
     const double a = spectrum[1][ch][i];
     const double b = spectrum[0][ch][i];
@@ -199,7 +199,7 @@ void CVirelmoView::DrawSonogram(const PaintArea& area)
     pDC->ScrollDC(0, -1, &area.rc, &area.rc, nullptr, nullptr);
     const int nChannels = area.nChannels;
     for (int ch = 0; ch < nChannels; ++ch) {
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < SPECTRUM_LINES; ++i) {
             const double L = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
             pDC->SetPixelV(ColumnOfLine(area.xMid, ch, i), area.yBottom,
                            ColourFromLevel(Brightness(*this, L, i), ch));
@@ -238,7 +238,7 @@ void CVirelmoView::DrawBonfireSonogram(const PaintArea& area)
     DrawTopStep(area);
     const int nChannels = area.nChannels;
     for (int ch = 0; ch < nChannels; ++ch) {
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < SPECTRUM_LINES; ++i) {
             const double L = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
             SelectPen(area, ColourFromLevel(Brightness(*this, L, i), ch));
             const int x = ColumnOfLine(area.xMid, ch, i);
@@ -269,13 +269,13 @@ void CVirelmoView::DrawBonfire(const PaintArea& area)
         PaddedLines g0;
         PaddedLines g1;
         g0[0] = g1[0] = g0[577] = g1[577] = 0.0;
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < SPECTRUM_LINES; ++i) {
             g0[i + 1] = std::fabs(m_decoder.m_dSpectrum[0][ch][i]);
             g1[i + 1] = std::fabs(m_decoder.m_dSpectrum[1][ch][i]);
         }
-        const double* G0 = g0 + 1; // G0[-1] .. G0[576]
+        const double* G0 = g0 + 1; // G0[-1] .. G0[SPECTRUM_LINES]
         const double* G1 = g1 + 1;
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < SPECTRUM_LINES; ++i) {
             if (!(G0[i - 1] < G0[i] && G0[i + 1] < G0[i]))
                 continue;
             int j = i;
@@ -320,10 +320,10 @@ void CVirelmoView::DrawSmallBonfire(const PaintArea& area)
         // Combined levels; entry i + 1 is line i, the ends are silence (minus infinity).
         PaddedLines levels;
         levels[0] = levels[577] = MINUS_INFINITY;
-        for (int i = 0; i < 576; ++i)
+        for (int i = 0; i < SPECTRUM_LINES; ++i)
             levels[i + 1] = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
         const double* L = levels + 1;
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < SPECTRUM_LINES; ++i) {
             const COLORREF cr = ColourFromLevel(Brightness(*this, L[i], i), ch);
             if (cr == 0)
                 continue; // only with a black background: quiet lines leave the row alone
@@ -430,7 +430,7 @@ void CVirelmoView::DrawBetweenSonograms(const PaintArea& area)
             ScrollHalfOutward(area, ch);
             const int x = ch == 1 ? area.xMid : area.xMid - 1;
             // Lines above the top row would be clipped anyway.
-            const int nLines = std::min(576, area.yBottom + 1);
+            const int nLines = std::min(SPECTRUM_LINES, area.yBottom + 1);
             for (int i = 0; i < nLines; ++i) {
                 const double x2 = m_decoder.m_dSpectrum[k][ch][i] * m_decoder.m_dSpectrum[k][ch][i];
                 const COLORREF cr = ColourFromLevel(Brightness(*this, LevelDb(x2), i), ch);

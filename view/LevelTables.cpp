@@ -48,7 +48,7 @@ void CVirelmoView::OnResetLevels()
     m_dGreenWeight[0] = 0.0;
     m_dBlueWeight[0] = 0.0;
     const double dLn2 = std::log(2.0);
-    for (int i = 1; i < 576; ++i) {
+    for (int i = 1; i < SPECTRUM_LINES; ++i) {
         const double f = i * m_dSampleRate * LINE_SPACING;
         const double s = 12 * std::log(f * INV_110_HZ) / dLn2; // semitones above 110 Hz
         double dRed = 0.0;
@@ -74,7 +74,7 @@ void CVirelmoView::OnResetLevels()
     // upper partials of real sounds still show.
     m_dUpperLevel[0] = 0.0;
     m_dLowerLevel[0] = -LEVEL_RANGE_DB;
-    for (int i = 1; i < 576; ++i) {
+    for (int i = 1; i < SPECTRUM_LINES; ++i) {
         const double f = i * m_dSampleRate * LINE_SPACING;
         const double dUpper = f < 440 ? 0.0 : -12 * std::log(f * INV_440_HZ) / dLn2;
         m_dUpperLevel[i] = dUpper;
@@ -90,7 +90,7 @@ void CVirelmoView::OnResetLevels()
 
 void CVirelmoView::OnUpperLevelUp()
 {
-    for (int i = 0; i < 576; ++i) {
+    for (int i = 0; i < SPECTRUM_LINES; ++i) {
         m_dUpperLevel[i] += LEVEL_STEP_DB;
         if (m_dUpperLevel[i] - MIN_LEVEL_GAP_DB < m_dLowerLevel[i])
             m_dLowerLevel[i] = m_dUpperLevel[i] - MIN_LEVEL_GAP_DB;
@@ -99,7 +99,7 @@ void CVirelmoView::OnUpperLevelUp()
 
 void CVirelmoView::OnUpperLevelDown()
 {
-    for (int i = 0; i < 576; ++i) {
+    for (int i = 0; i < SPECTRUM_LINES; ++i) {
         m_dUpperLevel[i] -= LEVEL_STEP_DB;
         if (m_dUpperLevel[i] - MIN_LEVEL_GAP_DB < m_dLowerLevel[i])
             m_dLowerLevel[i] = m_dUpperLevel[i] - MIN_LEVEL_GAP_DB;
@@ -108,7 +108,7 @@ void CVirelmoView::OnUpperLevelDown()
 
 void CVirelmoView::OnLowerLevelUp()
 {
-    for (int i = 0; i < 576; ++i) {
+    for (int i = 0; i < SPECTRUM_LINES; ++i) {
         m_dLowerLevel[i] += LEVEL_STEP_DB;
         if (m_dUpperLevel[i] - MIN_LEVEL_GAP_DB < m_dLowerLevel[i])
             m_dUpperLevel[i] = m_dLowerLevel[i] + MIN_LEVEL_GAP_DB;
@@ -117,7 +117,7 @@ void CVirelmoView::OnLowerLevelUp()
 
 void CVirelmoView::OnLowerLevelDown()
 {
-    for (int i = 0; i < 576; ++i) {
+    for (int i = 0; i < SPECTRUM_LINES; ++i) {
         m_dLowerLevel[i] -= LEVEL_STEP_DB;
         if (m_dUpperLevel[i] - MIN_LEVEL_GAP_DB < m_dLowerLevel[i])
             m_dUpperLevel[i] = m_dLowerLevel[i] + MIN_LEVEL_GAP_DB;

@@ -44,7 +44,7 @@ int Component(double dValue)
 
 void CVirelmoView::AnalyseSpectrum()
 {
-    const double(&spectrum)[2][2][576] = m_decoder.m_dSpectrum;
+    const double(&spectrum)[2][2][SPECTRUM_LINES] = m_decoder.m_dSpectrum;
     for (int ch = 0; ch < 2; ++ch) {
         m_dPrevTotalLevel[ch] = m_dTotalLevel[ch];
 
@@ -53,7 +53,7 @@ void CVirelmoView::AnalyseSpectrum()
         double dTotal = 0.0;
         double dBand[3] = {0.0, 0.0, 0.0};
         for (int gr = 0; gr < 2; ++gr) {
-            for (int i = 1; i < 576; ++i) { // line 0 is nearly DC and left out
+            for (int i = 1; i < SPECTRUM_LINES; ++i) { // line 0 is nearly DC and left out
                 const double x = spectrum[gr][ch][i];
                 const double e = x * x;
                 dTotal += e;

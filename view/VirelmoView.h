@@ -39,7 +39,9 @@ constexpr int VIEW_BETWEEN_SONOGRAMS = 6;
 constexpr int PCM_BUFFER_COUNT = 10;
 constexpr int PCM_BUFFER_BYTES = 4608;                               // one 1152-pair frame
 constexpr int PCM_BLOCK_BYTES = PCM_BUFFER_COUNT * PCM_BUFFER_BYTES; // 46080
-constexpr int MAX_DRAW_WIDTH = 1152; // two channels of 576 lines side by side
+// Spectral lines per granule and channel, as the decoder gives them.
+constexpr int SPECTRUM_LINES = CMpegAudioDecoder::GRANULE_LINES;
+constexpr int MAX_DRAW_WIDTH = 2 * SPECTRUM_LINES; // two channels' lines side by side
 
 // Multiplies nSamples 16-bit samples by nGain / 65536 (0 .. 65536), rounding to the nearest;
 // leaves them untouched at 65536.
@@ -235,11 +237,11 @@ public:
     short* m_pPcmBlock;
     short* m_pPcmBuf[PCM_BUFFER_COUNT];
     double m_dSampleRate;
-    double m_dUpperLevel[576];
-    double m_dLowerLevel[576];
-    double m_dRedWeight[576];
-    double m_dGreenWeight[576];
-    double m_dBlueWeight[576];
+    double m_dUpperLevel[SPECTRUM_LINES];
+    double m_dLowerLevel[SPECTRUM_LINES];
+    double m_dRedWeight[SPECTRUM_LINES];
+    double m_dGreenWeight[SPECTRUM_LINES];
+    double m_dBlueWeight[SPECTRUM_LINES];
     double m_dTotalLevel[2];
     double m_dPrevTotalLevel[2];
     double m_dBandLevel[3][2]; // [band][channel], band order red, green, blue

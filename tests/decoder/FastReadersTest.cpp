@@ -551,7 +551,7 @@ TEST(FastReaders, SpectrumDecodingMatchesTheBitwiseWalk)
         g.count1table_select = static_cast<int>(rng() % 2);
         g.part2_3_length = static_cast<int>(rng() % 5000);
         const int nSamplingIndex = static_cast<int>(rng() % 3);
-        double xr[2][576];
+        double xr[2][CMpegAudioDecoder::GRANULE_LINES];
         CMpegAudioDecoder* decoders[2] = {fast.get(), simple.get()};
         for (int k = 0; k < 2; ++k) {
             CMpegAudioDecoder& d = *decoders[k];

@@ -51,7 +51,7 @@ TEST(FuzzRegressions, ShortScaleFactor31TakesItsOwnFactor)
     for (int& q : d->m_nQuant)
         q = 0;
     d->m_nQuant[0] = 1;
-    double xr[576];
+    double xr[CMpegAudioDecoder::GRANULE_LINES];
     d->RequantiseSpectrum(xr, 0, 0);
     EXPECT_DOUBLE_EQ(xr[0], std::ldexp(1.0, -31));
 }

@@ -233,7 +233,8 @@ const SampleRow ROWS[] = {
 
 // Fills xr with line codes of short blocks: 1000 (win + 1) + f for window win and short
 // frequency f, in the decoded order (per band: window 0's lines, window 1's, window 2's).
-void FillShortCodes(const SampleRow& row, int nFirstBand, double xr[576])
+void FillShortCodes(const SampleRow& row, int nFirstBand,
+                    double xr[CMpegAudioDecoder::GRANULE_LINES])
 {
     for (int b = nFirstBand; b < 13; ++b) {
         const int w = row.s[b + 1] - row.s[b];
@@ -266,10 +267,10 @@ TEST(ReorderAntialias, ShortBlocksInterleaveWindowsWithoutAliasReduction)
         pDec->m_nId = row.nId;
         pDec->m_nSamplingIndex = row.nSamplingIndex;
         SetBlock(*pDec, 1, 0, 1, 2, 0);
-        double xr[576];
-        double hy[576];
+        double xr[CMpegAudioDecoder::GRANULE_LINES];
+        double hy[CMpegAudioDecoder::GRANULE_LINES];
         FillShortCodes(row, 0, xr);
-        double xrCopy[576];
+        double xrCopy[CMpegAudioDecoder::GRANULE_LINES];
         std::memcpy(xrCopy, xr, sizeof(xr));
         pDec->ReorderAntialias(xr, hy, 1, 0);
         // Window win's short line f now sits at 3 f + win: 18 sb + 3 k + win with f = 6 sb + k.
@@ -292,10 +293,10 @@ TEST(ReorderAntialias, MixedBlocksKeepLongPartAndReduceOnlyItsBoundary)
         SetBlock(*pDec, 0, 1, 1, 2, 1);
         std::mt19937 rng(7);
         const std::vector<double> low = RandomVector(rng, 36);
-        double xr[576];
+        double xr[CMpegAudioDecoder::GRANULE_LINES];
         std::memcpy(xr, low.data(), 36 * sizeof(double));
         FillShortCodes(row, 3, xr);
-        double hy[576];
+        double hy[CMpegAudioDecoder::GRANULE_LINES];
         pDec->ReorderAntialias(xr, hy, 0, 1);
 
         double expectedLow[36];
@@ -340,9 +341,9 @@ TEST(ReorderAntialias, LongBlocksReduceAll31Boundaries)
         for (int sb = 1; sb < 32; ++sb) {
             ReferenceButterfly(expected.data(), sb);
         }
-        double hy[576];
+        double hy[CMpegAudioDecoder::GRANULE_LINES];
         pDec->ReorderAntialias(xr.data(), hy, 1, 1);
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
             ASSERT_NEAR(hy[i], expected[i], 1e-15)
                 << "wsf " << c.wsf << " bt " << c.bt << " mixed " << c.mixed << " line " << i;
         }
@@ -455,7 +456,7 @@ TEST(HybridFilterbank, HalfSelectorFlipsPerCallAndChannel)
         EXPECT_EQ(CMpegAudioDecoder::s_nOverlapHalf[0], 1 - h0);
     }
     for (int half = 0; half < 2; ++half) {
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
             ASSERT_EQ(pDec->m_dOverlap[half][0][i], overlap0[(half * 2 + 0) * 576 + i]);
         }
     }

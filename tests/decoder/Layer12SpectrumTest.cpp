@@ -27,10 +27,10 @@ class CLayer3Inverse
 public:
     CLayer3Inverse() : m_pDec(std::make_unique<CMpegAudioDecoder>()) {}
 
-    void AddGranule(const double lines[2][576])
+    void AddGranule(const double lines[2][CMpegAudioDecoder::GRANULE_LINES])
     {
         for (int ch = 0; ch < 2; ++ch) {
-            double hy[576];
+            double hy[CMpegAudioDecoder::GRANULE_LINES];
             std::memcpy(hy, lines[ch], sizeof(hy));
             m_pDec->HybridFilterbank(hy, 0, ch);
             for (int t = 0; t < GRANULE; ++t) {

@@ -63,9 +63,9 @@ protected:
         g.region0_count = 7;
         g.region1_count = 7;
         d.m_scalefac[0] = Layer3Scalefactors{};
-        for (int i = 0; i < 576; ++i)
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i)
             d.m_nQuant[i] = 7; // stale values that every call must overwrite
-        for (int i = 0; i < 576; ++i)
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i)
             m_dXr[i] = 123.0;
     }
 
@@ -87,7 +87,7 @@ protected:
     GranuleInfo& Granule() { return m_pDec->m_sideInfo.ch[0].gr[0]; }
 
     std::unique_ptr<CMpegAudioDecoder> m_pDec;
-    double m_dXr[576];
+    double m_dXr[CMpegAudioDecoder::GRANULE_LINES];
 };
 
 // ---- Single code words ----
@@ -238,7 +238,7 @@ TEST_F(Layer3HuffmanTest, SelectsTheTableOfEachRegion)
             ASSERT_EQ(m_pDec->m_nLayer3Error, 0);
             EXPECT_EQ(m_pDec->m_nMainBitsRead, g.part2_3_length);
             int nWrong = 0;
-            for (int i = 0; i < 576; ++i) {
+            for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
                 bool bInRegion = i >= nBounds[nRegion] && i < nBounds[nRegion + 1];
                 int nExpected = bInRegion && i % 2 == 0 ? 1 : 0;
                 if (m_pDec->m_nQuant[i] != nExpected && nWrong++ < 3)
@@ -262,7 +262,7 @@ TEST_F(Layer3HuffmanTest, EmptyPartReadsNoHuffmanBits)
     m_pDec->DecodeSpectrum(0, m_dXr, 0, 0);
     EXPECT_EQ(m_pDec->m_nLayer3Error, 0);
     EXPECT_EQ(m_pDec->m_nMainBitsRead, 5);
-    for (int i = 0; i < 576; ++i) {
+    for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
         ASSERT_EQ(m_pDec->m_nQuant[i], 0) << i;
         ASSERT_EQ(m_dXr[i], 0.0) << i;
     }
@@ -319,7 +319,7 @@ TEST_F(Layer3HuffmanTest, Count1RegionEndsExactlyAtTheEndOfThePart)
     const int nExpected[10] = {1, 0, -1, 0, 1, -1, 1, 0, 0, 0};
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(m_pDec->m_nQuant[i], nExpected[i]) << i;
-    for (int i = 10; i < 576; ++i)
+    for (int i = 10; i < CMpegAudioDecoder::GRANULE_LINES; ++i)
         ASSERT_EQ(m_pDec->m_nQuant[i], 0) << i;
     // Requantised with gain 1: the lines are the values themselves.
     EXPECT_EQ(m_dXr[0], 1.0);
@@ -356,7 +356,7 @@ TEST_F(Layer3HuffmanTest, QuadrupleRunningPastTheEndIsDroppedAndTheReaderSetBack
 
         ASSERT_EQ(m_pDec->m_nLayer3Error, 0);
         EXPECT_EQ(m_pDec->m_nMainBitsRead, c.nEnd);
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
             int nQuad = i / 4;
             int nExpected = i % 4 == 0 && nQuad < c.nKept ? (nQuad % 2 == 0 ? 1 : -1) : 0;
             ASSERT_EQ(m_pDec->m_nQuant[i], nExpected) << i;
@@ -388,7 +388,7 @@ TEST_F(Layer3HuffmanTest, PairsRunningPastTheEndAreDropped)
 
         ASSERT_EQ(m_pDec->m_nLayer3Error, 0);
         EXPECT_EQ(m_pDec->m_nMainBitsRead, c.nEnd);
-        for (int i = 0; i < 576; ++i)
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i)
             ASSERT_EQ(m_pDec->m_nQuant[i], i < c.nKeptLines && i % 2 == 0 ? 1 : 0) << i;
         EXPECT_EQ(m_pDec->GetMainBits(5), BitsAt(bits, c.nEnd, 5));
     }
@@ -413,7 +413,7 @@ TEST_F(Layer3HuffmanTest, SkipsStuffingToTheEndOfThePart)
     EXPECT_EQ(m_pDec->m_nMainBitsRead, Granule().part2_3_length);
     EXPECT_EQ(m_pDec->m_nQuant[0], -1);
     EXPECT_EQ(m_dXr[0], -1.0);
-    for (int i = 1; i < 576; ++i)
+    for (int i = 1; i < CMpegAudioDecoder::GRANULE_LINES; ++i)
         ASSERT_EQ(m_pDec->m_nQuant[i], 0) << i;
     EXPECT_EQ(m_pDec->GetMainBits(8), 0xA5);
 }
@@ -446,7 +446,7 @@ TEST_F(Layer3HuffmanTest, ExhaustedMainDataStopsWithError1)
         m_pDec->DecodeSpectrum(0, m_dXr, 0, 0);
 
         EXPECT_EQ(m_pDec->m_nLayer3Error, 1);
-        for (int i = 0; i < 576; ++i)
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i)
             ASSERT_EQ(m_dXr[i], 123.0) << i;
         // Later reads return nothing.
         EXPECT_EQ(m_pDec->GetMainBits(8), 0);

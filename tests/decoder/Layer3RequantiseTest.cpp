@@ -136,7 +136,7 @@ protected:
     }
 
     std::unique_ptr<CMpegAudioDecoder> m_pDec;
-    double m_dXr[576];
+    double m_dXr[CMpegAudioDecoder::GRANULE_LINES];
 };
 
 // Examples worked out by hand; the expected factor is 2^(quarters / 4).
@@ -184,7 +184,7 @@ TEST_F(Layer3RequantiseTest, FactorExamples)
     for (const FactorCase& c : FACTOR_CASES) {
         SCOPED_TRACE(c.name);
         Setup(c.nId, c.nSamplingIndex, c.shape, c.nGain, c.nScale, c.nPreflag);
-        for (int i = 0; i < 576; ++i)
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i)
             m_pDec->m_nQuant[i] = 0;
         m_pDec->m_nQuant[c.nLine] = c.q;
 
@@ -192,7 +192,7 @@ TEST_F(Layer3RequantiseTest, FactorExamples)
 
         double dMagnitude = Pow43Exact(std::abs(c.q)) * std::pow(2.0, c.nQuarters / 4.0);
         EXPECT_DOUBLE_EQ(m_dXr[c.nLine], c.q < 0 ? -dMagnitude : dMagnitude);
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
             if (i != c.nLine) {
                 ASSERT_EQ(m_dXr[i], 0.0) << i;
             }
@@ -220,7 +220,7 @@ TEST_F(Layer3RequantiseTest, EveryLineTakesTheFactorOfItsBandAndWindow)
             SCOPED_TRACE("id " + std::to_string(row[0]) + ", sampling index " +
                          std::to_string(row[1]) + ", shape " + std::to_string(shape));
             Setup(row[0], row[1], shape, nGain, nScale, nPreflag);
-            for (int i = 0; i < 576; ++i)
+            for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i)
                 m_pDec->m_nQuant[i] = i % 7 - 3;
 
             m_pDec->RequantiseSpectrum(m_dXr, 0, 0);
@@ -228,7 +228,7 @@ TEST_F(Layer3RequantiseTest, EveryLineTakesTheFactorOfItsBandAndWindow)
             const int* L = s_sfbBounds[3 * row[0] + row[1]];
             const int* S = L + 23;
             int nWrong = 0;
-            for (int i = 0; i < 576; ++i) {
+            for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
                 int nQuarters = nGain - 210;
                 if (shape == SHORT || (shape == MIXED && i >= 36)) {
                     int b = 0;

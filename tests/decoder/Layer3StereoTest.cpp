@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         m_pDec = std::make_unique<CMpegAudioDecoder>();
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
             m_dXr[0][i] = 1.0 + (i % 5) * 0.25 - (i % 3 == 0 ? 3.0 : 0.0);
             m_dXr[1][i] = 0.0;
             m_dLr[0][i] = m_dLr[1][i] = 55.0; // must all be overwritten
@@ -111,7 +111,7 @@ protected:
 
     // Positions of long bands from nFirst up to the last band of the long part; nFirst 22 or
     // more gives none.
-    void LongPositions(int nPos[576], int nFirst, int nLastBand)
+    void LongPositions(int nPos[CMpegAudioDecoder::GRANULE_LINES], int nFirst, int nLastBand)
     {
         const int* L = Long();
         const CMpegAudioDecoder& d = *m_pDec;
@@ -129,7 +129,8 @@ protected:
 
     // Positions of short bands 3 or 0 .. 12 in each window from that window's first intensity
     // band.
-    void ShortPositions(int nPos[576], const int nFirst[3], int nLowest)
+    void ShortPositions(int nPos[CMpegAudioDecoder::GRANULE_LINES], const int nFirst[3],
+                        int nLowest)
     {
         const int* S = Short();
         const CMpegAudioDecoder& d = *m_pDec;
@@ -151,12 +152,12 @@ protected:
 
     // Compares lr with the lines as the positions make them: intensity lines from the left
     // channel alone, others left/right or mid/side.
-    void Check(const int nPos[576], double dIo)
+    void Check(const int nPos[CMpegAudioDecoder::GRANULE_LINES], double dIo)
     {
         const CMpegAudioDecoder& d = *m_pDec;
         const bool bMs = (d.m_nModeExt & 2) != 0;
         int nWrong = 0;
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
             double dL, dR;
             double m = m_dXr[0][i];
             double s = m_dXr[1][i];
@@ -184,8 +185,8 @@ protected:
     }
 
     std::unique_ptr<CMpegAudioDecoder> m_pDec;
-    double m_dXr[2][576];
-    double m_dLr[2][576];
+    double m_dXr[2][CMpegAudioDecoder::GRANULE_LINES];
+    double m_dLr[2][CMpegAudioDecoder::GRANULE_LINES];
 };
 
 // ---- Without intensity ----
@@ -197,7 +198,7 @@ TEST_F(Layer3StereoTest, SingleChannelPassesThrough)
     m_pDec->m_nChannels = 1;
     SetRight({10, 20}); // stale data of a second channel must not leak
     m_pDec->ProcessStereo(m_dXr, m_dLr, 0);
-    for (int i = 0; i < 576; ++i) {
+    for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
         ASSERT_EQ(m_dLr[0][i], m_dXr[0][i]) << i;
         ASSERT_EQ(m_dLr[1][i], 0.0) << i;
     }
@@ -227,7 +228,7 @@ TEST_F(Layer3StereoTest, MidSideOnlyInJointStereoWithItsBit)
             EXPECT_EQ(m_dLr[1][575], -2.5 * MS_SCALE);
             EXPECT_EQ(m_dLr[0][0], m_dXr[0][0] * MS_SCALE);
         } else {
-            for (int i = 0; i < 576; ++i) {
+            for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
                 ASSERT_EQ(m_dLr[0][i], m_dXr[0][i]) << i;
                 ASSERT_EQ(m_dLr[1][i], m_dXr[1][i]) << i;
             }
@@ -271,10 +272,10 @@ TEST_F(Layer3StereoTest, Mpeg1LongBlocksIntensityAboveTheHighestRightLine)
 
         m_pDec->ProcessStereo(m_dXr, m_dLr, 0);
 
-        int nPos[576];
+        int nPos[CMpegAudioDecoder::GRANULE_LINES];
         LongPositions(nPos, c.nFirst, 21);
         Check(nPos, 0.0);
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
             ASSERT_TRUE(std::isfinite(m_dLr[0][i]) && std::isfinite(m_dLr[1][i])) << i;
         }
     }
@@ -342,7 +343,7 @@ TEST_F(Layer3StereoTest, ShortAndMixedBlocksIntensityPerWindow)
 
         m_pDec->ProcessStereo(m_dXr, m_dLr, 0);
 
-        int nPos[576];
+        int nPos[CMpegAudioDecoder::GRANULE_LINES];
         if (c.shape == MIXED) {
             int nLastLong = c.nId == 1 ? 7 : 5;
             LongPositions(nPos, c.nLongFirst, nLastLong);
@@ -383,7 +384,7 @@ TEST_F(Layer3StereoTest, LsfLongBlocksUseTheRightChannelsIntensityScale)
 
         m_pDec->ProcessStereo(m_dXr, m_dLr, 0);
 
-        int nPos[576];
+        int nPos[CMpegAudioDecoder::GRANULE_LINES];
         LongPositions(nPos, 6, 21);
         EXPECT_EQ(nPos[48], 7);     // band 7: lines 44..53
         EXPECT_EQ(nPos[210], NONE); // band 15: lines 200..237
@@ -412,8 +413,8 @@ TEST_F(Layer3StereoTest, LsfIntensityFactors)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.p) + ", ioSel " + std::to_string(c.ioSel));
-        double k0[576], k1[576];
-        for (int i = 0; i < 576; ++i)
+        double k0[CMpegAudioDecoder::GRANULE_LINES], k1[CMpegAudioDecoder::GRANULE_LINES];
+        for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i)
             k0[i] = k1[i] = -1.0;
         m_pDec->LsfIntensityFactors(c.p, c.ioSel, 17, k0, k1);
         EXPECT_NEAR(k0[17], c.k0, 1e-15);
@@ -512,8 +513,8 @@ Energies DecodeLsfFrame(const LsfFrame& f)
     auto pDec = std::make_unique<CMpegAudioDecoder>();
     Energies e;
     EXPECT_TRUE(pDec->Open(file.Path()));
-    EXPECT_EQ(pDec->DecodeFrame(), 1);
-    for (int i = 0; i < 576; ++i) {
+    EXPECT_EQ(pDec->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED);
+    for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
         e.dLeft += pDec->m_dSpectrum[0][0][i] * pDec->m_dSpectrum[0][0][i];
         e.dRight += pDec->m_dSpectrum[0][1][i] * pDec->m_dSpectrum[0][1][i];
     }

@@ -32,7 +32,7 @@ double GoldenLine(int gr, int ch, int i)
     double x = 0.0005 / (1 + i);
     const int nFundamental = ch == 0 ? 4 + (p / 4) % 6 : 6 + (p / 3) % 5;
     const double dLoudness = p % 8 < 4 ? 0.5 : 0.25;
-    for (int h = 1; h * nFundamental + 2 < 576; ++h) {
+    for (int h = 1; h * nFundamental + 2 < SPECTRUM_LINES; ++h) {
         const int nPeak = h * nFundamental + (gr == 1 ? h % 3 : 0);
         const double dAmp = dLoudness / h;
         if (i == nPeak)
@@ -386,7 +386,7 @@ TEST_F(DrawingModes, BonfireFlames)
         CTestView view(160, 100);
         view->m_nViewMode = VIEW_BONFIRE;
         view.SetAllLines(0.0);
-        for (int i = 0; i < 576; ++i) {
+        for (int i = 0; i < SPECTRUM_LINES; ++i) {
             view->m_decoder.m_dSpectrum[0][1][i] = i == c.nPeak ? 0.5 : 0.01;
             view->m_decoder.m_dSpectrum[1][1][i] = c.fnSecond(i);
         }

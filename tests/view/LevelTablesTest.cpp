@@ -24,7 +24,7 @@ void ResetForHeader(CVirelmoView& view, int nId, int nSamplingIndex, int nMpeg25
 // First line at or above 440 Hz (where the upper level starts to fall).
 int FirstBelowFullBrightness(const CVirelmoView& view)
 {
-    for (int i = 1; i < 576; ++i)
+    for (int i = 1; i < SPECTRUM_LINES; ++i)
         if (view.m_dUpperLevel[i] < 0)
             return i;
     return -1;
@@ -32,7 +32,7 @@ int FirstBelowFullBrightness(const CVirelmoView& view)
 
 int FirstWithGreen(const CVirelmoView& view)
 {
-    for (int i = 1; i < 576; ++i)
+    for (int i = 1; i < SPECTRUM_LINES; ++i)
         if (view.m_dGreenWeight[i] > 0)
             return i;
     return -1;
@@ -40,7 +40,7 @@ int FirstWithGreen(const CVirelmoView& view)
 
 int FirstWithoutRed(const CVirelmoView& view)
 {
-    for (int i = 1; i < 576; ++i)
+    for (int i = 1; i < SPECTRUM_LINES; ++i)
         if (view.m_dRedWeight[i] == 0)
             return i;
     return -1;
@@ -48,7 +48,7 @@ int FirstWithoutRed(const CVirelmoView& view)
 
 int FirstAllBlue(const CVirelmoView& view)
 {
-    for (int i = 1; i < 576; ++i)
+    for (int i = 1; i < SPECTRUM_LINES; ++i)
         if (view.m_dBlueWeight[i] == 1.0 && view.m_dGreenWeight[i] == 0.0)
             return i;
     return -1;
@@ -91,7 +91,7 @@ TEST_F(LevelTables, TellingRowsAt44100)
 TEST_F(LevelTables, EveryLineHasTheResetShape)
 {
     CTestView view(160, 100);
-    for (int i = 0; i < 576; ++i) {
+    for (int i = 0; i < SPECTRUM_LINES; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(view->m_dLowerLevel[i], view->m_dUpperLevel[i] - 80.0);
         EXPECT_LE(view->m_dUpperLevel[i], 0.0);
@@ -182,7 +182,7 @@ TEST_F(LevelTables, ReservedRateKeepsThePreviousRate)
     EXPECT_EQ(view->m_dSampleRate, 48000);
     EXPECT_EQ(view->m_dPeakDecay, 3456 / 48000.0);
     EXPECT_EQ(view->m_dUpperLevel[1], 0.0); // the level step is still discarded
-    for (int i = 0; i < 576; ++i) {
+    for (int i = 0; i < SPECTRUM_LINES; ++i) {
         ASSERT_TRUE(std::isfinite(view->m_dUpperLevel[i])) << i;
         ASSERT_TRUE(
             std::isfinite(view->m_dRedWeight[i] + view->m_dGreenWeight[i] + view->m_dBlueWeight[i]))
@@ -273,7 +273,7 @@ TEST_F(LevelTables, LevelCommandsKeepOneDecibelApart)
         EXPECT_EQ(view->m_dLowerLevel[1], c.dLower);
         // Every line starts 80 dB apart, so every line behaves alike relative to its start.
         EXPECT_NEAR(view->m_dUpperLevel[575] - dUpper575, c.dUpper, 1e-9);
-        for (int i = 0; i < 576; ++i)
+        for (int i = 0; i < SPECTRUM_LINES; ++i)
             ASSERT_LE(view->m_dLowerLevel[i], view->m_dUpperLevel[i] - 1) << i;
     }
 }

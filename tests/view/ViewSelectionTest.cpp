@@ -170,7 +170,7 @@ TEST_F(ViewSelection, ThresholdResetsAfterAnyEvent)
         CMpegAudioDecoder& dec = view->m_decoder;
         for (int gr = 0; gr < 2; ++gr)
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 576; ++i)
+                for (int i = 0; i < SPECTRUM_LINES; ++i)
                     dec.m_dSpectrum[gr][ch][i] = i < 300 ? 0.01 : (ch == 0 ? dBlueLeft : 0.01);
         dec.m_nSpectrumGranules = 2;
         dec.m_nSpectrumChannels = 2;

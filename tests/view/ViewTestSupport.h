@@ -69,7 +69,7 @@ public:
         CMpegAudioDecoder& dec = m_pView->m_decoder;
         for (int gr = 0; gr < 2; ++gr)
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 576; ++i)
+                for (int i = 0; i < SPECTRUM_LINES; ++i)
                     dec.m_dSpectrum[gr][ch][i] = fnLine(gr, ch, i);
         dec.m_nSpectrumGranules = nGranules;
         dec.m_nSpectrumChannels = nChannels;

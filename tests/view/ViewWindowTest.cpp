@@ -339,7 +339,7 @@ TEST_F(ViewWindowTest, TheWindowShowsExactlyTheSurfaceAfterEveryPaintInEveryMode
             // Lines that change from paint to paint, loud enough to draw.
             for (int gr = 0; gr < 2; ++gr)
                 for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 576; ++i)
+                    for (int i = 0; i < SPECTRUM_LINES; ++i)
                         dec.m_dSpectrum[gr][ch][i] =
                             0.5 * (1.0 + std::sin(0.05 * i * (1 + ch) + 0.7 * nStep + gr));
             if (nStep == 30)
