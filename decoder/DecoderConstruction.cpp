@@ -269,24 +269,18 @@ void FillIntensityTables(CMpegAudioDecoder& d)
 
 CMpegAudioDecoder::CMpegAudioDecoder()
 {
-    // Spectrum for the view and the input: nothing yet.
-    Zero(m_dSpectrum);
-    m_nSpectrumGranules = 0;
-    m_nSpectrumChannels = 0;
+    // No input yet.
     m_nOpenError = 0;
     m_pFile = nullptr;
     m_pInBuf = nullptr;
     m_nInBufSize = 0;
-    m_nFrameBits = 0;
     m_nInPos = 0;
     m_nBitsLeft = 0;
     m_nInEndPos = NO_END_POS;
     m_bInputEnd = 0;
     m_nInputBytesLeft = -1;
     m_bSimpleReaders = false;
-    m_nStreamFormat = 0;
-    m_nFreeFormatBytes = 0;
-    m_nFreeFormatFormat = 0;
+    m_nStreamEnd = 0;
     SelectVectorPath(VECTOR_PATH_AVX512);
 
     FillHuffmanDescriptors(m_huffTables);
@@ -310,49 +304,22 @@ CMpegAudioDecoder::CMpegAudioDecoder()
             BuildHuffmanLookup(h, m_nHuffLookup[t]);
         }
     }
-    m_nSynthPos = 1;
     FillTransformTables(*this);
     FillOddWindows(*this);
     FillPowerTables(*this);
-
-    // Filter memories start silent.
-    Zero(m_dOverlap);
-    Zero(m_dSynthBuf);
-
-    // Empty bit reservoir.
-    Zero(m_mainData);
-    m_nMainBitsRead = 0;
-    m_nMainBitsLeft = 8;
-    m_nMainReadPos = 0;
-    m_nMainWritePos = 0;
-    m_nFrameStart = 0;
-    m_nLayer3Error = 0;
     // Scale-factor band groups that share one scale-factor selection bit.
     constexpr int GROUP_LONG[5] = {0, 6, 11, 16, 21};
     constexpr int GROUP_SHORT[3] = {0, 6, 12};
     std::memcpy(m_sfbGroupLong, GROUP_LONG, sizeof(m_sfbGroupLong));
     std::memcpy(m_sfbGroupShort, GROUP_SHORT, sizeof(m_sfbGroupShort));
-
     FillAliasTables(*this);
     FillPrintedTables(*this);
     FillIntensityTables(*this);
     BuildLayer12SpectrumTables();
-    ResetLayer12Spectrum();
 
-    // Every other field starts defined; opening a file resets the frame fields again.
-    m_nSamples = 0;
-    Zero(m_pcmBuffer);
-    Zero(m_nQuant);
-    Zero(m_dSynthOut);
-    m_nStreamEnd = 0;
-    Zero(m_nL12Code);
-    Zero(m_nL12Alloc);
-    Zero(m_dL12Sample);
-    Zero(m_nL12ScfIndex);
-    Zero(m_nL2Scfsi);
-    m_nCrcCalc = 0;
-    m_nCrc = 0;
-    m_nGranules = 0;
+    // Silent filter memories, an empty bit reservoir, no spectrum and no frame yet.
+    ResetOwnStreamState();
+    // The header fields start defined; each frame's header sets them again.
     m_nHeaderWord = 0;
     m_nId = 0;
     m_nMpeg25 = 0;
@@ -367,17 +334,7 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_nCopyright = 0;
     m_nOriginal = 0;
     m_nEmphasis = 0;
-    m_pAllocTable = nullptr;
-    m_nAllocTableNo = -1; // no Layer II table chosen yet
     m_nChannels = 0;
     m_nJsBound = 0;
     m_nSbLimit = 0;
-    std::memset(&m_sideInfo, 0, sizeof(m_sideInfo));
-    std::memset(m_scalefac, 0, sizeof(m_scalefac));
-    Zero(m_lsfScalefac);
-    // No value marks a band as not intensity coded until the right channel's scale factors say.
-    std::fill(std::begin(m_lsfScalefacLimit), std::end(m_lsfScalefacLimit), -1);
-    std::fill(std::begin(m_intensityIllegal.l), std::end(m_intensityIllegal.l), -1);
-    for (auto& window : m_intensityIllegal.s)
-        std::fill(std::begin(window), std::end(window), -1);
 }

@@ -313,6 +313,8 @@ public:
     void BuildLayer12SpectrumTables();
     // Forgets the collected samples: a new stream starts from silence.
     void ResetLayer12Spectrum();
+    // ResetStreamState without the program-wide memories: what the constructor starts from.
+    void ResetOwnStreamState();
     // Starts a Layer I or II frame: no granule published yet, the frame's channel count.
     void BeginLayer12Spectrum();
     // Takes part nPart of m_dL12Sample (the block the synthesis gets); when a granule is

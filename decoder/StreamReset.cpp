@@ -18,13 +18,19 @@ template <typename T, std::size_t N> void Zero(T (&array)[N])
 
 void CMpegAudioDecoder::ResetStreamState()
 {
-    // Filter memories, the program-wide ones included.
+    // The program-wide filter memories, then this decoder's own state.
+    Zero(s_dHybridOut);
+    Zero(s_nOverlapHalf);
+    ResetOwnStreamState();
+}
+
+void CMpegAudioDecoder::ResetOwnStreamState()
+{
+    // Filter memories.
     Zero(m_dOverlap);
     Zero(m_dSynthBuf);
     m_nSynthPos = 1;
     Zero(m_dSynthOut);
-    Zero(s_dHybridOut);
-    Zero(s_nOverlapHalf);
 
     ResetMainData();
     std::memset(&m_sideInfo, 0, sizeof(m_sideInfo));
