@@ -10,12 +10,6 @@
 #include <QDir>
 #include <QStatusBar>
 
-namespace {
-
-const char* const ALL_FILES_FILTER = "All Files (*.*)|*.*||";
-
-} // namespace
-
 bool CMainFrame::PlayFiles(const QStringList& files)
 {
     // A new queue ends the one playing now: that stops as the stop command stops it.
@@ -122,7 +116,7 @@ bool CMainFrame::ContinuePlayback(bool bStreamEnded)
 void CMainFrame::OnOpenMp3Files()
 {
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT,
-                    QString::fromUtf8(ALL_FILES_FILTER), this);
+                    QString::fromUtf8(MPEG_OPEN_FILTER), this);
     if (dlg.DoModal() != IDOK)
         return;
     PlayFiles(dlg.GetPathNames());

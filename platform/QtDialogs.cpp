@@ -3,6 +3,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -14,12 +15,13 @@ public:
     {
         const QString strQtFilter = QtFilterFromMfc(strFilter);
         const QString strPath =
-            bOpen ? QFileDialog::getOpenFileName(pParent, QStringLiteral("Open"), QString(),
+            bOpen ? QFileDialog::getOpenFileName(pParent, QStringLiteral("Open"), m_strLastFolder,
                                                  strQtFilter)
-                  : QFileDialog::getSaveFileName(pParent, QStringLiteral("Save As"), QString(),
-                                                 strQtFilter);
+                  : QFileDialog::getSaveFileName(pParent, QStringLiteral("Save As"),
+                                                 m_strLastFolder, strQtFilter);
         if (strPath.isEmpty())
             return false;
+        NoteChosen(strPath);
         *pPath = strPath;
         return true;
     }
@@ -27,9 +29,10 @@ public:
     bool ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths) override
     {
         const QStringList paths = QFileDialog::getOpenFileNames(
-            pParent, QStringLiteral("Open"), QString(), QtFilterFromMfc(strFilter));
+            pParent, QStringLiteral("Open"), m_strLastFolder, QtFilterFromMfc(strFilter));
         if (paths.isEmpty())
             return false;
+        NoteChosen(paths.front());
         *pPaths = paths;
         return true;
     }
@@ -95,6 +98,13 @@ public:
             return (nType & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
         }
     }
+
+private:
+    // The next file dialog starts in the folder of the last file chosen in this run; nothing of
+    // it is kept on disk.
+    void NoteChosen(const QString& strPath) { m_strLastFolder = QFileInfo(strPath).absolutePath(); }
+
+    QString m_strLastFolder;
 };
 
 } // namespace

@@ -84,7 +84,7 @@ void BeepDeviceClosed()
 
 void CVirelmoView::OnOpenMp3File()
 {
-    CFileDialog dlg(TRUE, nullptr, nullptr, 0, QString::fromUtf8("All Files (*.*)|*.*||"), this);
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, QString::fromUtf8(MPEG_OPEN_FILTER), this);
     if (dlg.DoModal() != IDOK)
         return;
 

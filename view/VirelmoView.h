@@ -36,6 +36,11 @@ constexpr int VIEW_ROLLING_WAVES = 4;
 constexpr int VIEW_FENCES = 5;
 constexpr int VIEW_BETWEEN_SONOGRAMS = 6;
 
+// The open dialogs' filters: every file first, as the open command always offered, then the
+// MPEG audio files alone.
+constexpr const char* MPEG_OPEN_FILTER =
+    "All Files (*.*)|*.*|MPEG audio (*.mp3 *.mp2 *.mp1 *.mpa)|*.mp3;*.mp2;*.mp1;*.mpa||";
+
 constexpr int PCM_BUFFER_COUNT = 10;
 constexpr int PCM_BUFFER_BYTES = 4608;                               // one 1152-pair frame
 constexpr int PCM_BLOCK_BYTES = PCM_BUFFER_COUNT * PCM_BUFFER_BYTES; // 46080

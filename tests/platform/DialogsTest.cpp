@@ -136,6 +136,8 @@ TEST(DialogFilters, MfcFiltersBecomeQtFilters)
         {"All Files (*.*)|*.*||", "All Files (*)"},
         {"MPEG audio (*.mp3;*.mp2)|*.mp3;*.mp2|All Files (*.*)|*.*||",
          "MPEG audio (*.mp3 *.mp2);;All Files (*)"},
+        {"All Files (*.*)|*.*|MPEG audio (*.mp3 *.mp2 *.mp1 *.mpa)|*.mp3;*.mp2;*.mp1;*.mpa||",
+         "All Files (*);;MPEG audio (*.mp3 *.mp2 *.mp1 *.mpa)"},
         {"Text|*.txt||", "Text (*.txt)"},
         {"", ""},
     };

@@ -107,7 +107,10 @@ TEST_F(PlaybackTest, CancellingTheDialogChangesNothing)
     m_pDialogs->AnswerCancel();
     ASSERT_TRUE(m_pView->OnCmdMsg(ID_OPEN_MP3));
     ASSERT_EQ(m_pDialogs->Dialogs().size(), 1u);
-    EXPECT_EQ(m_pDialogs->Dialogs()[0].strFilter, QStringLiteral("All Files (*.*)|*.*||"));
+    // Every file first, as always; then the MPEG audio files alone.
+    EXPECT_EQ(m_pDialogs->Dialogs()[0].strFilter,
+              QStringLiteral("All Files (*.*)|*.*|MPEG audio (*.mp3 *.mp2 *.mp1 *.mpa)|"
+                             "*.mp3;*.mp2;*.mp1;*.mpa||"));
     EXPECT_EQ(m_pView->m_bFileChosen, 0);
     EXPECT_TRUE(m_pView->m_strPathName.isEmpty());
     EXPECT_EQ(m_pView->m_strStatus, Utf8("Нет сообщения"));
