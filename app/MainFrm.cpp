@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTemporaryFile>
 #include <QToolBar>
 
 CMainFrame::CMainFrame()
@@ -60,6 +61,7 @@ void CMainFrame::OnIdleUpdateCmdUI()
     CFrameWnd::OnIdleUpdateCmdUI();
     UpdateIndicators();
     UpdateTimePane();
+    UpdateNowPlaying();
 }
 
 bool CMainFrame::OpenMp3File(const QString& strPath)

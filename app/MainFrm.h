@@ -13,18 +13,21 @@
 // bars, the open command with a given file), MainFrmIndicators.cpp (the lock-key indicators),
 // MainFrmFullScreen.cpp (the full-screen picture), MainFrmDragDrop.cpp (files dropped on it),
 // MainFrmTimePane.cpp (the time played and the length in the status bar), MainFrmQueue.cpp (the
-// queue and its commands).
+// queue and its commands), MainFrmNowPlaying.cpp (the tags of the file playing).
 #pragma once
 
 #include "FrameWnd.h"
 #include "PlayQueue.h"
+#include "TrackTags.h"
 #include "VirelmoView.h"
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QMimeData;
 class QShortcut;
+class QTemporaryFile;
 
 class CMainFrame : public CFrameWnd
 {
@@ -77,6 +80,14 @@ public:
     void OnUpdateNextFile(CCmdUI* pCmdUI);
     void OnUpdatePreviousFile(CCmdUI* pCmdUI);
 
+    // ---- What is playing (MainFrmNowPlaying.cpp) ----
+    // The tags of the view's file, read once per file; their line is shown in the status bar
+    // when the file starts to play.
+    const STrackTags& NowPlayingTags();
+    // A file URL of the cover picture of the view's file (a temporary file kept while that file
+    // is the view's), empty when its tags carry none.
+    QString NowPlayingArtUrl();
+
     // The full-screen picture: the frame fills the screen and shows only the view.
     bool IsFullScreenView() const { return m_bFullScreenView; }
     void SetFullScreenView(bool bOn);
@@ -121,6 +132,11 @@ private:
     // The view's continuation hook: at the end of the queue's current file, the next one.
     bool ContinuePlayback(bool bStreamEnded);
 
+    // ---- What is playing (MainFrmNowPlaying.cpp) ----
+    // Reads the tags when the view's file has changed, and shows their line once it plays.
+    void UpdateNowPlaying();
+    void ReadNowPlaying(const QString& strPath);
+
     // ---- Full screen (MainFrmFullScreen.cpp) ----
     void MakeFullScreenKeys();
     // A double click on the picture toggles full screen; true when pEvent was one.
@@ -132,6 +148,11 @@ private:
     bool m_bMovingWithinQueue = false; // from a file of the same queue
     bool m_bClosedForMove = false;     // and closed the playback before it to do so
     std::function<void(const QString&)> m_fnQueueNote;
+
+    QString m_strTagsPath; // the file m_tags were read from
+    STrackTags m_tags;
+    std::unique_ptr<QTemporaryFile> m_pArtFile;
+    bool m_bNowPlayingShown = false; // the tags' line has been shown for this playback
 
     QLabel* m_pIdlePane = nullptr;
     QLabel* m_pTimePane = nullptr;

@@ -118,11 +118,24 @@ QVariantMap CMprisService::Metadata() const
         QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/virelmo/Virelmo/track_") +
                                             QString::fromLatin1(hash))));
     metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(strPath).toString());
-    metadata.insert(QStringLiteral("xesam:title"), QFileInfo(strPath).fileName());
-    // The length is known while the file plays.
+    // What the tags say; the file's name stands for a title they do not give.
+    const STrackTags& tags = m_pFrame->NowPlayingTags();
+    metadata.insert(QStringLiteral("xesam:title"),
+                    tags.strTitle.isEmpty() ? QFileInfo(strPath).fileName() : tags.strTitle);
+    if (!tags.strArtist.isEmpty())
+        metadata.insert(QStringLiteral("xesam:artist"), QStringList{tags.strArtist});
+    if (!tags.strAlbum.isEmpty())
+        metadata.insert(QStringLiteral("xesam:album"), tags.strAlbum);
+    const QString strArtUrl = m_pFrame->NowPlayingArtUrl();
+    if (!strArtUrl.isEmpty())
+        metadata.insert(QStringLiteral("mpris:artUrl"), strArtUrl);
+    // The length: the stream's own while the file plays, else what the tags' reader worked out.
     if (pView->m_bPlaying && pView->TotalSeconds() > 0.0)
         metadata.insert(QStringLiteral("mpris:length"),
                         static_cast<qlonglong>(std::llround(pView->TotalSeconds() * 1e6)));
+    else if (tags.nLengthMicroseconds > 0)
+        metadata.insert(QStringLiteral("mpris:length"),
+                        static_cast<qlonglong>(tags.nLengthMicroseconds));
     return metadata;
 }
 

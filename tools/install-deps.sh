@@ -8,6 +8,7 @@ packages=(
     lame twolame sox
     clang libclang-rt-14-dev
     xvfb xauth
+    libtag1-dev
     desktop-file-utils appstream
     dbus
 )

@@ -6,6 +6,7 @@
 #include "FileSinks.h"
 #include "MprisFixture.h"
 #include "MprisService.h"
+#include "TaggedCopy.h"
 #include "TestFiles.h"
 
 #include <QDBusArgument>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QFile>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,25 @@ TEST_F(MprisTest, ItShowsTheFilePlayingAndStopStopsIt)
         }
     }
     EXPECT_TRUE(bMetadata);
+}
+
+TEST_F(MprisTest, TheMetadataCarriesTheTagsAndTheCover)
+{
+    const CTaggedCopy copy;
+    const QByteArray cover("cover bytes");
+    WriteId3v2WithCover(copy.Path(), "Title", "Artist", "Album", cover);
+    ASSERT_TRUE(Frame()->OpenMp3File(copy.QPath()));
+    ASSERT_TRUE(View()->m_bPlaying);
+
+    const QVariantMap metadata = Metadata();
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Title"));
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
+              QStringList{QStringLiteral("Artist")});
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Album"));
+    EXPECT_NEAR(metadata.value(QStringLiteral("mpris:length")).toLongLong(), 2038000, 60000);
+    QFile art(QUrl(metadata.value(QStringLiteral("mpris:artUrl")).toString()).toLocalFile());
+    ASSERT_TRUE(art.open(QIODevice::ReadOnly));
+    EXPECT_EQ(art.readAll(), cover);
 }
 
 TEST_F(MprisTest, FullscreenAndRaiseReachTheWindow)

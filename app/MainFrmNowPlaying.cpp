@@ -1,0 +1,69 @@
+// What is playing: the tags of the view's file, their line in the status bar when it starts,
+// and its cover picture as a temporary file for the desktop's sound menu.
+#include "MainFrm.h"
+
+#include <QDir>
+#include <QStatusBar>
+#include <QTemporaryFile>
+#include <QUrl>
+
+namespace {
+
+// The file name extension a picture of the given MIME type is saved with.
+QString PictureExtension(const QString& strMime)
+{
+    if (strMime.contains(QLatin1String("png"), Qt::CaseInsensitive))
+        return QStringLiteral("png");
+    if (strMime.contains(QLatin1String("gif"), Qt::CaseInsensitive))
+        return QStringLiteral("gif");
+    return QStringLiteral("jpg");
+}
+
+} // namespace
+
+const STrackTags& CMainFrame::NowPlayingTags()
+{
+    if (const CVirelmoView* pView = GetActiveView(); pView && pView->m_strPathName != m_strTagsPath)
+        ReadNowPlaying(pView->m_strPathName);
+    return m_tags;
+}
+
+QString CMainFrame::NowPlayingArtUrl()
+{
+    NowPlayingTags();
+    return m_pArtFile ? QUrl::fromLocalFile(m_pArtFile->fileName()).toString() : QString();
+}
+
+void CMainFrame::UpdateNowPlaying()
+{
+    const CVirelmoView* pView = GetActiveView();
+    if (!pView)
+        return;
+    NowPlayingTags();
+    if (!pView->m_bPlaying) {
+        m_bNowPlayingShown = false;
+        return;
+    }
+    if (m_bNowPlayingShown)
+        return;
+    m_bNowPlayingShown = true;
+    const QString strLine = NowPlayingLine(m_tags);
+    if (!strLine.isEmpty() && m_statusBar)
+        m_statusBar->showMessage(strLine);
+}
+
+void CMainFrame::ReadNowPlaying(const QString& strPath)
+{
+    m_strTagsPath = strPath;
+    m_tags = strPath.isEmpty() ? STrackTags() : ReadTrackTags(strPath);
+    m_bNowPlayingShown = false;
+    m_pArtFile.reset();
+    if (m_tags.picture.isEmpty())
+        return;
+    auto pFile =
+        std::make_unique<QTemporaryFile>(QDir(QDir::tempPath())
+                                             .filePath(QStringLiteral("virelmo-cover-XXXXXX.") +
+                                                       PictureExtension(m_tags.strPictureMime)));
+    if (pFile->open() && pFile->write(m_tags.picture) == m_tags.picture.size() && pFile->flush())
+        m_pArtFile = std::move(pFile);
+}

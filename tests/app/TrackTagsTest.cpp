@@ -1,0 +1,197 @@
+// What is playing: the tags read from ID3v2 (2.2 to 2.4), ID3v1 and APE, their line in the
+// status bar when a file starts, and the cover picture handed out as a temporary file.
+#include "TrackTags.h"
+#include "AppTestSupport.h"
+#include "FileSinks.h"
+#include "TaggedCopy.h"
+#include "TestFiles.h"
+
+#include <QFile>
+#include <QStatusBar>
+#include <QUrl>
+
+#include <taglib/apetag.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes one kind of tag only (TagLib writes ID3v2 as 2.3 or 2.4).
+void WriteTag(const std::string& strPath, int nKind, const char* pszTitle, const char* pszArtist,
+              const char* pszAlbum, TagLib::ID3v2::Version eVersion = TagLib::ID3v2::v4)
+{
+    TagLib::MPEG::File file(strPath.c_str());
+    switch (nKind) {
+    case TagLib::MPEG::File::ID3v2:
+        SetFields(file.ID3v2Tag(true), pszTitle, pszArtist, pszAlbum);
+        break;
+    case TagLib::MPEG::File::ID3v1:
+        SetFields(file.ID3v1Tag(true), pszTitle, pszArtist, pszAlbum);
+        break;
+    default:
+        SetFields(file.APETag(true), pszTitle, pszArtist, pszAlbum);
+        break;
+    }
+    file.save(nKind, TagLib::File::StripOthers, eVersion);
+}
+
+// An ID3v2.2 tag (three-letter frame ids, three-byte sizes), which TagLib no longer writes, put
+// in front of the sound fixture's bytes.
+std::vector<uint8_t> WithId3v22Tag(const std::string& strTitle, const std::string& strArtist)
+{
+    std::vector<uint8_t> frames;
+    const auto fnFrame = [&frames](const char* pszId, const std::string& strText) {
+        const size_t nSize = strText.size() + 1; // ISO-8859-1 marker, then the text
+        frames.insert(frames.end(), pszId, pszId + 3);
+        frames.push_back(static_cast<uint8_t>(nSize >> 16));
+        frames.push_back(static_cast<uint8_t>(nSize >> 8));
+        frames.push_back(static_cast<uint8_t>(nSize));
+        frames.push_back(0);
+        frames.insert(frames.end(), strText.begin(), strText.end());
+    };
+    fnFrame("TT2", strTitle);
+    fnFrame("TP1", strArtist);
+    std::vector<uint8_t> bytes = {'I', 'D', '3', 2, 0, 0};
+    const size_t nSize = frames.size();
+    for (int nShift = 21; nShift >= 0; nShift -= 7)
+        bytes.push_back(static_cast<uint8_t>((nSize >> nShift) & 0x7F));
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
+    const std::vector<uint8_t> sound = ReadWholeFile(FixturePath(SOUND_FIXTURE));
+    bytes.insert(bytes.end(), sound.begin(), sound.end());
+    return bytes;
+}
+
+constexpr long long FIXTURE_MICROSECONDS = 2038000;
+
+TEST(TrackTags, EachKindOfTagGivesTitleArtistAlbumAndTheLength)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        int nKind;
+        TagLib::ID3v2::Version eVersion;
+    };
+    const Case cases[] = {
+        {"ID3v2.4", TagLib::MPEG::File::ID3v2, TagLib::ID3v2::v4},
+        {"ID3v2.3", TagLib::MPEG::File::ID3v2, TagLib::ID3v2::v3},
+        {"ID3v1", TagLib::MPEG::File::ID3v1, TagLib::ID3v2::v4},
+        {"APE", TagLib::MPEG::File::APE, TagLib::ID3v2::v4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const CTaggedCopy copy;
+        WriteTag(copy.Path(), c.nKind, "Ночь", "Artist", "Album", c.eVersion);
+        const STrackTags tags = ReadTrackTags(copy.QPath());
+        // ID3v1 holds Latin-1 only: the Cyrillic title does not survive there.
+        if (c.nKind != TagLib::MPEG::File::ID3v1) {
+            EXPECT_EQ(tags.strTitle, QString::fromUtf8("Ночь"));
+        }
+        EXPECT_EQ(tags.strArtist, QStringLiteral("Artist"));
+        EXPECT_EQ(tags.strAlbum, QStringLiteral("Album"));
+        EXPECT_NEAR(static_cast<double>(tags.nLengthMicroseconds), FIXTURE_MICROSECONDS, 60000.0);
+        EXPECT_TRUE(tags.picture.isEmpty());
+    }
+
+    const CTempFile old(WithId3v22Tag("Old Title", "Old Artist"));
+    const STrackTags tags = ReadTrackTags(QString::fromStdString(old.Path()));
+    EXPECT_EQ(tags.strTitle, QStringLiteral("Old Title"));
+    EXPECT_EQ(tags.strArtist, QStringLiteral("Old Artist"));
+    EXPECT_TRUE(tags.strAlbum.isEmpty());
+}
+
+TEST(TrackTags, FilesWithoutTagsOrWithoutSoundGiveEmptyFields)
+{
+    const STrackTags untagged = ReadTrackTags(QString::fromStdString(FixturePath(SOUND_FIXTURE)));
+    EXPECT_FALSE(untagged.HasText());
+    EXPECT_GT(untagged.nLengthMicroseconds, 0);
+
+    const CTempFile text(std::vector<uint8_t>(1000, 'x'), ".txt");
+    const CTempFile empty(std::vector<uint8_t>{}, ".mp3");
+    for (const std::string& strPath : {text.Path(), empty.Path(), TempPath("-missing.mp3")}) {
+        const STrackTags tags = ReadTrackTags(QString::fromStdString(strPath));
+        EXPECT_FALSE(tags.HasText()) << strPath;
+        EXPECT_TRUE(tags.picture.isEmpty()) << strPath;
+    }
+}
+
+TEST(TrackTags, TheLineNamesWhatTheTagsGive)
+{
+    struct Case
+    {
+        const char* pszTitle;
+        const char* pszArtist;
+        const char* pszAlbum;
+        const char* pszLine;
+    };
+    const Case cases[] = {
+        {"Title", "Artist", "Album", "Artist - Title (Album)"},
+        {"Title", "", "", "Title"},
+        {"", "Artist", "", "Artist"},
+        {"", "", "Album", "Album"},
+        {"Title", "", "Album", "Title (Album)"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        STrackTags tags;
+        tags.strTitle = QString::fromUtf8(c.pszTitle);
+        tags.strArtist = QString::fromUtf8(c.pszArtist);
+        tags.strAlbum = QString::fromUtf8(c.pszAlbum);
+        EXPECT_EQ(NowPlayingLine(tags), QString::fromUtf8(c.pszLine)) << c.pszLine;
+    }
+}
+
+class NowPlayingTest : public CAppTestBase
+{
+protected:
+    void SetUp() override
+    {
+        CAppTestBase::SetUp();
+        WaveOutSetSink(MakeNullSink(true));
+        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
+    }
+    void TearDown() override
+    {
+        StopAndWaitForClose();
+        CAppTestBase::TearDown();
+        WaveOutSetSink(nullptr);
+    }
+};
+
+TEST_F(NowPlayingTest, TheTagsLineIsShownWhenTheFileStartsAndTheCoverIsHandedOut)
+{
+    const CTaggedCopy copy;
+    const QByteArray cover("\x89PNG\r\n\x1a\n-not-really-a-picture", 28);
+    WriteId3v2WithCover(copy.Path(), "Title", "Artist", "Album", cover);
+
+    ASSERT_TRUE(Frame()->OpenMp3File(copy.QPath()));
+    ASSERT_TRUE(View()->m_bPlaying);
+    Frame()->OnIdleUpdateCmdUI();
+    EXPECT_EQ(Frame()->m_statusBar->currentMessage(), QStringLiteral("Artist - Title (Album)"));
+
+    const QString strArtUrl = Frame()->NowPlayingArtUrl();
+    ASSERT_FALSE(strArtUrl.isEmpty());
+    const QString strArtPath = QUrl(strArtUrl).toLocalFile();
+    EXPECT_TRUE(strArtPath.endsWith(QStringLiteral(".png"))) << strArtPath.toStdString();
+    QFile art(strArtPath);
+    ASSERT_TRUE(art.open(QIODevice::ReadOnly));
+    EXPECT_EQ(art.readAll(), cover);
+    art.close();
+
+    // Another file: its own tags (none), and the cover's file is gone.
+    StopAndWaitForClose();
+    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath(SOUND_FIXTURE))));
+    Frame()->OnIdleUpdateCmdUI();
+    EXPECT_FALSE(Frame()->NowPlayingTags().HasText());
+    EXPECT_TRUE(Frame()->NowPlayingArtUrl().isEmpty());
+    EXPECT_FALSE(QFile::exists(strArtPath));
+}
+
+} // namespace
