@@ -27,7 +27,7 @@ constexpr int WARM_UP = 400; // paints before each mode's, so that the bonfire b
 
 struct SpectrumSnapshot
 {
-    double dLines[2][2][576];
+    double dLines[2][2][SPECTRUM_LINES];
 };
 
 // A shown main window whose client is the view, and the spectra of the fixture's first frames.
@@ -55,7 +55,7 @@ public:
             const int nResult = dec.DecodeFrame();
             if (dec.m_nStreamEnd)
                 break;
-            if (nResult == 1 && dec.m_nSpectrumChannels > 0) {
+            if (nResult == CMpegAudioDecoder::FRAME_DECODED && dec.m_nSpectrumChannels > 0) {
                 m_spectra.emplace_back();
                 std::memcpy(m_spectra.back().dLines, dec.m_dSpectrum, sizeof(dec.m_dSpectrum));
             }

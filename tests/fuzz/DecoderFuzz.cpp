@@ -45,10 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         return 0;
     for (int nFrame = 0; nFrame < 10000; ++nFrame) {
         int nResult = decoder.DecodeFrame();
-        if (decoder.m_nStreamEnd || nResult == 3)
+        if (decoder.m_nStreamEnd || nResult == CMpegAudioDecoder::FRAME_INPUT_ENDED)
             break;
         // The PCM of a decoded frame stays inside its buffer.
-        if (nResult == 1 && (decoder.m_nSamples < 0 || decoder.m_nSamples > 1152))
+        if (nResult == CMpegAudioDecoder::FRAME_DECODED &&
+            (decoder.m_nSamples < 0 || decoder.m_nSamples > 1152))
             __builtin_trap();
     }
     decoder.Close();

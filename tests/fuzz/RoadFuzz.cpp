@@ -182,15 +182,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         return 0;
     for (int nFrame = 0; nFrame < MAX_FRAMES; ++nFrame) {
         const int nResult = decoder.DecodeFrame();
-        if (nResult == 3)
+        if (nResult == CMpegAudioDecoder::FRAME_INPUT_ENDED)
             break;
-        if (nResult == 1 && (decoder.m_nSamples < 0 || decoder.m_nSamples > 1152))
+        if (nResult == CMpegAudioDecoder::FRAME_DECODED &&
+            (decoder.m_nSamples < 0 || decoder.m_nSamples > 1152))
             __builtin_trap();
         if (nCommands > 0) {
             const int nCommand = pCommands[nFrame % nCommands];
             RunCommand(view, nCommand);
             if (nFlags & 32) {
-                const int nLine = (((nCommand >> 3) & 7) * 72 + nFrame) % 576;
+                const int nLine = (((nCommand >> 3) & 7) * 72 + nFrame) % SPECTRUM_LINES;
                 const double dValue = ODD_VALUES[nCommand >> 6];
                 decoder.m_dSpectrum[nFrame & 1][(nFrame >> 1) & 1][nLine] = dValue;
             }
