@@ -26,8 +26,8 @@ const char* const DESCRIPTION =
     "Exit status: 0 normally (with --exit-when-done: the file was played), 1 when nothing\n"
     "was played (the file held no MPEG audio, could not be opened or the sound output refused\n"
     "it) or the program could not start, 2 for a bad command line, 3 when a file that an\n"
-    "option asked for could not be written, 4 when the file played but a message box\n"
-    "reported a fault.";
+    "option asked for could not be written, 4 when sound played but a message box\n"
+    "reported a fault or a file of several was skipped.";
 
 struct SParser
 {
