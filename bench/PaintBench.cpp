@@ -2,6 +2,7 @@
 // from real spectral lines: the first frames of a music fixture, decoded by the view's own
 // decoder and replayed one per paint.
 #include "Document.h"
+#include "ReplayedSpectra.h"
 #include "VirelmoView.h"
 
 #include <QApplication>
@@ -21,11 +22,6 @@ constexpr int VIEW_WIDTH = 1152;
 constexpr int VIEW_HEIGHT = 600;
 constexpr int FRAMES = 64; // spectra replayed in turn
 
-struct SpectrumSnapshot
-{
-    double dLines[2][2][SPECTRUM_LINES];
-};
-
 // A frame holding a view of the benchmark's size, with its initial update done and the
 // spectra of the fixture's first frames.
 class CPaintRig
@@ -41,31 +37,16 @@ public:
         QImage picture(VIEW_WIDTH, VIEW_HEIGHT, QImage::Format_RGB32);
         picture.fill(0);
         m_surface.Reset(std::move(picture));
-
-        CMpegAudioDecoder& dec = m_pView->m_decoder;
-        const std::string path = std::string(VIRELMO_FIXTURES_DIR) + "/bench-30s.mp3";
-        if (!dec.Open(path))
-            return;
-        while (static_cast<int>(m_spectra.size()) < FRAMES) {
-            const int nResult = dec.DecodeFrame();
-            if (dec.m_nStreamEnd)
-                break;
-            if (nResult == CMpegAudioDecoder::FRAME_DECODED && dec.m_nSpectrumChannels > 0) {
-                m_spectra.emplace_back();
-                std::memcpy(m_spectra.back().dLines, dec.m_dSpectrum, sizeof(dec.m_dSpectrum));
-            }
-        }
+        m_spectra.Load(m_pView->m_decoder, FRAMES);
     }
 
-    bool Ready() const { return static_cast<int>(m_spectra.size()) == FRAMES; }
+    bool Ready() const { return m_spectra.Complete(); }
     CVirelmoView& View() { return *m_pView; }
 
     // One paint with the next frame's lines, as the widget's paint event does it.
     void Paint()
     {
-        std::memcpy(m_pView->m_decoder.m_dSpectrum, m_spectra[m_nNext].dLines,
-                    sizeof(m_spectra[m_nNext].dLines));
-        m_nNext = (m_nNext + 1) % FRAMES;
+        m_spectra.PutNext(m_pView->m_decoder);
         CDC dc(&m_surface);
         m_pView->OnDraw(&dc);
     }
@@ -75,8 +56,7 @@ private:
     CVirelmoView* m_pView;
     CDocument m_document;   // the view paints only when it has one
     CRingSurface m_surface; // kept as a ring of rows, as the view keeps its picture
-    std::vector<SpectrumSnapshot> m_spectra;
-    int m_nNext = 0;
+    CReplayedSpectra m_spectra;
 };
 
 void PaintMode(benchmark::State& state)

@@ -5,6 +5,7 @@
 // Run it in a real X display (QT_QPA_PLATFORM=xcb) to include the work of sending the picture
 // to the window system; under the offscreen platform it measures Qt's side alone.
 #include "Document.h"
+#include "ReplayedSpectra.h"
 #include "VirelmoView.h"
 
 #include <QApplication>
@@ -25,11 +26,6 @@ constexpr int FRAMES = 64;   // spectra replayed in turn
 constexpr int PAINTS = 400;  // paints per mode
 constexpr int WARM_UP = 400; // paints before each mode's, so that the bonfire baseline settles
 
-struct SpectrumSnapshot
-{
-    double dLines[2][2][SPECTRUM_LINES];
-};
-
 // A shown main window whose client is the view, and the spectra of the fixture's first frames.
 class CShowRig
 {
@@ -46,32 +42,17 @@ public:
         QApplication::processEvents();
         m_pView->OnInitialUpdate();
         m_pView->OnResetLevels();
-
-        CMpegAudioDecoder& dec = m_pView->m_decoder;
-        const std::string path = std::string(VIRELMO_FIXTURES_DIR) + "/bench-30s.mp3";
-        if (!dec.Open(path))
-            return;
-        while (static_cast<int>(m_spectra.size()) < FRAMES) {
-            const int nResult = dec.DecodeFrame();
-            if (dec.m_nStreamEnd)
-                break;
-            if (nResult == CMpegAudioDecoder::FRAME_DECODED && dec.m_nSpectrumChannels > 0) {
-                m_spectra.emplace_back();
-                std::memcpy(m_spectra.back().dLines, dec.m_dSpectrum, sizeof(dec.m_dSpectrum));
-            }
-        }
+        m_spectra.Load(m_pView->m_decoder, FRAMES);
     }
 
-    bool Ready() const { return static_cast<int>(m_spectra.size()) == FRAMES; }
+    bool Ready() const { return m_spectra.Complete(); }
     CVirelmoView& View() { return *m_pView; }
     QSize ClientSize() const { return m_pView->QWidget::size(); }
 
     // One frame's paint: the next lines, the view asked to paint, the loop run until it has.
     void PaintAndShow()
     {
-        std::memcpy(m_pView->m_decoder.m_dSpectrum, m_spectra[m_nNext].dLines,
-                    sizeof(m_spectra[m_nNext].dLines));
-        m_nNext = (m_nNext + 1) % FRAMES;
+        m_spectra.PutNext(m_pView->m_decoder);
         m_pView->InvalidateView(false);
         for (int n = 0; n < 3; ++n)
             QApplication::processEvents();
@@ -81,8 +62,7 @@ private:
     QMainWindow m_frame; // owns the view
     CVirelmoView* m_pView;
     CDocument m_document; // the view paints only when it has one
-    std::vector<SpectrumSnapshot> m_spectra;
-    int m_nNext = 0;
+    CReplayedSpectra m_spectra;
 };
 
 CShowRig* Rig()
