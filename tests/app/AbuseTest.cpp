@@ -21,23 +21,9 @@
 
 namespace {
 
-constexpr size_t WAV_HEADER_BYTES = 44;
-
 QString Fixture(const char* pszName)
 {
     return QString::fromStdString(FixturePath(pszName));
-}
-
-// The PCM virelmo-decode writes for strFile, without the WAV header.
-std::vector<uint8_t> DecodedPcm(const QString& strFile)
-{
-    const std::string strWav = TempPath(".wav");
-    EXPECT_EQ(RunTool(VIRELMO_DECODE_TOOL, {strFile.toStdString(), strWav}).exitCode, 0);
-    std::vector<uint8_t> bytes = ReadWholeFile(strWav);
-    std::remove(strWav.c_str());
-    if (bytes.size() < WAV_HEADER_BYTES)
-        return {};
-    return std::vector<uint8_t>(bytes.begin() + WAV_HEADER_BYTES, bytes.end());
 }
 
 // A count for the long runs (tests/run-abuse.sh sets them), else nShort.
@@ -122,7 +108,7 @@ protected:
 TEST_F(AbuseTest, OpenAndStopAgainAndAgainWhilePlaying)
 {
     const QString strFile = Fixture("l3-44k-stereo-128.mp3");
-    const std::vector<uint8_t> expected = DecodedPcm(strFile);
+    const std::vector<uint8_t> expected = DecodedPcmWithTool(strFile.toStdString());
     ASSERT_FALSE(expected.empty());
     const int ROUNDS = RunCount("VIRELMO_ABUSE_OPEN_STOP_ROUNDS", 20);
     long nRssAfterFirstQuarter = 0;
@@ -165,7 +151,7 @@ TEST_F(AbuseTest, ResizingSwitchingAndCommandsWhilePlayingLeaveTheSoundWhole)
     const std::string strWav = TempPath(".wav");
     WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), false));
     const QString strFile = Fixture("l3-44k-joint-attacks-128.mp3");
-    const std::vector<uint8_t> expected = DecodedPcm(strFile);
+    const std::vector<uint8_t> expected = DecodedPcmWithTool(strFile.toStdString());
     ASSERT_TRUE(Frame()->PlayFiles({strFile}));
     const QSize screen(1024, 768);
     int nSteps = 0;
@@ -203,7 +189,8 @@ TEST_F(AbuseTest, ResizingSwitchingAndCommandsWhilePlayingLeaveTheSoundWhole)
 TEST_F(AbuseTest, OpeningAnotherFileWhileOnePlays)
 {
     const QString files[2] = {Fixture("l3-44k-stereo-128.mp3"), Fixture("l2-44k-stereo-128.mp2")};
-    const std::vector<uint8_t> expected[2] = {DecodedPcm(files[0]), DecodedPcm(files[1])};
+    const std::vector<uint8_t> expected[2] = {DecodedPcmWithTool(files[0].toStdString()),
+                                              DecodedPcmWithTool(files[1].toStdString())};
     const int OPENS = RunCount("VIRELMO_ABUSE_SECOND_FILE_OPENS", 10);
     for (int nOpen = 0; nOpen < OPENS; ++nOpen) {
         ASSERT_TRUE(Frame()->PlayFiles({files[nOpen % 2]}));

@@ -63,16 +63,6 @@ protected:
         return {pAction->isEnabled(), pAction->isChecked()};
     }
 
-    static std::vector<uint8_t> DecodeWithTool(const std::string& strFile)
-    {
-        const std::string strWav = TempPath(".wav");
-        if (RunTool(VIRELMO_DECODE_TOOL, {strFile, strWav}).exitCode != 0)
-            return {};
-        std::vector<uint8_t> bytes = ReadWholeFile(strWav);
-        std::remove(strWav.c_str());
-        return bytes;
-    }
-
     BeepOutput m_fnOldBeep;
     std::vector<int> m_beeps;
     int m_nPaints = 0;

@@ -25,23 +25,9 @@
 
 namespace {
 
-constexpr int WAV_HEADER_BYTES = 44;
-
 QString Fixture(const char* pszName)
 {
     return QString::fromStdString(FixturePath(pszName));
-}
-
-// The PCM virelmo-decode writes for strFile, without the WAV header.
-std::vector<uint8_t> DecodedPcm(const QString& strFile)
-{
-    const std::string strWav = TempPath(".wav");
-    EXPECT_EQ(RunTool(VIRELMO_DECODE_TOOL, {strFile.toStdString(), strWav}).exitCode, 0);
-    std::vector<uint8_t> bytes = ReadWholeFile(strWav);
-    std::remove(strWav.c_str());
-    if (bytes.size() < WAV_HEADER_BYTES)
-        return {};
-    return std::vector<uint8_t>(bytes.begin() + WAV_HEADER_BYTES, bytes.end());
 }
 
 std::vector<uint8_t> Joined(const std::vector<std::vector<uint8_t>>& parts)
@@ -126,8 +112,9 @@ TEST_F(QueueTest, FilesPlayOneAfterTheOtherAndTheClosingSignalSoundsOnceAtTheEnd
     EXPECT_EQ(Frame()->Queue().Current(), 2);
     EXPECT_FALSE(View()->m_bPlaying);
     const std::vector<uint8_t> played = PlayedPcm();
-    const std::vector<uint8_t> expected =
-        Joined({DecodedPcm(files[0]), DecodedPcm(files[1]), DecodedPcm(files[2])});
+    const std::vector<uint8_t> expected = Joined({DecodedPcmWithTool(files[0].toStdString()),
+                                                  DecodedPcmWithTool(files[1].toStdString()),
+                                                  DecodedPcmWithTool(files[2].toStdString())});
     ASSERT_GT(expected.size(), 0u);
     EXPECT_TRUE(played == expected)
         << "played " << played.size() << " bytes, expected " << expected.size();
@@ -175,7 +162,8 @@ TEST_F(QueueTest, AFileThatCannotBePlayedIsSkippedWithOneLineAndTheQueueGoesOn)
         EXPECT_EQ(StatusLine(), lines.front());
         EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty())
             << m_pScript->MessageBoxTexts().join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(PlayedPcm() == Joined({DecodedPcm(strFirst), DecodedPcm(strLast)}));
+        EXPECT_TRUE(PlayedPcm() == Joined({DecodedPcmWithTool(strFirst.toStdString()),
+                                           DecodedPcmWithTool(strLast.toStdString())}));
     }
 
     // Nothing of the queue can be played: nothing plays, and every file has its line.
@@ -241,7 +229,8 @@ TEST_F(QueueTest, TheOpenDialogWithSeveralFilesPlaysThemAndTheOneFileDialogStays
     EXPECT_EQ(Frame()->Queue().Files(), files);
     EXPECT_EQ(View()->m_strPathName, files[0]);
     ASSERT_TRUE(PumpUntilEnded());
-    EXPECT_TRUE(PlayedPcm() == Joined({DecodedPcm(files[0]), DecodedPcm(files[1])}));
+    EXPECT_TRUE(PlayedPcm() == Joined({DecodedPcmWithTool(files[0].toStdString()),
+                                       DecodedPcmWithTool(files[1].toStdString())}));
 
     // Cancelled: nothing changes.
     m_pScript->AnswerCancel();

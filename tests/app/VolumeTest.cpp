@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr size_t WAV_HEADER_BYTES = 44;
-
 std::vector<int16_t> Samples(const std::vector<uint8_t>& wav)
 {
     std::vector<int16_t> samples;

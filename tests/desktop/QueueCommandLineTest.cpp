@@ -12,19 +12,6 @@
 
 namespace {
 
-constexpr size_t WAV_HEADER_BYTES = 44;
-
-// The PCM virelmo-decode writes for strFile, without the WAV header.
-std::vector<uint8_t> DecodedPcm(const std::string& strFile)
-{
-    const std::string strWav = TempPath(".wav");
-    EXPECT_EQ(RunTool(VIRELMO_DECODE_TOOL, {strFile, strWav}).exitCode, 0);
-    std::vector<uint8_t> bytes = ReadWholeFile(strWav);
-    std::remove(strWav.c_str());
-    EXPECT_GT(bytes.size(), WAV_HEADER_BYTES);
-    return std::vector<uint8_t>(bytes.begin() + WAV_HEADER_BYTES, bytes.end());
-}
-
 struct SRun
 {
     ToolResult result;
@@ -53,8 +40,8 @@ TEST(QueueCommandLineTest, TheFilesPlayOneAfterTheOtherIntoOneWavFile)
     const SRun run = PlayAll({strA, strB});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
 
-    std::vector<uint8_t> expected = DecodedPcm(strA);
-    const std::vector<uint8_t> b = DecodedPcm(strB);
+    std::vector<uint8_t> expected = DecodedPcmWithTool(strA);
+    const std::vector<uint8_t> b = DecodedPcmWithTool(strB);
     expected.insert(expected.end(), b.begin(), b.end());
     ASSERT_GT(run.wav.size(), WAV_HEADER_BYTES);
     const std::vector<uint8_t> played(run.wav.begin() + WAV_HEADER_BYTES, run.wav.end());
@@ -84,8 +71,8 @@ TEST(QueueCommandLineTest, AFileThatCannotBePlayedIsSkippedWithOneLine)
     EXPECT_NE(strErr.find(strOtherRate), std::string::npos) << strErr;
     EXPECT_NE(strErr.find("Не удалось открыть звуковое устройство"), std::string::npos) << strErr;
 
-    std::vector<uint8_t> expected = DecodedPcm(strA);
-    const std::vector<uint8_t> b = DecodedPcm(strB);
+    std::vector<uint8_t> expected = DecodedPcmWithTool(strA);
+    const std::vector<uint8_t> b = DecodedPcmWithTool(strB);
     expected.insert(expected.end(), b.begin(), b.end());
     ASSERT_GT(run.wav.size(), WAV_HEADER_BYTES);
     EXPECT_TRUE(std::vector<uint8_t>(run.wav.begin() + WAV_HEADER_BYTES, run.wav.end()) ==

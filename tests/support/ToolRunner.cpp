@@ -1,6 +1,8 @@
 #include "ToolRunner.h"
 #include "TestFiles.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
 #include <fcntl.h>
@@ -48,4 +50,15 @@ std::vector<uint8_t> DecodeWithTool(const std::string& strPath, bool* pbRefused)
         bytes = ReadWholeFile(strOut);
     std::remove(strOut.c_str());
     return bytes;
+}
+
+std::vector<uint8_t> DecodedPcmWithTool(const std::string& strPath)
+{
+    bool bRefused = false;
+    const std::vector<uint8_t> bytes = DecodeWithTool(strPath, &bRefused);
+    EXPECT_FALSE(bRefused) << strPath;
+    EXPECT_GT(bytes.size(), WAV_HEADER_BYTES) << strPath;
+    if (bytes.size() < WAV_HEADER_BYTES)
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + WAV_HEADER_BYTES, bytes.end());
 }

@@ -1,6 +1,7 @@
 // Runs a command-line tool of the project and captures its exit code and standard error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,3 +19,10 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
 // The WAV file virelmo-decode writes for strPath, whole; empty when it refuses the file (then
 // *pbRefused is set, when given).
 std::vector<uint8_t> DecodeWithTool(const std::string& strPath, bool* pbRefused = nullptr);
+
+// Bytes of the header of the WAV files that virelmo-decode and the WAV sink write.
+constexpr size_t WAV_HEADER_BYTES = 44;
+
+// The PCM virelmo-decode writes for strPath: its WAV output after the header. A refused file or
+// an output without sound is a test failure.
+std::vector<uint8_t> DecodedPcmWithTool(const std::string& strPath);
