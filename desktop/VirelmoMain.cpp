@@ -3,9 +3,11 @@
 #include "CommandLine.h"
 #include "CommandLineRun.h"
 #include "MprisService.h"
+#include "SdlTones.h"
 #include "VirelmoApp.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -84,5 +86,11 @@ int RunVirelmo(int argc, char** argv, const std::function<void(CVirelmoApp&)>& f
         mpris.Register(QDBusConnection::sessionBus());
     run.Start(&theApp);
     const int nLoopResult = QApplication::exec();
-    return run.Finish(nLoopResult);
+    const int nStatus = run.Finish(nLoopResult);
+    // The closing signal may still be sounding: it plays to its end out of sight, and the
+    // thread that plays it ends before the program does.
+    for (QWidget* pWindow : QApplication::topLevelWidgets())
+        pWindow->hide();
+    FinishSdlTones();
+    return nStatus;
 }

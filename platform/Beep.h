@@ -1,8 +1,9 @@
-// Beep: one tone of a given frequency and length, returning when it has ended.
+// Beep: one tone of a given frequency and length.
 //
 // Where the tone goes is replaceable: the program installs the output that suits its sound
 // sink (ConfigurePlatformAudio does), and tests install a recorder. All calls come from the
-// GUI thread, which waits while the tone plays.
+// GUI thread. The sound device's output queues the tone and returns at once, so the window goes
+// on while a sequence sounds; the tones still sound one after another, in the order given.
 #pragma once
 
 #include <functional>
@@ -16,7 +17,9 @@ using BeepOutput = std::function<void(int nFrequency, int nDuration)>;
 // BeepAsSilence; an empty output makes Beep do nothing.
 BeepOutput SetBeepOutput(BeepOutput fnOutput);
 
-// A sine tone on the default SDL sound device; silence of the same length when there is none.
+// Queues a sine tone for the default SDL sound device and returns at once; one thread plays the
+// queued tones in order (silence of the same length when there is no device). SdlTones.h has
+// the waiting for them and their end.
 void BeepThroughSdl(int nFrequency, int nDuration);
 // Waits for the tone's length without sounding anything.
 void BeepAsSilence(int nFrequency, int nDuration);

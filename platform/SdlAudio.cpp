@@ -1,35 +1,18 @@
-// The SDL2 sound device: the sdl sink behind the wave-out device, and the tones of Beep.
-//
-// SDL's audio subsystem is initialised for as long as something uses it (each open device, each
-// device count, each tone) and shut down when nothing does, so the driver is chosen afresh
-// (SDL_AUDIODRIVER included) the next time.
+// The SDL2 sound device: the sdl sink behind the wave-out device. The tones of Beep sound on a
+// device of their own (SdlTones.cpp); where the two cannot be open at once, opening waits for the
+// tones to end.
 #include "SdlAudio.h"
-#include "Beep.h"
+#include "SdlAudioDevice.h"
+#include "SdlTones.h"
 #include "WaveOutQueue.h"
 
 #include <SDL.h>
 
 #include <QtGlobal>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstring>
-#include <thread>
-#include <vector>
 
 namespace {
-
-bool AcquireSdlAudio()
-{
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-}
-
-void ReleaseSdlAudio()
-{
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
 
 // Samples per SDL callback: about 20 ms, a power of two as SDL prefers.
 Uint16 CallbackSamples(DWORD nRate)
@@ -61,12 +44,14 @@ public:
         want.callback = Fill;
         want.userdata = this;
         // No changes allowed: SDL converts to whatever the hardware takes.
-        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (m_device == 0) {
+        m_device = OpenSdlAudioDevice(want, &have, 0);
+        if (m_device == 0 && WaitForSdlTones())
+            m_device = OpenSdlAudioDevice(want, &have, 0);
+        if (m_device == 0)
             qWarning("SDL audio: %s", SDL_GetError());
-            ReleaseSdlAudio();
+        ReleaseSdlAudio(); // an open device holds a use of its own
+        if (m_device == 0)
             return MMSYSERR_ALLOCATED;
-        }
         m_nSilence = have.silence;
         SDL_PauseAudioDevice(m_device, 0);
         return MMSYSERR_NOERROR;
@@ -75,9 +60,8 @@ public:
     bool Finish() override
     {
         if (m_device != 0) {
-            SDL_CloseAudioDevice(m_device); // waits for a running callback to end
+            CloseSdlAudioDevice(m_device); // waits for a running callback to end
             m_device = 0;
-            ReleaseSdlAudio();
         }
         return true;
     }
@@ -119,9 +103,11 @@ public:
             want.format = AUDIO_S16LSB;
             want.channels = 2;
             want.samples = 1024;
-            SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+            SDL_AudioDeviceID device = OpenSdlAudioDevice(want, nullptr, 0);
+            if (device == 0 && WaitForSdlTones())
+                device = OpenSdlAudioDevice(want, nullptr, 0);
             if (device != 0) {
-                SDL_CloseAudioDevice(device);
+                CloseSdlAudioDevice(device);
                 nCount = 1;
             }
         }
@@ -142,103 +128,9 @@ public:
     }
 };
 
-// A device that tones are queued to, open for one tone.
-class CToneDevice
-{
-public:
-    CToneDevice()
-    {
-        if (!AcquireSdlAudio())
-            return;
-        SDL_AudioSpec want{};
-        SDL_AudioSpec have{};
-        want.freq = 44100;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (m_device == 0) {
-            ReleaseSdlAudio();
-            return;
-        }
-        m_nRate = have.freq;
-        m_nCallbackMs = 1000 * have.samples / have.freq + 1;
-    }
-    ~CToneDevice()
-    {
-        if (m_device != 0) {
-            SDL_CloseAudioDevice(m_device);
-            ReleaseSdlAudio();
-        }
-    }
-    CToneDevice(const CToneDevice&) = delete;
-    CToneDevice& operator=(const CToneDevice&) = delete;
-
-    SDL_AudioDeviceID Id() const { return m_device; }
-    int Rate() const { return m_nRate; }
-    int CallbackMs() const { return m_nCallbackMs; }
-
-private:
-    SDL_AudioDeviceID m_device = 0;
-    int m_nRate = 0;
-    int m_nCallbackMs = 0;
-};
-
 } // namespace
 
 std::shared_ptr<CWaveSink> MakeSdlSink()
 {
     return std::make_shared<CSdlSink>();
-}
-
-void BeepThroughSdl(int nFrequency, int nDuration)
-{
-    using namespace std::chrono;
-    if (nDuration <= 0)
-        return;
-    if (nFrequency <= 0) {
-        BeepAsSilence(nFrequency, nDuration);
-        return;
-    }
-    const auto tStart = steady_clock::now();
-    CToneDevice tone;
-    if (tone.Id() == 0) {
-        BeepAsSilence(nFrequency, nDuration);
-        return;
-    }
-    // A sine at a third of full scale with 3 ms ramps, so that it starts and stops without a
-    // click. It is queued a tenth of a second at a time, so a long tone needs no large buffer.
-    const double dPi = 3.14159265358979323846;
-    const int nRate = tone.Rate();
-    const int64_t nTotal = int64_t{nRate} * nDuration / 1000;
-    const double dRamp = nRate * 0.003;
-    const size_t nChunk = static_cast<size_t>(nRate / 10 + 1);
-    const Uint32 nLowWater = static_cast<Uint32>(2 * nChunk * sizeof(Sint16));
-    std::vector<Sint16> chunk(nChunk);
-    SDL_PauseAudioDevice(tone.Id(), 0);
-    int64_t nNext = 0;
-    while (nNext < nTotal) {
-        while (nNext < nTotal && SDL_GetQueuedAudioSize(tone.Id()) < nLowWater) {
-            const size_t nCount = static_cast<size_t>(std::min<int64_t>(nTotal - nNext, nChunk));
-            for (size_t k = 0; k < nCount; ++k) {
-                const int64_t i = nNext + static_cast<int64_t>(k);
-                const double dEdge = static_cast<double>(std::min(i, nTotal - i));
-                const double dGain = std::min(1.0, dEdge / dRamp);
-                chunk[k] = static_cast<Sint16>(
-                    10922.0 * dGain *
-                    std::sin(2.0 * dPi * nFrequency * static_cast<double>(i) / nRate));
-            }
-            SDL_QueueAudio(tone.Id(), chunk.data(), static_cast<Uint32>(nCount * sizeof(Sint16)));
-            nNext += static_cast<int64_t>(nCount);
-        }
-        if (nNext < nTotal)
-            std::this_thread::sleep_for(milliseconds(5));
-    }
-    std::this_thread::sleep_until(tStart + milliseconds(nDuration));
-    // Then until SDL has taken the whole tone and played its last block, within a bound in
-    // case the device stalls.
-    const auto tLimit = steady_clock::now() + milliseconds(250);
-    while (SDL_GetQueuedAudioSize(tone.Id()) > 0 && steady_clock::now() < tLimit)
-        std::this_thread::sleep_for(milliseconds(1));
-    std::this_thread::sleep_for(milliseconds(tone.CallbackMs()));
 }

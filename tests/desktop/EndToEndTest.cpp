@@ -62,6 +62,22 @@ TEST(EndToEndTest, ThePlayerWritesExactlyWhatTheDecodeToolWritesForEveryFixture)
     }
 }
 
+// A run on the sound device ends while its closing signal (most of a second of tones) still
+// sounds: the tones play out on their own thread, which ends before the program does, and the
+// run exits by itself with its status.
+TEST(EndToEndTest, ARunEndingWhileItsClosingSignalSoundsExitsWithItsStatus)
+{
+    std::vector<uint8_t> bytes = ReadWholeFile(FixturePath("l2-44k-stereo-128.mp2"));
+    bytes.resize(10 * 418); // ten frames, a quarter of a second
+    CTempFile file(bytes, ".mp2");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const ToolResult result =
+        RunTool(PlayerPath(), {"--play", file.Path(), "--audio", "sdl", "--exit-when-done"});
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(result.exitCode, 0) << result.stdErr;
+    EXPECT_EQ(result.stdErr.find("virelmo:"), std::string::npos) << result.stdErr;
+}
+
 TEST(EndToEndTest, AFileThatCannotBeOpenedEndsTheRunWithItsMessageAndNoSound)
 {
     const std::string strMissing = TempPath("-no-such-file.mp3");

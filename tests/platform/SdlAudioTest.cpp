@@ -2,6 +2,7 @@
 // time and discards) and disk (writes what the device was given to a file).
 #include "SdlAudio.h"
 #include "Beep.h"
+#include "SdlTones.h"
 #include "TestFiles.h"
 #include "WaveOutTestSupport.h"
 
@@ -88,15 +89,80 @@ TEST_F(SdlAudioTest, NoUsableDriverMeansNoDevice)
               MMSYSERR_NODRIVER);
 }
 
-TEST_F(SdlAudioTest, ToneReturnsOnTheDummyDriverAndWithoutAnyDriver)
+TEST_F(SdlAudioTest, TonesAreQueuedAndEndOnTheDummyDriverAndWithoutAnyDriver)
 {
     for (const char* pszDriver : {"dummy", "no-such-driver"}) {
         SCOPED_TRACE(pszDriver);
         setenv("SDL_AUDIODRIVER", pszDriver, 1);
+        // The pause first: the tones are still to come when the calls have returned.
+        BeepThroughSdl(0, 300);
         BeepThroughSdl(1000, 40);
-        BeepThroughSdl(0, 10);
         BeepThroughSdl(5000, 0);
+        EXPECT_TRUE(WaitForSdlTones(10000));
+        EXPECT_FALSE(WaitForSdlTones(0)); // nothing left to wait for
     }
+}
+
+// Sign changes of the samples in [nFrom, nFrom + nCount).
+int SignChanges(const std::vector<int16_t>& samples, size_t nFrom, size_t nCount)
+{
+    int nChanges = 0;
+    for (size_t i = nFrom + 1; i < nFrom + nCount && i < samples.size(); ++i)
+        nChanges += (samples[i - 1] < 0) != (samples[i] < 0);
+    return nChanges;
+}
+
+// The tones the device was given, read back from the disk driver's file: in order, each exactly
+// its length (40 ms: 1764 samples at 44.1 kHz) and at its frequency (two sign changes per
+// period), the pause at least its length in silence, and silence after the last. (They follow
+// each other without a gap when the tones' thread keeps up; a loaded machine may delay it, so the
+// test finds each tone's start rather than counting on that.)
+TEST_F(SdlAudioTest, ASequenceOfTonesReachesTheDeviceInOrderWithItsLengths)
+{
+    const std::string strRaw = TempPath(".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", strRaw.c_str(), 1);
+    const std::vector<std::pair<int, int>> tones = {
+        {1000, 40}, {3000, 40}, {0, 40}, {2000, 40}, {5000, 40}};
+    for (const auto& [nFrequency, nDuration] : tones)
+        BeepThroughSdl(nFrequency, nDuration);
+    ASSERT_TRUE(WaitForSdlTones(10000));
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    const std::vector<uint8_t> bytes = ReadWholeFile(strRaw);
+    std::remove(strRaw.c_str());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    auto isSilent = [&](size_t nFrom, size_t nTo) {
+        return std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(nFrom),
+                           samples.begin() + static_cast<std::ptrdiff_t>(nTo),
+                           [](int16_t v) { return v == 0; });
+    };
+    constexpr size_t TONE_SAMPLES = 1764;
+    size_t nAt = 0;
+    size_t nPauseFrom = 0;
+    for (size_t k = 0; k < tones.size(); ++k) {
+        SCOPED_TRACE(k);
+        if (tones[k].first == 0) {
+            nPauseFrom = nAt;
+            continue;
+        }
+        // A tone starts at 0 and rises from its next sample.
+        const auto itFirst = std::find_if(samples.begin() + static_cast<std::ptrdiff_t>(nAt),
+                                          samples.end(), [](int16_t v) { return v != 0; });
+        ASSERT_NE(itFirst, samples.end());
+        const size_t nStart = static_cast<size_t>(itFirst - samples.begin()) - 1;
+        ASSERT_GE(samples.size(), nStart + TONE_SAMPLES);
+        if (nPauseFrom != 0) {
+            EXPECT_GE(nStart - nPauseFrom, TONE_SAMPLES);
+            nPauseFrom = 0;
+        }
+        const int nExpected = 2 * tones[k].first * 40 / 1000;
+        EXPECT_NEAR(SignChanges(samples, nStart, TONE_SAMPLES), nExpected, 2);
+        nAt = nStart + TONE_SAMPLES;
+    }
+    EXPECT_TRUE(isSilent(nAt, samples.size()));
 }
 
 } // namespace

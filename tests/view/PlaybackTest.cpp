@@ -1,6 +1,9 @@
 // Playback through the view: what it queues, the open command, the ten-buffer cycle with its end
 // and its stop, a file chosen while another plays, and playing in real time.
 #include "PlaybackFixture.h"
+#include "RecordingToneSounder.h"
+
+#include <QTimer>
 
 #include <random>
 
@@ -484,6 +487,43 @@ TEST_F(PlaybackTest, AShortFilePlaysToItsEndOnTheSdlDummyDriver)
         setenv("SDL_AUDIODRIVER", strOldDriver.c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
+}
+
+// The closing signal sounds from a queue of tones on a thread of its own: while it sounds, the
+// event loop runs (a timer fires) and the view answers its commands; the tones come in their
+// order with their lengths.
+TEST_F(PlaybackTest, TheWindowGoesOnWhileTheClosingSignalSounds)
+{
+    SRecordedToneQueue tones;
+    tones.pLog->SetGate(false); // the first tone does not end until the test says so
+    struct SBeepsToQueue
+    {
+        BeepOutput fnOld;
+        explicit SBeepsToQueue(CToneQueue& queue)
+            : fnOld(SetBeepOutput([&queue](int f, int d) { queue.Add(f, d); }))
+        {}
+        ~SBeepsToQueue() { SetBeepOutput(fnOld); }
+    } beepsToQueue(tones.queue);
+
+    CTempFile file(SilentLayer2Stream(3), ".mp2");
+    Open(file.Path());
+    ASSERT_TRUE(PumpUntilClosed());
+    EXPECT_FALSE(m_pView->m_bPlaying);
+
+    bool bTimerFired = false;
+    QTimer::singleShot(0, [&bTimerFired] { bTimerFired = true; });
+    EXPECT_TRUE(PumpEventsUntil([&bTimerFired] { return bTimerFired; }, 5000));
+    EXPECT_FALSE(tones.queue.IsIdle());
+    EXPECT_FALSE(StopEnabled());
+    EXPECT_EQ(tones.pLog->Recorded().size(), 1u); // the first tone still sounds
+
+    tones.pLog->SetGate(true);
+    ASSERT_TRUE(tones.queue.WaitUntilIdle(10000));
+    ToneList expected;
+    for (const SBeep& beep : Concat(DECODER_CLOSE_BEEPS, DEVICE_CLOSED_BEEPS))
+        expected.emplace_back(beep.nFrequency, beep.nDuration);
+    expected.push_back(TONE_REST);
+    EXPECT_EQ(tones.pLog->Recorded(), expected);
 }
 
 } // namespace
