@@ -270,9 +270,11 @@ int CMpegAudioDecoder::DecodeFrame()
     switch (m_nLayer) {
     case 1:
         DecodeLayer1();
+        EndLayer12Spectrum();
         break;
     case 2:
         DecodeLayer2();
+        EndLayer12Spectrum();
         break;
     default:
         m_nLayer3Error = 0;

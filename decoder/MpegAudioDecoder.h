@@ -321,6 +321,8 @@ public:
     // complete, publishes its lines in m_dSpectrum and counts it in m_nSpectrumGranules.
     void AddLayer12SpectrumBlock(int nPart);
     void TransformLayer12Granule(int nSlot);
+    // Ends a Layer I or II frame: a frame that completed one granule shows it in both slots.
+    void EndLayer12Spectrum();
 
     // =====================================================================================
     // Members, in the order of the object's outline.
@@ -390,19 +392,20 @@ public:
     int m_nL12ScfIndex[2][3][32];
     int m_nL2Scfsi[2][32];
     // Layer I/II sub-band samples on their way to spectral lines: two granules of 18 samples
-    // [half][channel][sub-band][i]; half m_nL12SpecHalf is being collected (m_nL12SpecFill
+    // [half][channel][i][sub-band]; half m_nL12SpecHalf is being collected (m_nL12SpecFill
     // samples of it are there), the other holds the previous granule; m_nL12SpecLive is 1 per
     // channel and sub-band where the previous granule has a sample other than zero. Cleared by
     // Open.
-    double m_dL12SpecBlock[2][2][32][18];
+    double m_dL12SpecBlock[2][2][18][32];
     int m_nL12SpecHalf;
     int m_nL12SpecFill;
     int m_nL12SpecLive[2][32];
-    // The transform's tables (constructor): the sine window for even and (sign-alternating, to
-    // undo the frequency inversion) odd sub-bands; for the 18-point DCT-IV, the cosines of its
-    // two 9-point sums [m][j] = cos((2m + 1) j pi/18), the odd sum's factors and the output
-    // factors of the low and high halves (the transform's scale included).
-    double m_dL12MdctWin[2][36];
+    // The transform's tables (constructor): the sine window [i][lane] for eight neighbouring
+    // sub-bands, even and (sign-alternating, to undo the frequency inversion) odd in turn; for the
+    // 18-point DCT-IV, the cosines of its two 9-point sums [m][j] = cos((2m + 1) j pi/18), the odd
+    // sum's factors and the output factors of the low and high halves (the transform's scale
+    // included).
+    double m_dL12MdctWin[36][8];
     double m_dL12Cos9[5][9];
     double m_dL12OddFactor[9];
     double m_dL12OutLow[9];
