@@ -316,6 +316,7 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     FillPrintedTables(*this);
     FillIntensityTables(*this);
     BuildLayer12SpectrumTables();
+    BuildLayer2Tables();
 
     // Silent filter memories, an empty bit reservoir, no spectrum and no frame yet.
     ResetOwnStreamState();

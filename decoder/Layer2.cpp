@@ -24,21 +24,17 @@ int CodeWidth(int nLevels)
     return n;
 }
 
-// The three base-L digits of a grouped code word, least significant first (part 0). A constant
-// L lets the divisions become multiplications.
-template <int L> inline void SplitGroup(int w, int* const pCode[PARTS])
-{
-    *pCode[0] = w % L;
-    *pCode[1] = (w / L) % L;
-    *pCode[2] = (w / (L * L)) % L;
-}
-
+// The three base-L digits of a grouped code word, least significant first (part 0).
 inline void SplitGroup(int w, int L, int* const pCode[PARTS])
 {
     *pCode[0] = w % L;
     *pCode[1] = (w / L) % L;
     *pCode[2] = (w / (L * L)) % L;
 }
+
+// The number of levels of each requantisation class, in the order of the C and D tables.
+constexpr int CLASS_LEVELS[17] = {3,   5,    7,    9,    15,   31,    63,    127,  255,
+                                  511, 1023, 2047, 4095, 8191, 16383, 32767, 65535};
 
 // What the fraction of a code loses when its top bit is clear (index 0) or set (index 1).
 constexpr double TOP_BIT_OFFSET[2] = {1.0, 0.0};
@@ -51,6 +47,23 @@ struct Quantiser
     double dStep;
     double dC;
     double dD;
+};
+
+// A sub-band whose codes a frame carries: where its codes go (channel ch, and for a jointly
+// coded sub-band every channel up to nLastChannel), their width, levels and grouping, and its
+// quantiser.
+struct CodedBand
+{
+    int sb;
+    int ch;
+    int nLastChannel;
+    int nBits;
+    int nLevels;
+    bool bSeparate;              // three words rather than one grouped word
+    const uint8_t (*pDigits)[3]; // a grouped word's digits by table, or none
+    Quantiser q;
+    const double* pLevel; // C (f + D) by code, or none: computed
+    int nCodeMask;        // the code bits that count
 };
 
 // Reads a run of fields whose total width is known before the first of them: the bits come
@@ -92,6 +105,38 @@ private:
 };
 
 } // namespace
+
+// A code's sample depends only on its class, its code and the scale factor; C (f + D) is kept
+// for every code of the narrower classes, which cover nearly all codes, so that a sample is one
+// multiplication by the scale factor, computed with the same operations as without the table.
+void CMpegAudioDecoder::BuildLayer2Tables()
+{
+    int nNext = 0;
+    for (int k = 0; k < 17; ++k) {
+        const int nWidth = CodeWidth(CLASS_LEVELS[k]);
+        if (nWidth > L2_TABLED_CODE_BITS) {
+            m_nL2LevelStart[k] = -1;
+            continue;
+        }
+        m_nL2LevelStart[k] = nNext;
+        const int nHalf = 1 << (nWidth - 1);
+        const double dStep = 1.0 / nHalf;
+        for (int c = 0; c < 2 * nHalf; ++c) {
+            const double f = (c & (nHalf - 1)) * dStep - TOP_BIT_OFFSET[(c & nHalf) != 0];
+            m_dL2Level[nNext++] = m_dL2C[k] * (f + m_dL2D[k]);
+        }
+    }
+    constexpr int GROUP_LEVELS[3] = {3, 5, 9};
+    for (int g = 0; g < 3; ++g) {
+        for (int w = 0; w < 1024; ++w) {
+            int nDigit[PARTS];
+            int* const pDigit[PARTS] = {&nDigit[0], &nDigit[1], &nDigit[2]};
+            SplitGroup(w, GROUP_LEVELS[g], pDigit);
+            for (int nPart = 0; nPart < PARTS; ++nPart)
+                m_nL2Digits[g][w][nPart] = static_cast<uint8_t>(nDigit[nPart]);
+        }
+    }
+}
 
 void CMpegAudioDecoder::DecodeLayer2()
 {
@@ -199,110 +244,112 @@ void CMpegAudioDecoder::DecodeLayer2()
         }
     }
 
-    // The quantiser of each sub-band and channel stays the same for the whole frame.
-    Quantiser quantiser[2][SUBBANDS];
-    for (int ch = 0; ch < nChannels; ++ch) {
-        for (int sb = 0; sb < SUBBANDS; ++sb) {
-            Quantiser& q = quantiser[ch][sb];
-            const int a = sb < nSbLimit ? m_nL12Alloc[ch][sb] : 0;
-            if (a == 0) {
-                q = Quantiser{0, 0.0, 0.0, 0.0};
+    // What a coded sub-band reads and how its codes become samples stays the same for the
+    // whole frame: the coded sub-bands are listed once, in the order their codes come (sub-band
+    // by sub-band, channel by channel; a jointly coded one once for both channels).
+    CodedBand bands[2 * SUBBANDS];
+    int nBands = 0;
+    int nRoundBits = 0;
+    for (int sb = 0; sb < nSbLimit; ++sb) {
+        const bool bJoint = sb >= nBound;
+        const int nCodedChannels = bJoint ? 1 : nChannels;
+        for (int ch = 0; ch < nCodedChannels; ++ch) {
+            const int a = m_nL12Alloc[ch][sb];
+            if (a == 0)
                 continue;
-            }
             const AllocEntry& e = pTable[sb][a];
-            q.nHalf = 1 << (CodeWidth(e.levels) - 1);
-            q.dStep = 1.0 / q.nHalf;
-            q.dC = m_dL2C[e.nClass];
-            q.dD = m_dL2D[e.nClass];
+            CodedBand& band = bands[nBands++];
+            band.sb = sb;
+            band.ch = ch;
+            band.nLastChannel = bJoint ? nChannels - 1 : ch;
+            band.nBits = e.bits;
+            band.nLevels = e.levels;
+            band.bSeparate = e.grouping == 3;
+            band.q.nHalf = 1 << (CodeWidth(e.levels) - 1);
+            band.q.dStep = 1.0 / band.q.nHalf;
+            band.q.dC = m_dL2C[e.nClass];
+            band.q.dD = m_dL2D[e.nClass];
+            band.nCodeMask = 2 * band.q.nHalf - 1;
+            const bool bTabled = e.nClass >= 0 && e.nClass < 17 &&
+                                 CLASS_LEVELS[e.nClass] == e.levels &&
+                                 m_nL2LevelStart[e.nClass] >= 0;
+            band.pLevel = bTabled ? m_dL2Level + m_nL2LevelStart[e.nClass] : nullptr;
+            const int nGroup = e.levels == 3 ? 0 : e.levels == 5 ? 1 : e.levels == 9 ? 2 : -1;
+            band.pDigits =
+                !band.bSeparate && nGroup >= 0 && e.bits <= 10 ? m_nL2Digits[nGroup] : nullptr;
+            nRoundBits += e.bits * (e.grouping == 3 ? PARTS : 1);
+        }
+    }
+
+    // Sub-bands without allocation give zero codes and samples in every round.
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int sb = 0; sb < SUBBANDS; ++sb) {
+            if (sb < nSbLimit && m_nL12Alloc[ch][sb] != 0)
+                continue;
+            for (int nPart = 0; nPart < PARTS; ++nPart) {
+                m_nL12Code[ch][nPart][sb] = 0;
+                if (ch < nChannels)
+                    m_dL12Sample[ch][nPart][sb] = 0.0;
+            }
         }
     }
 
     // The codes of a round fill the same width every round; all twelve rounds are one run.
-    int nRoundBits = 0;
-    for (int sb = 0; sb < nSbLimit; ++sb) {
-        const int nCodedChannels = sb < nBound ? nChannels : 1;
-        for (int ch = 0; ch < nCodedChannels; ++ch) {
-            const int a = m_nL12Alloc[ch][sb];
-            if (a != 0)
-                nRoundBits += pTable[sb][a].bits * (pTable[sb][a].grouping == 3 ? PARTS : 1);
-        }
-    }
     FieldReader codeReader(*this, LAYER2_ROUNDS * nRoundBits);
-
     for (int nRound = 0; nRound < LAYER2_ROUNDS; ++nRound) {
-        // Codes: three separate words, or one word holding three base-L digits (part 0 the
-        // least significant); jointly coded sub-bands carry one set for both channels. Words of
-        // L^3 or more are simply reduced modulo L.
-        for (int sb = 0; sb < nSbLimit; ++sb) {
-            const int nCodedChannels = sb < nBound ? nChannels : 1;
-            for (int ch = 0; ch < nCodedChannels; ++ch) {
-                int* pCode[PARTS] = {&m_nL12Code[ch][0][sb], &m_nL12Code[ch][1][sb],
-                                     &m_nL12Code[ch][2][sb]};
-                const int a = m_nL12Alloc[ch][sb];
-                if (a == 0) {
-                    *pCode[0] = *pCode[1] = *pCode[2] = 0;
-                    continue;
-                }
-                const AllocEntry& e = pTable[sb][a];
-                if (e.grouping == 3) {
-                    // The three words taken at once (up to 48 bits).
-                    const uint64_t w = codeReader.Take(3 * e.bits);
-                    const uint64_t nMask = (uint64_t{1} << e.bits) - 1;
-                    *pCode[0] = static_cast<int>(w >> (2 * e.bits));
-                    *pCode[1] = static_cast<int>((w >> e.bits) & nMask);
-                    *pCode[2] = static_cast<int>(w & nMask);
-                } else {
-                    const int w = static_cast<int>(codeReader.Take(e.bits));
-                    switch (e.levels) {
-                    case 3:
-                        SplitGroup<3>(w, pCode);
-                        break;
-                    case 5:
-                        SplitGroup<5>(w, pCode);
-                        break;
-                    case 9:
-                        SplitGroup<9>(w, pCode);
-                        break;
-                    default:
-                        SplitGroup(w, e.levels, pCode);
-                        break;
-                    }
-                }
-            }
-            if (sb >= nBound && nChannels == 2) {
-                for (int nPart = 0; nPart < PARTS; ++nPart) {
-                    m_nL12Code[1][nPart][sb] = m_nL12Code[0][nPart][sb];
-                }
-            }
-        }
-        for (int sb = nSbLimit; sb < SUBBANDS; ++sb) {
-            for (int nPart = 0; nPart < PARTS; ++nPart) {
-                m_nL12Code[0][nPart][sb] = 0;
-                m_nL12Code[1][nPart][sb] = 0;
-            }
-        }
-
-        // Requantise: the n-bit code with its top bit inverted is a two's complement fraction
-        // f in [-1, 1); the sample is C * (f + D) for the entry's class, times the scale factor
-        // of this third of the frame.
         const int nScfPart = nRound / 4;
-        for (int ch = 0; ch < nChannels; ++ch) {
-            for (int sb = 0; sb < SUBBANDS; ++sb) {
-                const Quantiser& q = quantiser[ch][sb];
-                if (q.nHalf == 0) {
-                    for (int nPart = 0; nPart < PARTS; ++nPart) {
-                        m_dL12Sample[ch][nPart][sb] = 0.0;
-                    }
-                    continue;
+        for (int nBand = 0; nBand < nBands; ++nBand) {
+            const CodedBand& band = bands[nBand];
+            // Codes: three separate words (the table's grouping 3), or one word holding three
+            // base-L digits (part 0 the least significant). Words of L^3 or more are simply
+            // reduced modulo L.
+            int nCode[PARTS];
+            if (band.bSeparate) {
+                // The three words taken at once (up to 48 bits).
+                const uint64_t w = codeReader.Take(3 * band.nBits);
+                const uint64_t nMask = (uint64_t{1} << band.nBits) - 1;
+                nCode[0] = static_cast<int>(w >> (2 * band.nBits));
+                nCode[1] = static_cast<int>((w >> band.nBits) & nMask);
+                nCode[2] = static_cast<int>(w & nMask);
+            } else {
+                const int w = static_cast<int>(codeReader.Take(band.nBits));
+                if (band.pDigits != nullptr) {
+                    const uint8_t* pDigit = band.pDigits[w];
+                    nCode[0] = pDigit[0];
+                    nCode[1] = pDigit[1];
+                    nCode[2] = pDigit[2];
+                } else {
+                    int* const pCode[PARTS] = {&nCode[0], &nCode[1], &nCode[2]};
+                    SplitGroup(w, band.nLevels, pCode);
                 }
-                const double dScale = m_dL12Scalefactor[m_nL12ScfIndex[ch][nScfPart][sb]];
+            }
+
+            // Requantise: the n-bit code with its top bit inverted is a two's complement
+            // fraction f in [-1, 1); the sample is C * (f + D) for the entry's class, times the
+            // scale factor of this third of the frame. Only the code's low n bits count.
+            // Jointly coded sub-bands carry one set of codes for both channels, each with its
+            // own scale factors.
+            double dLevel[PARTS];
+            if (band.pLevel != nullptr) {
+                for (int nPart = 0; nPart < PARTS; ++nPart)
+                    dLevel[nPart] = band.pLevel[nCode[nPart] & band.nCodeMask];
+            } else {
+                const Quantiser& q = band.q;
                 for (int nPart = 0; nPart < PARTS; ++nPart) {
-                    const int c = m_nL12Code[ch][nPart][sb];
+                    const int c = nCode[nPart];
                     // f - 0.0 is f, so subtracting the looked-up offset is the same as
                     // subtracting 1 only when the top bit is clear, without a branch.
                     const double f =
                         (c & (q.nHalf - 1)) * q.dStep - TOP_BIT_OFFSET[(c & q.nHalf) != 0];
-                    m_dL12Sample[ch][nPart][sb] = q.dC * (f + q.dD) * dScale;
+                    dLevel[nPart] = q.dC * (f + q.dD);
+                }
+            }
+            const int sb = band.sb;
+            for (int ch = band.ch; ch <= band.nLastChannel; ++ch) {
+                const double dScale = m_dL12Scalefactor[m_nL12ScfIndex[ch][nScfPart][sb]];
+                for (int nPart = 0; nPart < PARTS; ++nPart) {
+                    m_nL12Code[ch][nPart][sb] = nCode[nPart];
+                    m_dL12Sample[ch][nPart][sb] = dLevel[nPart] * dScale;
                 }
             }
         }

@@ -311,6 +311,8 @@ public:
     // transformed into Layer III's line layout (an MDCT whose inverse is the hybrid filterbank).
     // Builds the transform's window and cosine tables (constructor).
     void BuildLayer12SpectrumTables();
+    // Builds the Layer II requantisation and grouping tables (constructor).
+    void BuildLayer2Tables();
     // Forgets the collected samples: a new stream starts from silence.
     void ResetLayer12Spectrum();
     // ResetStreamState without the program-wide memories: what the constructor starts from.
@@ -374,6 +376,15 @@ public:
     double m_dL12Scalefactor[64];
     double m_dL2C[17];
     double m_dL2D[17];
+    // Layer II requantisation by table (BuildLayer2Tables): for the classes whose codes are at
+    // most L2_TABLED_CODE_BITS wide, C (f + D) of every code, starting at m_nL2LevelStart[class]
+    // (-1 for the wider classes); and the three base-L digits of every grouped word of 3, 5 and
+    // 9 levels.
+    static constexpr int L2_TABLED_CODE_BITS = 10;
+    static constexpr int L2_TABLED_LEVELS = 2068; // 2^width summed over classes 0..10
+    double m_dL2Level[L2_TABLED_LEVELS];
+    int m_nL2LevelStart[17];
+    uint8_t m_nL2Digits[3][1024][3];
     HuffTable m_huffTables[34];
     // Per table, the outcome of decoding each value of the next HUFF_LOOKUP_BITS bits:
     // - HUFF_DONE | bits used << 10 | the signed values, when the code word and its sign bits
