@@ -146,9 +146,9 @@ int CMpegAudioDecoder::GetBits(int n)
 {
     if (n > 32 || n < 0)
         return 0;
-    int nResult;
+    uint64_t nResult;
     if (n > 0 && !m_bSimpleReaders && GetBitsInBuffer(n, nResult))
-        return nResult;
+        return static_cast<int>(nResult);
     return GetBitsBytewise(n);
 }
 
@@ -157,11 +157,11 @@ int CMpegAudioDecoder::GetBits(int n)
 // When all n bits lie in bytes that are already in the buffer, above the positions where the
 // byte-by-byte reader would refill or find the end of the input, they are taken in one step;
 // the reader's fields then stand exactly where byte-by-byte reading would leave them.
-bool CMpegAudioDecoder::GetBitsInBuffer(int n, int& nResult)
+bool CMpegAudioDecoder::GetBitsInBuffer(int n, uint64_t& nResult)
 {
     const int nBelow = n - m_nBitsLeft; // bits to take from the bytes below the current one
     const int nLowest = nBelow > 0 ? m_nInPos - (nBelow + 7) / 8 : m_nInPos;
-    if (m_bInputEnd || m_pInBuf == nullptr || m_nInPos < 7 || nLowest < 4 ||
+    if (m_bSimpleReaders || m_bInputEnd || m_pInBuf == nullptr || m_nInPos < 7 || nLowest < 4 ||
         nLowest < m_nInEndPos) {
         return false;
     }
@@ -171,7 +171,7 @@ bool CMpegAudioDecoder::GetBitsInBuffer(int n, int& nResult)
         nWindow = __builtin_bswap64(nWindow);
     }
     const int nSkip = 8 - m_nBitsLeft; // bits of the current byte already taken
-    nResult = static_cast<int>(static_cast<uint32_t>((nWindow << nSkip) >> (64 - n)));
+    nResult = (nWindow << nSkip) >> (64 - n);
     m_nFrameBits += n;
     const int nTaken = nSkip + n; // bits taken from the current byte on
     m_nInPos -= (nTaken - 1) / 8;

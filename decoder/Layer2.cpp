@@ -67,7 +67,7 @@ struct CodedBand
 };
 
 // Reads a run of fields whose total width is known before the first of them: the bits come
-// from the input up to 32 at a time and never beyond the run, so the input stands where reading
+// from the input up to 56 at a time and never beyond the run, so the input stands where reading
 // the fields one by one would leave it, with the same values (a read of m + n bits gives the
 // bits of a read of m followed by a read of n).
 class FieldReader
@@ -80,10 +80,16 @@ public:
         if (n == 0)
             return 0;
         while (m_nHave < n && m_nLeft > 0) {
-            int k = m_nLeft < 32 ? m_nLeft : 32;
+            // Up to 56 bits in one step where the buffer holds them, else up to 32.
+            int k = m_nLeft < 56 ? m_nLeft : 56;
             if (k > 64 - m_nHave)
                 k = 64 - m_nHave;
-            m_nBits = (m_nBits << k) | static_cast<uint32_t>(m_d.GetBits(k));
+            uint64_t nWord;
+            if (!m_d.GetBitsInBuffer(k, nWord)) {
+                k = k < 32 ? k : 32;
+                nWord = static_cast<uint32_t>(m_d.GetBits(k));
+            }
+            m_nBits = (m_nBits << k) | nWord;
             m_nHave += k;
             m_nLeft -= k;
         }

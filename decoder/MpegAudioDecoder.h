@@ -138,9 +138,10 @@ public:
     // (GetBitsBytewise); both leave the same reader state.
     int GetBits(int n);
     int GetBitsBytewise(int n);
-    // One-step read of n (1..32) bits into nResult; false, with nothing changed, when the bits
-    // are not all in the buffer or a refill or the end of the input is near.
-    bool GetBitsInBuffer(int n, int& nResult);
+    // One-step read of n (1..56) bits into nResult; false, with nothing changed, when the bits
+    // are not all in the buffer or a refill or the end of the input is near, or when the reader
+    // must go byte by byte (m_bSimpleReaders).
+    bool GetBitsInBuffer(int n, uint64_t& nResult);
     // Copies up to nMax whole bytes of the input that are already in the buffer into pDest, in
     // file order, when the read position stands on a byte boundary; the reader then stands
     // where as many 8-bit reads would leave it. Returns how many were copied: 0 when a refill,
