@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 namespace {
 
@@ -51,12 +52,25 @@ bool CWavFileWriter::Fail(EFailure eFailure, int nErrno)
     return false;
 }
 
+void CWavFileWriter::SetBuffer()
+{
+    // The buffer is made once per writer; the file is closed before it goes. Should it not be
+    // had, the standard library's stays.
+    if (m_nBufferBytes == 0)
+        return;
+    if (!m_pBuffer)
+        m_pBuffer.reset(new (std::nothrow) char[m_nBufferBytes]);
+    if (m_pBuffer)
+        std::setvbuf(m_pFile, m_pBuffer.get(), _IOFBF, m_nBufferBytes);
+}
+
 bool CWavFileWriter::Create(const std::string& strPath, int nRate, int nChannels, int nBits,
                             bool bRaw)
 {
     m_pFile = std::fopen(strPath.c_str(), "wb");
     if (!m_pFile)
         return Fail(EFailure::Create, errno);
+    SetBuffer();
     m_bRaw = bRaw;
     m_nRate = nRate;
     m_nChannels = nChannels;
@@ -76,6 +90,7 @@ bool CWavFileWriter::Resume(const std::string& strPath, int nRate, int nChannels
     m_pFile = std::fopen(strPath.c_str(), "r+b");
     if (!m_pFile)
         return Fail(EFailure::Create, errno);
+    SetBuffer();
     m_bRaw = false;
     m_nRate = nRate;
     m_nChannels = nChannels;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class CWavFileWriter
@@ -19,6 +20,10 @@ public:
     };
 
     CWavFileWriter() = default;
+    // nBufferBytes: the size of the output buffer (0: the standard library's), given once the
+    // file is open. A large one saves a system call per frame where the data is written in one
+    // go; a small one notices a failing write sooner.
+    explicit CWavFileWriter(size_t nBufferBytes) : m_nBufferBytes(nBufferBytes) {}
     CWavFileWriter(const CWavFileWriter&) = delete;
     CWavFileWriter& operator=(const CWavFileWriter&) = delete;
     ~CWavFileWriter();
@@ -44,7 +49,10 @@ public:
 
 private:
     bool Fail(EFailure eFailure, int nErrno);
+    void SetBuffer();
 
+    size_t m_nBufferBytes = 0;
+    std::unique_ptr<char[]> m_pBuffer; // declared before the file: it outlives its close
     FILE* m_pFile = nullptr;
     bool m_bRaw = false;
     int m_nRate = 0;

@@ -76,7 +76,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    CWavFileWriter writer;
+    // The output goes out in blocks of many frames, not a write per frame.
+    CWavFileWriter writer(size_t{1} << 16);
     std::string strTarget = strOut == "-" ? "/dev/stdout" : strOut;
     if (!writer.Create(strTarget, nRate, 2, 16, bRaw)) {
         std::fprintf(stderr, "virelmo-decode: cannot write output '%s': %s\n", strOut.c_str(),
