@@ -27,6 +27,23 @@ struct IntensityLines
     double dK1[CMpegAudioDecoder::GRANULE_LINES];    // lower sampling frequencies: right factor
 };
 
+// The first long band that lies wholly above the highest right-channel line below nLines that is
+// not zero; with no such line, above line nNone (-1 for every band).
+int FirstBandAboveCodedLines(const double* pRight, int nLines, int nNone, const int* pLong)
+{
+    int nTop = nNone;
+    for (int i = nLines - 1; i >= 0; --i) {
+        if (pRight[i] != 0.0) {
+            nTop = i;
+            break;
+        }
+    }
+    int b = 0;
+    while (pLong[b] <= nTop)
+        ++b;
+    return b;
+}
+
 } // namespace
 
 // Intensity factors of the lower sampling frequencies for position p at line i: an odd position
@@ -167,17 +184,7 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][GRANULE_LINES],
         // When no short band is coded in the right channel, the long part of a mixed block
         // may carry intensity too, above its highest coded right-channel line.
         if (bMixed && nMaxStart <= 3) {
-            int nTop = -1;
-            for (int i = 53; i >= 0; --i) {
-                if (pRight[i] != 0.0) {
-                    nTop = i;
-                    break;
-                }
-            }
-            int b = 0;
-            while (pLong[b] <= nTop)
-                ++b;
-            for (; pLong[b + 1] <= 36; ++b) {
+            for (int b = FirstBandAboveCodedLines(pRight, 54, -1, pLong); pLong[b + 1] <= 36; ++b) {
                 for (int i = pLong[b]; i < pLong[b + 1]; ++i)
                     setPosition(i, sf.l[b], illegal.l[b]);
             }
@@ -186,16 +193,7 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][GRANULE_LINES],
         // Long blocks: intensity bands lie above the highest coded right-channel line. With
         // no such line at all, MPEG-1 still starts at band 1, while the lower sampling
         // frequencies make every band an intensity band, band 0 included.
-        int nTop = bLsf ? -1 : 0;
-        for (int i = GRANULE_LINES - 1; i >= 0; --i) {
-            if (pRight[i] != 0.0) {
-                nTop = i;
-                break;
-            }
-        }
-        int b = 0;
-        while (pLong[b] <= nTop)
-            ++b;
+        const int b = FirstBandAboveCodedLines(pRight, GRANULE_LINES, bLsf ? -1 : 0, pLong);
         for (int band = b; band <= 20; ++band) {
             for (int i = pLong[band]; i < pLong[band + 1]; ++i)
                 setPosition(i, sf.l[band], illegal.l[band]);
