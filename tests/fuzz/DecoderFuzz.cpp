@@ -1,20 +1,12 @@
 // libFuzzer target: any bytes as an MPEG audio file, opened and decoded frame by frame to the
 // end as the player would, at most 10,000 frames per input.
+#include "FuzzInputFile.h"
 #include "MpegAudioDecoder.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace {
-
-const std::string& InputPath()
-{
-    static const std::string s_path = "/tmp/virelmo-fuzz-" + std::to_string(getpid()) + ".bin";
-    return s_path;
-}
 
 // One decoder for the whole run: building its constant tables costs more than decoding a
 // typical input, so each input gets the decoder reset to its state after construction instead
@@ -30,18 +22,10 @@ CMpegAudioDecoder& Decoder()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-    FILE* pFile = std::fopen(InputPath().c_str(), "wb");
-    if (!pFile)
-        return 0;
-    std::fwrite(pData, 1, nSize, pFile);
-    std::fclose(pFile);
-
+    const std::string& strPath = WriteFuzzInput(pData, nSize);
     CMpegAudioDecoder& decoder = Decoder();
     decoder.ResetStreamState();
-    const bool bOpen = decoder.Open(InputPath());
-    // The decoder holds the file open from here on; the name is no longer needed.
-    std::remove(InputPath().c_str());
-    if (!bOpen)
+    if (!decoder.Open(strPath))
         return 0;
     for (int nFrame = 0; nFrame < 10000; ++nFrame) {
         int nResult = decoder.DecodeFrame();

@@ -14,6 +14,7 @@
 // reset, small window on or off, mode by sound event on or off); bits 3..5 with the frame number
 // the line for the odd value; bits 6..7 which odd value.
 #include "Document.h"
+#include "FuzzInputFile.h"
 #include "Gdi.h"
 #include "MpegAudioDecoder.h"
 #include "VirelmoView.h"
@@ -44,12 +45,6 @@ constexpr COLORREF BACKGROUNDS[8] = {0x000000, 0x400000, 0x004000, 0x000040,
 // arithmetic copes with them anyway.
 constexpr double ODD_VALUES[4] = {std::numeric_limits<double>::quiet_NaN(),
                                   std::numeric_limits<double>::infinity(), 1e300, 4.9e-324};
-
-const std::string& InputPath()
-{
-    static const std::string s_path = "/tmp/virelmo-road-fuzz-" + std::to_string(getpid()) + ".bin";
-    return s_path;
-}
 
 // The application lives until the process ends: destroying it among the other statics at exit
 // would outlive what it uses.
@@ -161,24 +156,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const size_t nFileBytes = nSize - SETTINGS_BYTES - nCommands;
     const uint8_t* pCommands = pFile + nFileBytes;
 
-    FILE* pOut = std::fopen(InputPath().c_str(), "wb");
-    if (!pOut)
-        return 0;
-    std::fwrite(pFile, 1, nFileBytes, pOut);
-    std::fclose(pOut);
-
+    const std::string& strPath = WriteFuzzInput(pFile, nFileBytes);
     CVirelmoView& view = FreshView(nWidth, nHeight);
     view.m_crBackground = BACKGROUNDS[nFlags & 7];
     view.m_bSmallWindow = (nFlags & 8) != 0;
     view.m_bRandomView = (nFlags & 16) != 0;
-    QImage surface(nWidth, nHeight, QImage::Format_RGB32);
+    // The surface is kept while inputs ask for the same size (mutations mostly keep it): a new
+    // one for every input had the kernel map and clear up to 3.6 MB each time.
+    static QImage s_surface;
+    if (s_surface.width() != nWidth || s_surface.height() != nHeight)
+        s_surface = QImage(nWidth, nHeight, QImage::Format_RGB32);
+    QImage& surface = s_surface;
     surface.fill(0);
 
     CMpegAudioDecoder& decoder = view.m_decoder;
-    const bool bOpen = decoder.Open(InputPath());
-    // The decoder holds the file open from here on; the name is no longer needed.
-    std::remove(InputPath().c_str());
-    if (!bOpen)
+    if (!decoder.Open(strPath))
         return 0;
     for (int nFrame = 0; nFrame < MAX_FRAMES; ++nFrame) {
         const int nResult = decoder.DecodeFrame();
