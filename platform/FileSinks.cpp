@@ -19,8 +19,9 @@ namespace {
 
 std::atomic<bool> s_bSinkFailed{false};
 
-// The WAV sink's file: the shared writer, reporting its first failure on stderr and marking
-// the sink as failed.
+// The WAV sink's file: the shared writer, marking the sink as failed at its first failure. A
+// failed write while playing becomes the device's lasting fault, whose box gives the reason;
+// failures to make or finish the file are reported on stderr.
 class CWavFile
 {
 public:
@@ -45,10 +46,20 @@ public:
 
     uint64_t DataBytes() const { return m_writer.DataBytes(); }
 
-    void Append(const char* pData, size_t nBytes)
+    // False once the file cannot be written, with the system's reason in *pstrFailure.
+    bool Append(const char* pData, size_t nBytes, QString* pstrFailure)
     {
-        m_writer.Append(pData, nBytes);
-        Report();
+        if (m_writer.Append(pData, nBytes))
+            return true;
+        // Reported in the device's fault, not on stderr.
+        m_bReported = true;
+        s_bSinkFailed = true;
+        const int nErrno = m_writer.FailureErrno();
+        *pstrFailure = m_writer.Failure() == CWavFileWriter::EFailure::TooLong
+                           ? QStringLiteral("Too much sound for one WAV file")
+                       : nErrno != 0 ? QString::fromLocal8Bit(std::strerror(nErrno))
+                                     : QStringLiteral("The file cannot be written");
+        return false;
     }
 
     bool Finish()
@@ -94,9 +105,8 @@ public:
         : m_pQueue(pQueue), m_pFile(std::move(pFile)), m_pInUse(pInUse), m_pnDataBytes(pnDataBytes)
     {
         m_thread = std::thread([this, nBytesPerSecond] {
-            const auto fnConsume = [this](const char* pData, size_t nBytes) {
-                if (m_pFile)
-                    m_pFile->Append(pData, nBytes);
+            const auto fnConsume = [this](const char* pData, size_t nBytes, QString* pstrFailure) {
+                return !m_pFile || m_pFile->Append(pData, nBytes, pstrFailure);
             };
             while (m_pQueue->PlayNext(nBytesPerSecond, fnConsume)) {
             }

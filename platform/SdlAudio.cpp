@@ -72,6 +72,15 @@ public:
             SDL_PauseAudioDevice(m_device, bPaused ? 1 : 0);
     }
 
+    // SDL stops a device it has lost (unplugged, or its driver failed, as the disk driver does
+    // when its file cannot be written) for good.
+    EWaveOutFault CheckFault() override
+    {
+        if (m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED)
+            return EWaveOutFault::DeviceLost;
+        return EWaveOutFault::None;
+    }
+
 private:
     // SDL's audio thread asks for nLength bytes; what the queue lacks is silence.
     static void SDLCALL Fill(void* pUser, Uint8* pStream, int nLength)

@@ -1,9 +1,14 @@
-// The wave-out device: handles, header bookkeeping, and the delivery of notifications.
+// The wave-out device: handles, header bookkeeping, the delivery of notifications, and the
+// watch for devices that fail for good.
 //
 // Every notification is posted to one relay object that lives on the GUI thread. When the relay
 // receives one it first updates the device's books (a returned buffer stops counting as queued,
 // its header is marked done; a close forgets the device) and only then sends the event on to the
 // target, so the target's handler sees the device exactly as the notification describes it.
+//
+// While devices are open the relay also looks at each of them a few times a second: a stream
+// that has found its device gone, or a queue that the sink has not taken from for the sink's
+// stall limit, marks the device with a lasting fault, which gives every buffer back at once.
 #include "SdlAudio.h"
 #include "WaveOutQueue.h"
 #include "WaveSink.h"
@@ -11,6 +16,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -37,7 +43,18 @@ class CWaveOutRelay : public QObject
 {
 public:
     bool event(QEvent* pEvent) override;
+    // Starts the watch over the open devices, unless it runs.
+    void Watch();
+
+protected:
+    void timerEvent(QTimerEvent* pEvent) override;
+
+private:
+    int m_nWatchTimer = 0;
 };
+
+// How often the relay looks for lasting faults of the open devices.
+constexpr int WATCH_INTERVAL_MS = 250;
 
 std::mutex s_mutex; // guards the device table and the sink choice
 std::map<uintptr_t, std::unique_ptr<SDevice>> s_devices;
@@ -120,6 +137,36 @@ void StopAllStreams()
         if (device.pStream)
             device.pStream->Finish();
         device.pStream.reset();
+    }
+}
+
+void CWaveOutRelay::Watch()
+{
+    if (m_nWatchTimer == 0)
+        m_nWatchTimer = startTimer(WATCH_INTERVAL_MS);
+}
+
+void CWaveOutRelay::timerEvent(QTimerEvent* pEvent)
+{
+    if (pEvent->timerId() != m_nWatchTimer)
+        return QObject::timerEvent(pEvent);
+    std::lock_guard<std::mutex> lock(s_mutex);
+    bool bAnyOpen = false;
+    for (auto& entry : s_devices) {
+        SDevice& device = *entry.second;
+        if (device.bClosed)
+            continue;
+        bAnyOpen = true;
+        if (device.pQueue->Fault() != EWaveOutFault::None)
+            continue;
+        EWaveOutFault eFault = device.pStream ? device.pStream->CheckFault() : EWaveOutFault::None;
+        if (eFault == EWaveOutFault::None && device.pQueue->IsStalled(device.pSink->StallLimitMs()))
+            eFault = EWaveOutFault::Stalled;
+        device.pQueue->Fail(eFault);
+    }
+    if (!bAnyOpen) {
+        killTimer(m_nWatchTimer);
+        m_nWatchTimer = 0;
     }
 }
 
@@ -237,6 +284,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, 
     s_devices[reinterpret_cast<uintptr_t>(hWaveOut)] = std::move(pDevice);
     *phwo = hWaveOut;
     Post(MM_WOM_OPEN, hWaveOut, nullptr, dwInstance);
+    s_pRelay->Watch();
     return MMSYSERR_NOERROR;
 }
 
@@ -275,6 +323,9 @@ MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
         return WAVERR_UNPREPARED;
     if (IsQueuedAnywhere(pwh))
         return WAVERR_STILLPLAYING;
+    // A device that failed for good takes nothing more.
+    if (pDevice->pQueue->Fault() != EWaveOutFault::None)
+        return MMSYSERR_NODRIVER;
     pwh->dwFlags = (pwh->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
     pDevice->queued.push_back(pwh);
     pDevice->pQueue->Push(pwh);
@@ -341,6 +392,15 @@ MMRESULT waveOutClose(HWAVEOUT hwo)
     pDevice->bClosed = true;
     Post(MM_WOM_CLOSE, hwo, nullptr, pDevice->dwInstance);
     return MMSYSERR_NOERROR;
+}
+
+EWaveOutFault WaveOutGetFault(HWAVEOUT hwo, QString* pstrReason)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    if (pstrReason)
+        pstrReason->clear();
+    SDevice* pDevice = FindOpen(hwo);
+    return pDevice ? pDevice->pQueue->Fault(pstrReason) : EWaveOutFault::None;
 }
 
 int WaveOutDeliverNotifications()

@@ -20,6 +20,7 @@
 #include "WinTypes.h"
 
 #include <QEvent>
+#include <QString>
 
 struct WAVEFORMATEX
 {
@@ -102,6 +103,21 @@ MMRESULT waveOutRestart(HWAVEOUT hwo);
 MMRESULT waveOutReset(HWAVEOUT hwo);
 // Closes the device (the close notification follows), or refuses with WAVERR_STILLPLAYING.
 MMRESULT waveOutClose(HWAVEOUT hwo);
+
+// Lasting faults of an open device, which no retry mends. A device with one plays nothing more:
+// every buffer it holds comes back (done notifications follow) and every later waveOutWrite
+// fails with MMSYSERR_NODRIVER; it still resets and closes as usual.
+enum class EWaveOutFault
+{
+    None,
+    DeviceLost,   // the sound device has gone (unplugged, or its driver stopped it)
+    OutputFailed, // the output cannot be written (a WAV file on a full disk)
+    Stalled,      // the device has taken nothing from its queue for its sink's stall limit
+};
+
+// The lasting fault of open device hwo, EWaveOutFault::None while it works (and for a handle
+// that is not open). pstrReason (may be null) receives the system's words for it, if any.
+EWaveOutFault WaveOutGetFault(HWAVEOUT hwo, QString* pstrReason = nullptr);
 
 // A wave-out notification as it reaches the target's event(): the message (MM_WOM_*), wParam
 // the device handle, lParam the returned WAVEHDR* for MM_WOM_DONE and 0 otherwise.

@@ -21,6 +21,8 @@ void CWaveOutQueue::ReturnFinishedLocked()
 void CWaveOutQueue::Push(WAVEHDR* pHeader)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_queue.empty())
+        m_tProgress = std::chrono::steady_clock::now();
     m_queue.push_back(pHeader);
     if (m_queue.size() == 1 && !m_bPaused)
         ReturnFinishedLocked();
@@ -37,6 +39,7 @@ void CWaveOutQueue::ReturnAll()
     }
     m_nHeadOffset = 0;
     m_bClockRunning = false;
+    m_tProgress = std::chrono::steady_clock::now();
     ++m_nResetCount;
     m_wake.notify_all();
 }
@@ -46,7 +49,7 @@ size_t CWaveOutQueue::Read(void* pDest, size_t nBytes)
     std::lock_guard<std::mutex> lock(m_mutex);
     auto* pOut = static_cast<char*>(pDest);
     size_t nDone = 0;
-    if (m_bPaused)
+    if (m_bPaused || m_eFault != EWaveOutFault::None)
         return 0;
     ReturnFinishedLocked();
     while (nDone < nBytes && !m_queue.empty()) {
@@ -58,11 +61,12 @@ size_t CWaveOutQueue::Read(void* pDest, size_t nBytes)
         m_nHeadOffset += nTake;
         ReturnFinishedLocked();
     }
+    if (nDone > 0)
+        m_tProgress = std::chrono::steady_clock::now();
     return nDone;
 }
 
-bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond,
-                             const std::function<void(const char*, size_t)>& fnConsume)
+bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond, const Consumer& fnConsume)
 {
     using namespace std::chrono;
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -74,6 +78,7 @@ bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond,
         if (nBytesPerSecond != 0) {
             // The buffer plays from the end of the one before it, or from now after a gap.
             const auto tNow = steady_clock::now();
+            m_tProgress = tNow; // taken: its play time is running
             const auto tStart = m_bClockRunning && m_tPlayedUntil > tNow ? m_tPlayedUntil : tNow;
             const auto tDue = tStart + nanoseconds(uint64_t{pHead->dwBufferLength} * 1000000000ull /
                                                    nBytesPerSecond);
@@ -93,7 +98,13 @@ bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond,
             m_tPlayedUntil = tDue;
             m_bClockRunning = true;
         }
-        fnConsume(pHead->lpData, pHead->dwBufferLength);
+        QString strFailure;
+        const bool bWritten = fnConsume(pHead->lpData, pHead->dwBufferLength, &strFailure);
+        m_tProgress = steady_clock::now();
+        if (!bWritten) {
+            FailLocked(EWaveOutFault::OutputFailed, strFailure);
+            return true;
+        }
         m_queue.pop_front();
         m_nHeadOffset = 0;
         m_fnReturn(pHead);
@@ -113,6 +124,7 @@ void CWaveOutQueue::SetPaused(bool bPaused)
     else
         ReturnFinishedLocked(); // empty buffers held by the pause
     m_bClockRunning = false;
+    m_tProgress = std::chrono::steady_clock::now();
     m_wake.notify_all();
 }
 
@@ -121,4 +133,42 @@ void CWaveOutQueue::Stop()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bStopped = true;
     m_wake.notify_all();
+}
+
+void CWaveOutQueue::Fail(EWaveOutFault eFault, const QString& strReason)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    FailLocked(eFault, strReason);
+}
+
+void CWaveOutQueue::FailLocked(EWaveOutFault eFault, const QString& strReason)
+{
+    if (m_eFault != EWaveOutFault::None || eFault == EWaveOutFault::None)
+        return;
+    m_eFault = eFault;
+    m_strFaultReason = strReason;
+    while (!m_queue.empty()) {
+        WAVEHDR* pHeader = m_queue.front();
+        m_queue.pop_front();
+        m_fnReturn(pHeader);
+    }
+    m_nHeadOffset = 0;
+    m_bClockRunning = false;
+    ++m_nResetCount;
+    m_wake.notify_all();
+}
+
+EWaveOutFault CWaveOutQueue::Fault(QString* pstrReason)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (pstrReason)
+        *pstrReason = m_strFaultReason;
+    return m_eFault;
+}
+
+bool CWaveOutQueue::IsStalled(int nLimitMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_eFault == EWaveOutFault::None && !m_bPaused && !m_queue.empty() &&
+           std::chrono::steady_clock::now() - m_tProgress >= std::chrono::milliseconds(nLimitMs);
 }

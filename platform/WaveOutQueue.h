@@ -35,11 +35,23 @@ public:
 
     // Paced consumption: waits for a buffer at the head of the queue and for its play time,
     // nBytesPerSecond (0: no waiting) counted from the end of the buffer before it; then hands
-    // its bytes to fnConsume and returns it. Returns false once Stop has been called.
-    bool PlayNext(uint32_t nBytesPerSecond,
-                  const std::function<void(const char* pData, size_t nBytes)>& fnConsume);
+    // its bytes to fnConsume and returns it. Returns false once Stop has been called. A consumer
+    // that can write no more returns false with the reason: the queue then fails with
+    // EWaveOutFault::OutputFailed before that buffer comes back, so whoever handles its return
+    // already sees the fault.
+    using Consumer = std::function<bool(const char* pData, size_t nBytes, QString* pstrFailure)>;
+    bool PlayNext(uint32_t nBytesPerSecond, const Consumer& fnConsume);
     // Makes PlayNext return false from now on (and wakes it).
     void Stop();
+
+    // Marks the device with a lasting fault (the first one counts) and returns every buffer
+    // still queued; Read and PlayNext consume nothing from then on. Any thread may call it, but
+    // not from inside a PlayNext consumer.
+    void Fail(EWaveOutFault eFault, const QString& strReason = QString());
+    EWaveOutFault Fault(QString* pstrReason = nullptr);
+    // True when the queue has held a buffer with bytes to play, not paused, without any byte
+    // being taken for at least nLimitMs.
+    bool IsStalled(int nLimitMs);
     // Holds the queue: while paused, Read copies nothing and PlayNext waits; a buffer whose
     // play time was running when the pause came plays its whole time again after it, so the
     // paced sinks lose nothing and keep their real-time pace from the restart on.
@@ -47,6 +59,7 @@ public:
 
 private:
     void ReturnFinishedLocked();
+    void FailLocked(EWaveOutFault eFault, const QString& strReason);
 
     ReturnFunction m_fnReturn;
     std::mutex m_mutex;
@@ -59,4 +72,9 @@ private:
     uint64_t m_nPauseCount = 0; // changes with every pause, so a waiting PlayNext notices
     bool m_bClockRunning = false;
     std::chrono::steady_clock::time_point m_tPlayedUntil;
+    // The last time the consumer took bytes, or the queue began to wait for it (a buffer into
+    // an empty queue, the end of a pause, a reset).
+    std::chrono::steady_clock::time_point m_tProgress = std::chrono::steady_clock::now();
+    EWaveOutFault m_eFault = EWaveOutFault::None;
+    QString m_strFaultReason;
 };

@@ -24,6 +24,9 @@ public:
     // Holds (true) or resumes (false) the output; the queue itself stops handing out bytes, so
     // a stream needs this only to hold a device of its own.
     virtual void Pause(bool /*bPaused*/) {}
+    // Asked a few times a second on the program's thread: a lasting fault the stream has found
+    // in its device (one it cannot report through its queue), or EWaveOutFault::None.
+    virtual EWaveOutFault CheckFault() { return EWaveOutFault::None; }
 };
 
 // The calls of the wave-out interface, for sinks that make them fail on purpose.
@@ -50,6 +53,10 @@ public:
     // Starts consuming pQueue in the given (already checked) format.
     virtual MMRESULT Start(const WAVEFORMATEX& format, CWaveOutQueue* pQueue,
                            std::unique_ptr<CWaveStream>* ppStream) = 0;
+    // How long a running device may hold buffers without taking anything from them before it
+    // counts as stalled (EWaveOutFault::Stalled), in milliseconds. A sound card takes a little
+    // every few tens of milliseconds, so five seconds of nothing means it will not go on.
+    virtual int StallLimitMs() { return 5000; }
 };
 
 // Installs the sink that every later waveOutOpen uses (null: the default SDL sink).

@@ -1,6 +1,8 @@
 // The fault-injecting sink for tests.
 #include "FaultInjectingSink.h"
 
+#include <algorithm>
+
 namespace {
 
 // The stream of a stalled device: consumes nothing, so every buffer stays queued until reset.
@@ -11,6 +13,41 @@ public:
 };
 
 } // namespace
+
+// Every device's stream: the inner one, and the fault the test has broken it with.
+class CFaultInjectingSink::CStream : public CWaveStream
+{
+public:
+    CStream(CFaultInjectingSink* pSink, std::unique_ptr<CWaveStream> pInner)
+        : m_pSink(pSink), m_pInner(std::move(pInner))
+    {
+        std::lock_guard<std::mutex> lock(m_pSink->m_mutex);
+        m_pSink->m_liveStreams.push_back(this);
+    }
+    ~CStream() override
+    {
+        m_pInner.reset();
+        std::lock_guard<std::mutex> lock(m_pSink->m_mutex);
+        std::erase(m_pSink->m_liveStreams, this);
+    }
+    bool Finish() override { return m_pInner->Finish(); }
+    void Pause(bool bPaused) override { m_pInner->Pause(bPaused); }
+    EWaveOutFault CheckFault() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_pSink->m_mutex);
+            if (m_eFault != EWaveOutFault::None)
+                return m_eFault;
+        }
+        return m_pInner->CheckFault();
+    }
+
+    EWaveOutFault m_eFault = EWaveOutFault::None; // guarded by the sink's mutex
+
+private:
+    CFaultInjectingSink* m_pSink;
+    std::unique_ptr<CWaveStream> m_pInner;
+};
 
 CFaultInjectingSink::CFaultInjectingSink(std::shared_ptr<CWaveSink> pInner)
     : m_pInner(std::move(pInner))
@@ -69,12 +106,42 @@ MMRESULT CFaultInjectingSink::CheckCall(EWaveOutCall eCall)
 MMRESULT CFaultInjectingSink::Start(const WAVEFORMATEX& format, CWaveOutQueue* pQueue,
                                     std::unique_ptr<CWaveStream>* ppStream)
 {
+    bool bStalled;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bStalled) {
-            ppStream->reset(new (std::nothrow) CStalledStream);
-            return *ppStream ? MMSYSERR_NOERROR : MMSYSERR_NOMEM;
-        }
+        bStalled = m_bStalled;
     }
-    return m_pInner->Start(format, pQueue, ppStream);
+    std::unique_ptr<CWaveStream> pInner;
+    if (bStalled) {
+        pInner = std::make_unique<CStalledStream>();
+    } else {
+        const MMRESULT nResult = m_pInner->Start(format, pQueue, &pInner);
+        if (nResult != MMSYSERR_NOERROR)
+            return nResult;
+    }
+    *ppStream = std::make_unique<CStream>(this, std::move(pInner));
+    return MMSYSERR_NOERROR;
+}
+
+void CFaultInjectingSink::SetStallLimit(int nLimitMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nStallLimitMs = nLimitMs;
+}
+
+int CFaultInjectingSink::StallLimitMs()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_nStallLimitMs >= 0)
+            return m_nStallLimitMs;
+    }
+    return m_pInner->StallLimitMs();
+}
+
+void CFaultInjectingSink::BreakOpenDevices(EWaveOutFault eFault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (CStream* pStream : m_liveStreams)
+        pStream->m_eFault = eFault;
 }

@@ -1,5 +1,6 @@
 // CFaultInjectingSink: a wave-out sink for tests that makes chosen calls fail with chosen codes,
-// can report no device, and can stall (never consume, so buffers stay queued until reset);
+// can report no device, can stall (never consume, so buffers stay queued until reset) with a
+// stall limit of the test's choosing, and can make its open devices report a lasting fault;
 // otherwise it passes everything to an inner sink.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CFaultInjectingSink : public CWaveSink
 {
@@ -22,13 +24,21 @@ public:
     void SetDeviceCount(int nDevices);
     // Devices opened while stalled consume nothing.
     void SetStalled(bool bStalled);
+    // The stall limit the sink reports; nLimitMs < 0 reports the inner sink's.
+    void SetStallLimit(int nLimitMs);
+    // Every device open now reports eFault when the wave-out device next looks at it, as a
+    // stream that lost its device does.
+    void BreakOpenDevices(EWaveOutFault eFault);
 
     UINT DeviceCount() override;
     MMRESULT CheckCall(EWaveOutCall eCall) override;
     MMRESULT Start(const WAVEFORMATEX& format, CWaveOutQueue* pQueue,
                    std::unique_ptr<CWaveStream>* ppStream) override;
+    int StallLimitMs() override;
 
 private:
+    class CStream;
+    friend class CStream;
     struct SFault
     {
         EWaveOutCall eCall;
@@ -40,4 +50,6 @@ private:
     std::deque<SFault> m_faults;
     int m_nDeviceCount = -1;
     bool m_bStalled = false;
+    int m_nStallLimitMs = -1;
+    std::vector<CStream*> m_liveStreams;
 };

@@ -55,11 +55,13 @@ private:
         CStream(CRecordingSink* pSink, size_t nDevice, CWaveOutQueue* pQueue) : m_pQueue(pQueue)
         {
             m_thread = std::thread([pSink, nDevice, pQueue] {
-                const auto fnConsume = [pSink, nDevice](const char* pData, size_t nBytes) {
+                const auto fnConsume = [pSink, nDevice](const char* pData, size_t nBytes,
+                                                        QString*) {
                     std::lock_guard<std::mutex> lock(pSink->m_mutex);
                     SDeviceLog& log = pSink->m_logs[nDevice];
                     log.lengths.push_back(static_cast<uint32_t>(nBytes));
                     log.bytes.insert(log.bytes.end(), pData, pData + nBytes);
+                    return true;
                 };
                 while (pQueue->PlayNext(0, fnConsume)) {
                 }
