@@ -203,12 +203,15 @@ void CVirelmoView::OnWomOpen()
 
     // Buffer 9 carries the first frame; the nine empty ones come back at once, and each return
     // decodes the next frame, so the device soon holds ten frames.
+    m_nBuffersRefusedInRow = 0;
+    bool bPrepareFailed = false;
     for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
         const DWORD nBytes =
             k == PCM_BUFFER_COUNT - 1 && m_bFirstFrameFound ? CopyFrameToBuffer(k) : 0;
         FillHeader(k, nBytes);
         m_mmResult = waveOutPrepareHeader(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
         if (m_mmResult != MMSYSERR_NOERROR) {
+            bPrepareFailed = true;
             const MMRESULT nPrepareResult = m_mmResult;
             for (int j = k - 1; j >= 0; --j)
                 waveOutUnprepareHeader(m_hWaveOut, &m_waveHdr[j], sizeof(WAVEHDR));
@@ -225,10 +228,16 @@ void CVirelmoView::OnWomOpen()
         }
     }
 
+    // After a failed prepare no write can succeed, and each says so; otherwise a device that
+    // refuses buffer after buffer stops the playback.
     for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
         m_bBufferCounts[k] = true;
         m_mmResult = waveOutWrite(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
-        if (m_mmResult != MMSYSERR_NOERROR) {
+        if (m_mmResult == MMSYSERR_NOERROR) {
+            m_nBuffersRefusedInRow = 0;
+        } else {
+            if (!bPrepareFailed && BufferRefused())
+                return;
             m_strMessage =
                 QString::fromUtf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n") +
                 ErrorLine(s_writeLines, m_mmResult);
@@ -249,10 +258,15 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
         return;
     const int k = static_cast<int>(pHeader->dwUser);
     CountReturnedBuffer(*pHeader);
+    // A device that failed for good gives its buffers back unplayed.
+    if (StopOnLastingFault())
+        return;
 
     m_mmResult = waveOutUnprepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
     if (m_mmResult != MMSYSERR_NOERROR) {
         // The buffer drops out of the cycle.
+        if (BufferRefused())
+            return;
         const QString strText =
             QString::fromUtf8("Не удалось снять с приготовления WaveHeader Out.\n\n") +
             ErrorLine(s_unprepareLines, m_mmResult);
@@ -285,7 +299,10 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
                 nResult == CMpegAudioDecoder::FRAME_DECODED ? CopyFrameToBuffer(k) : 0;
             FillHeader(k, nBytes);
             m_mmResult = waveOutPrepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
-            if (m_mmResult != MMSYSERR_NOERROR) {
+            const bool bPrepared = m_mmResult == MMSYSERR_NOERROR;
+            if (!bPrepared) {
+                if (BufferRefused())
+                    return;
                 m_strMessage =
                     QString::fromUtf8("Не удалось приготовить waveOutPrepareHeader.\n\n") +
                     ErrorLine(s_prepareLines, m_mmResult);
@@ -293,7 +310,12 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
             }
             m_bBufferCounts[k] = true;
             m_mmResult = waveOutWrite(m_hWaveOut, pHeader, sizeof(WAVEHDR));
-            if (m_mmResult != MMSYSERR_NOERROR) {
+            if (m_mmResult == MMSYSERR_NOERROR) {
+                m_nBuffersRefusedInRow = 0;
+            } else {
+                // A failed prepare has counted this buffer already.
+                if (bPrepared && BufferRefused())
+                    return;
                 m_strMessage = QString::fromUtf8(
                                    "Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n") +
                                ErrorLine(s_writeLines, m_mmResult);

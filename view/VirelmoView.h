@@ -349,4 +349,9 @@ private:
     void FreePcmBlock();
     bool CloseEarlierDevice();
     void ReportNoMpegAudio();
+    // Lasting faults of the device (PlaybackFaults.cpp).
+    int m_nBuffersRefusedInRow = 0; // returned buffers in a row that could not go round again
+    bool StopOnLastingFault();
+    bool BufferRefused();
+    void StopForFault(const QString& strText);
 };

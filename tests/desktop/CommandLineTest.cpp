@@ -333,39 +333,83 @@ TEST_F(PlayerRunTest, PlayingWithPicturesSavesTheSnapshotAndEveryTenthPaint)
 
 } // namespace
 
+namespace {
+
+// Sets an environment variable (or, for null, leaves it as it is) for the life of the object.
+class CScopedEnv
+{
+public:
+    CScopedEnv(const char* pszName, const char* pszValue) : m_pszName(pszName)
+    {
+        if (!pszValue)
+            return;
+        const char* pszOld = std::getenv(pszName);
+        m_bHadOld = pszOld != nullptr;
+        m_strOld = pszOld ? pszOld : "";
+        m_bSet = true;
+        setenv(pszName, pszValue, 1);
+    }
+    ~CScopedEnv()
+    {
+        if (!m_bSet)
+            return;
+        if (m_bHadOld)
+            setenv(m_pszName, m_strOld.c_str(), 1);
+        else
+            unsetenv(m_pszName);
+    }
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+private:
+    const char* m_pszName;
+    bool m_bSet = false;
+    bool m_bHadOld = false;
+    std::string m_strOld;
+};
+
+} // namespace
+
 // Sound output that fails ends an unattended run with a non-zero status and says why in a line
-// of its own: a sound device that cannot be opened, and a WAV file on a full disk.
+// of its own: a sound device that cannot be opened, one that is lost while it plays (SDL's disk
+// driver gives up on a full disk), and a WAV file on a full disk.
 TEST_F(PlayerRunTest, FailingSoundOutputEndsTheRunWithAStatusAndItsReason)
 {
     struct SCase
     {
         const char* pszAudio;
-        const char* pszDriver; // SDL_AUDIODRIVER for the run, or null
+        const char* pszDriver;   // SDL_AUDIODRIVER for the run, or null
+        const char* pszDiskFile; // SDL_DISKAUDIOFILE for the run, or null
         int nExitCode;
         const char* pszReason;
     };
     const SCase cases[] = {
-        {"sdl", "no-such-driver", EXIT_NOT_PLAYED, "- 41.\n"},
-        {"wav:/dev/full", nullptr, EXIT_OUTPUT_FAILED,
-         "WAV output: cannot write /dev/full: No space left on device\n"},
+        {"sdl", "no-such-driver", nullptr, EXIT_NOT_PLAYED, "- 41.\n"},
+        {"sdl", "disk", "/dev/full", EXIT_PLAYED_WITH_ERRORS,
+         "Virelmo: Звуковое устройство отключено, воспроизведение остановлено. "
+         "V - The sound device has been removed - 146.\n"},
+        {"wav:/dev/full", nullptr, nullptr, EXIT_OUTPUT_FAILED,
+         "Virelmo: Не удалось записать звук, воспроизведение остановлено. "
+         "V - No space left on device - 147.\n"},
     };
-    const char* pszOldDriver = std::getenv("SDL_AUDIODRIVER");
-    const std::string strOldDriver = pszOldDriver ? pszOldDriver : "";
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszAudio);
-        if (c.pszDriver)
-            setenv("SDL_AUDIODRIVER", c.pszDriver, 1);
+        CScopedEnv driver("SDL_AUDIODRIVER", c.pszDriver);
+        CScopedEnv diskFile("SDL_DISKAUDIOFILE", c.pszDiskFile);
         const SPlayerRun run = RunPlayer({"--play", FixturePath("l3-44k-stereo-128.mp3"), "--audio",
                                           c.pszAudio, "--fast", "--exit-when-done"});
-        if (pszOldDriver)
-            setenv("SDL_AUDIODRIVER", strOldDriver.c_str(), 1);
-        else
-            unsetenv("SDL_AUDIODRIVER");
         EXPECT_EQ(run.result.exitCode, c.nExitCode) << run.result.stdErr;
-        // The reason, once, as a whole line.
+        // The reason, once, as a whole line, and no other line of the program's (Qt and SDL
+        // may add their own).
         const std::string& strErr = run.result.stdErr;
         const size_t nAt = strErr.find(c.pszReason);
         ASSERT_NE(nAt, std::string::npos) << strErr;
         EXPECT_EQ(strErr.find(c.pszReason, nAt + 1), std::string::npos) << strErr;
+        int nProgramLines = 0;
+        for (const QString& strLine : QString::fromStdString(strErr).split(QLatin1Char('\n'))) {
+            nProgramLines += strLine.startsWith(QLatin1String("Virelmo: ")) ||
+                             strLine.startsWith(QLatin1String("virelmo: "));
+        }
+        EXPECT_EQ(nProgramLines, 1) << strErr;
     }
 }

@@ -4,6 +4,16 @@
 
 namespace {
 
+// Fails the call eCall of sink after nPass calls of it succeeded: once, or with nCount < 0
+// always.
+void FailAfterPasses(CFaultInjectingSink& sink, EWaveOutCall eCall, int nPass, MMRESULT nCode,
+                     int nCount = 1)
+{
+    if (nPass > 0)
+        sink.FailCall(eCall, MMSYSERR_NOERROR, nPass);
+    sink.FailCall(eCall, nCode, nCount);
+}
+
 // ---- Every failure and its message ----
 
 // A short stream for the failure cases: 20 silent frames.
@@ -26,10 +36,11 @@ protected:
     // Fails the call eCall after nPass calls of it succeeded.
     void FailAfter(EWaveOutCall eCall, int nPass, MMRESULT nCode)
     {
-        if (nPass > 0)
-            m_pSink->FailCall(eCall, MMSYSERR_NOERROR, nPass);
-        m_pSink->FailCall(eCall, nCode);
+        FailAfterPasses(*m_pSink, eCall, nPass, nCode);
     }
+    // After a lasting fault: the texts shown, the device closed, its buffers freed, Stop off
+    // and the closing signal sounded; then the next file plays on a working device.
+    void ExpectStoppedCleanlyAndUsable(const QStringList& texts);
 
     std::unique_ptr<CTempFile> m_pFile;
 };
@@ -319,6 +330,117 @@ TEST_F(PlaybackFailureTest, AFailedResetOnStopShowsOnlyInTheRefusedClose)
     EXPECT_EQ(m_pDialogs->MessageBoxTexts(),
               QStringList{Utf8("Не удалось закрыть ЦАП - waveOutClose.\n\n"
                                "V - There are still buffers in the queue - 126.")});
+}
+
+// ---- Lasting faults: one box, a clean stop, and the next file plays ----
+
+struct SLastingFault
+{
+    const char* pszName;
+    std::function<void(CFaultInjectingSink&)> fnBreakAtOpen;  // before the file is opened
+    std::function<void(CFaultInjectingSink&)> fnBreakPlaying; // once the buffers are queued
+    QStringList texts;
+};
+
+void PlaybackFailureTest::ExpectStoppedCleanlyAndUsable(const QStringList& texts)
+{
+    ASSERT_TRUE(PumpEventsUntil([this] { return !m_pView->IsDeviceOpen(); }, 20000));
+    EXPECT_EQ(m_pDialogs->MessageBoxTexts(), texts);
+    for (const auto& box : Boxes())
+        EXPECT_EQ(box.nType, MB_OK);
+    EXPECT_FALSE(m_pView->m_bPlaying);
+    EXPECT_FALSE(StopEnabled());
+    EXPECT_EQ(m_pView->m_pPcmBlock, nullptr);
+    ASSERT_GE(m_beeps.size(), DEVICE_CLOSED_BEEPS.size());
+    EXPECT_TRUE(
+        std::equal(DEVICE_CLOSED_BEEPS.begin(), DEVICE_CLOSED_BEEPS.end(),
+                   m_beeps.end() - static_cast<std::ptrdiff_t>(DEVICE_CLOSED_BEEPS.size())));
+
+    // A working device again: the next file plays to its end without a box.
+    InstallScriptedDevice();
+    OpenStream();
+    ASSERT_TRUE(PumpUntilClosed());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(PlayedBytes(), STREAM_BYTES);
+}
+
+TEST_F(PlaybackFailureTest, ALastingFaultStopsThePlaybackWithOneBox)
+{
+    const QString strStopped = Utf8(", воспроизведение остановлено.\n\n");
+    const QString strRefused = Utf8("Звуковое устройство не принимает буферы") + strStopped +
+                               Utf8("V - The sound device refuses every buffer - 149.");
+    const SLastingFault cases[] = {
+        {"the device is lost",
+         [](CFaultInjectingSink& sink) { sink.SetStalled(true); },
+         [](CFaultInjectingSink& sink) { sink.BreakOpenDevices(EWaveOutFault::DeviceLost); },
+         {Utf8("Звуковое устройство отключено") + strStopped +
+          Utf8("V - The sound device has been removed - 146.")}},
+        {"the device takes nothing",
+         [](CFaultInjectingSink& sink) {
+             sink.SetStalled(true);
+             sink.SetStallLimit(300);
+         },
+         nullptr,
+         {Utf8("Звуковое устройство перестало принимать звук") + strStopped +
+          Utf8("V - The sound device has taken nothing for several seconds - 148.")}},
+        {"the WAV file's disk is full",
+         [](CFaultInjectingSink&) {
+             WaveOutSetSink(MakeWavSink(QStringLiteral("/dev/full"), true));
+         },
+         nullptr,
+         {Utf8("Не удалось записать звук") + strStopped +
+          Utf8("V - No space left on device - 147.")}},
+        // Calls that fail for every buffer: the first costs its frame with its own box, the
+        // second stops the playback.
+        {"every write fails",
+         [](CFaultInjectingSink& sink) {
+             FailAfterPasses(sink, EWaveOutCall::Write, PCM_BUFFER_COUNT, MMSYSERR_NOMEM, -1);
+         },
+         nullptr,
+         {Utf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n"
+               "V - Unable to allocate or lock memory - 139."),
+          strRefused}},
+        {"every write fails from the open on",
+         [](CFaultInjectingSink& sink) {
+             sink.FailCall(EWaveOutCall::Write, MMSYSERR_NODRIVER, -1);
+         },
+         nullptr,
+         {Utf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n"
+               "V - No device driver is present - 138."),
+          strRefused}},
+        {"every prepare fails",
+         [](CFaultInjectingSink& sink) {
+             FailAfterPasses(sink, EWaveOutCall::PrepareHeader, PCM_BUFFER_COUNT, MMSYSERR_NOMEM,
+                             -1);
+         },
+         nullptr,
+         {Utf8("Не удалось приготовить waveOutPrepareHeader.\n\n"
+               "V - Unable to allocate or lock memory - 115."),
+          Utf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n"
+               "V - The buffer pointed to by the pwh parameter hasn't been prepared - 140."),
+          strRefused}},
+        {"every unprepare fails",
+         [](CFaultInjectingSink& sink) {
+             sink.FailCall(EWaveOutCall::UnprepareHeader, MMSYSERR_NOMEM, -1);
+         },
+         nullptr,
+         {Utf8("Не удалось снять с приготовления WaveHeader Out.\n\n"
+               "Unable to allocate or lock memory."),
+          strRefused}},
+    };
+    for (const SLastingFault& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        MakeView();
+        InstallScriptedDevice();
+        m_beeps.clear();
+        c.fnBreakAtOpen(*m_pSink);
+        OpenStream();
+        if (c.fnBreakPlaying) {
+            PumpUntilQuiet();
+            c.fnBreakPlaying(*m_pSink);
+        }
+        ExpectStoppedCleanlyAndUsable(c.texts);
+    }
 }
 
 } // namespace
