@@ -48,4 +48,7 @@ run_target() {
 # every round down).
 run_target decoder 6000 tests/fuzz/corpus/decoder/* tests/fuzz/regressions/decoder/* \
     tests/fixtures/l*.mp[23] tests/fixtures/ff-*.mp[23]
-run_target road 6000 tests/fuzz/corpus/road/* tests/fuzz/regressions/road/*
+# The road target paints every mode after each frame, so its runs cost in the number of frames: a
+# kilobyte holds a few frames, which is what the view's arithmetic needs; the decoder's depth is
+# the decoder target's.
+run_target road 1024 tests/fuzz/corpus/road/* tests/fuzz/regressions/road/*
