@@ -1,4 +1,5 @@
 // The full-screen picture: F11 or a double click on the picture toggles it, Escape leaves it.
+// In full screen the view draws its picture smaller and shows it scaled up to fill the screen.
 #include "MainFrm.h"
 
 #include <QMenuBar>
@@ -56,6 +57,8 @@ void CMainFrame::SetFullScreenView(bool bOn)
     if (m_statusBar)
         m_statusBar->hide();
     m_pLeaveFullScreenKey->setEnabled(true);
+    if (CVirelmoView* pView = GetActiveView())
+        pView->SetFullScreenPicture(true);
     showFullScreen();
 }
 
@@ -63,6 +66,8 @@ void CMainFrame::RestoreFromFullScreen()
 {
     m_bFullScreenView = false;
     m_pLeaveFullScreenKey->setEnabled(false);
+    if (CVirelmoView* pView = GetActiveView())
+        pView->SetFullScreenPicture(false);
     menuBar()->show();
     if (m_toolBar)
         m_toolBar->setVisible(m_bToolBarWasShown);

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 void CRingSurface::Reset(QImage image)
@@ -40,4 +41,42 @@ void CRingSurface::Draw(QPainter& painter, const QPoint& ptTarget, const QRect& 
     if (nFirstPart < rc.height())
         painter.drawImage(ptAt + QPoint(0, nFirstPart), m_image,
                           QRect(rc.left(), 0, rc.width(), rc.height() - nFirstPart));
+}
+
+void CRingSurface::DrawScaled(QPainter& painter, const QRect& rcSource, double dScaleX,
+                              double dScaleY) const
+{
+    const QRect rc = rcSource & QRect(QPoint(0, 0), m_image.size());
+    if (rc.isEmpty())
+        return;
+    const int nHeight = m_image.height();
+    int nRow = rc.top() + m_nFirstRow;
+    if (nRow >= nHeight)
+        nRow -= nHeight;
+    auto target = [&](int nTop, int nRows) {
+        return QRectF(rc.left() * dScaleX, nTop * dScaleY, rc.width() * dScaleX, nRows * dScaleY);
+    };
+    // The rows up to the image's end, then the rest from its start.
+    const int nFirstPart = std::min(rc.height(), nHeight - nRow);
+    painter.drawImage(target(rc.top(), nFirstPart), m_image,
+                      QRectF(rc.left(), nRow, rc.width(), nFirstPart));
+    if (nFirstPart < rc.height())
+        painter.drawImage(target(rc.top() + nFirstPart, rc.height() - nFirstPart), m_image,
+                          QRectF(rc.left(), 0, rc.width(), rc.height() - nFirstPart));
+}
+
+void CRingSurface::CopyInOrder(QImage* pImage) const
+{
+    if (m_image.isNull() || pImage->size() != m_image.size() ||
+        pImage->bytesPerLine() != m_image.bytesPerLine())
+        return;
+    // The rows from the first row to the image's end, then those before it.
+    const qsizetype nRowBytes = m_image.bytesPerLine();
+    const qsizetype nTailRows = m_image.height() - m_nFirstRow;
+    const uchar* pBits = m_image.constBits();
+    uchar* pTarget = pImage->bits();
+    std::memcpy(pTarget, pBits + m_nFirstRow * nRowBytes,
+                static_cast<size_t>(nTailRows * nRowBytes));
+    std::memcpy(pTarget + nTailRows * nRowBytes, pBits,
+                static_cast<size_t>(m_nFirstRow * nRowBytes));
 }

@@ -35,6 +35,14 @@ public:
     // Draws the rectangle rcSource of the picture (in pixels of the picture) with its top left
     // corner at ptTarget, unscaled.
     void Draw(QPainter& painter, const QPoint& ptTarget, const QRect& rcSource) const;
+    // Draws the rectangle rcSource of the picture scaled by dScaleX, dScaleY (painter units per
+    // picture pixel), where the whole picture so scaled would stand at the painter's origin.
+    // Without smooth scaling on the painter each piece maps pixel for pixel; smooth scaling
+    // would blend the rows at the ring's seam, so it wants a picture in order (CopyInOrder).
+    void DrawScaled(QPainter& painter, const QRect& rcSource, double dScaleX, double dScaleY) const;
+    // Copies the picture, its rows in order, into *pImage, which must have the same size and
+    // format; the ring stays as it is.
+    void CopyInOrder(QImage* pImage) const;
 
 private:
     friend class CDC; // moves the first row when it scrolls the whole picture

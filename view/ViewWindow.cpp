@@ -217,9 +217,11 @@ bool CVirelmoView::CanShowStepByScrolling() const
     // The window's scrolls work in logical pixels, so a scaled screen shows whole pictures; an
     // erase or a new surface changes every pixel anyway; runs faster than real time paint
     // directly after each notification.
+    // A full-screen picture scaled by a whole number moves on screen by whole multiples of it;
+    // one scaled smoothly is shown whole.
     return !m_bPaintAfterEachNotification && !m_bErasePending && IsPictureVisible() &&
-           devicePixelRatioF() == 1.0 && !m_surface.IsNull() &&
-           m_surface.Size() == DeviceClientSize();
+           devicePixelRatioF() == 1.0 && !m_surface.IsNull() && PictureScale().nFactor >= 1 &&
+           m_surface.Size() == PictureSize();
 }
 
 // A step is shown by moving what the window already shows where the picture moved and drawing
@@ -238,13 +240,16 @@ void CVirelmoView::ShowStepOnScreen(const CDrawDamage& damage)
         update();
         return;
     }
+    // In picture pixels; a full-screen picture shows each as k x k window pixels.
+    const int k = PictureScale().nFactor;
     for (int n = 0; n < plan.nMoves; ++n) {
         const SWindowUpdate::SMove& m = plan.moves[n];
-        scroll(m.dx, m.dy, QRect(m.left, m.top, m.right - m.left, m.bottom - m.top));
+        scroll(k * m.dx, k * m.dy,
+               QRect(k * m.left, k * m.top, k * (m.right - m.left), k * (m.bottom - m.top)));
     }
     for (int n = 0; n < plan.nRepaints; ++n) {
         const int* r = plan.repaints[n];
-        update(QRect(r[0], r[1], r[2] - r[0], r[3] - r[1]));
+        update(QRect(k * r[0], k * r[1], k * (r[2] - r[0]), k * (r[3] - r[1])));
     }
 }
 
@@ -315,6 +320,26 @@ QSize CVirelmoView::DeviceClientSize() const
                  static_cast<int>(std::ceil(szLogical.height() * dRatio - 1e-6)));
 }
 
+SPictureScale CVirelmoView::PictureScale() const
+{
+    if (!m_bFullScreenPicture)
+        return {DeviceClientSize(), 1};
+    return FullScreenPictureScale(DeviceClientSize(), MAX_DRAW_WIDTH);
+}
+
+void CVirelmoView::SetFullScreenPicture(bool bOn)
+{
+    if (bOn == m_bFullScreenPicture)
+        return;
+    m_bFullScreenPicture = bOn;
+    // The window's size changes next, as a rule; when it does not, the picture's may still.
+    if (m_surface.Size() != PictureSize()) {
+        FitSurfaceToPicture();
+        OnSize(0, width(), height());
+    }
+    update();
+}
+
 bool CVirelmoView::IsPictureVisible() const
 {
     if (!isVisible())
@@ -347,9 +372,9 @@ bool CVirelmoView::event(QEvent* pEvent)
 void CVirelmoView::paintEvent(QPaintEvent* pEvent)
 {
     const qreal dRatio = devicePixelRatioF();
-    const QSize szDevice = DeviceClientSize();
-    if (m_surface.Size() != szDevice) {
-        m_surface.Reset(QImage(szDevice, QImage::Format_RGB32));
+    const SPictureScale scale = PictureScale();
+    if (m_surface.Size() != scale.szPicture) {
+        m_surface.Reset(QImage(scale.szPicture, QImage::Format_RGB32));
         m_bErasePending = true;
     }
     if (m_surface.Image().devicePixelRatio() != dRatio)
@@ -372,7 +397,9 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
         OnDraw(&dc);
     }
     QPainter painter(this);
-    if (dRatio == 1.0) {
+    if (scale.szPicture != DeviceClientSize()) {
+        ShowScaledPicture(painter, pEvent->region(), scale);
+    } else if (dRatio == 1.0) {
         // Only what Qt asks for (after a step: the strips scrolls uncovered and what the step
         // drew), in at most two pieces each from the ring of rows.
         for (const QRect& rc : pEvent->region())
@@ -385,13 +412,39 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
         m_fnAfterPaint(Surface());
 }
 
-void CVirelmoView::resizeEvent(QResizeEvent* pEvent)
+void CVirelmoView::ShowScaledPicture(QPainter& painter, const QRegion& region,
+                                     const SPictureScale& scale)
 {
-    QWidget::resizeEvent(pEvent);
+    const QSize szPicture = scale.szPicture;
+    // Painter (logical) units per picture pixel.
+    const double dScaleX = QWidget::width() / static_cast<double>(szPicture.width());
+    const double dScaleY = QWidget::height() / static_cast<double>(szPicture.height());
+    if (scale.nFactor == 0) {
+        // Smoothly, the whole picture from its rows in order.
+        if (m_scaleSource.size() != szPicture)
+            m_scaleSource = QImage(szPicture, QImage::Format_RGB32);
+        m_surface.CopyInOrder(&m_scaleSource);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QRectF(0, 0, QWidget::width(), QWidget::height()), m_scaleSource);
+        return;
+    }
+    // Each picture pixel a square of window pixels: only the rectangles asked for, widened to
+    // whole picture pixels.
+    for (const QRect& rc : region) {
+        const int nLeft = static_cast<int>(std::floor(rc.left() / dScaleX));
+        const int nTop = static_cast<int>(std::floor(rc.top() / dScaleY));
+        const int nRight = static_cast<int>(std::ceil((rc.right() + 1) / dScaleX));
+        const int nBottom = static_cast<int>(std::ceil((rc.bottom() + 1) / dScaleY));
+        m_surface.DrawScaled(painter, QRect(nLeft, nTop, nRight - nLeft, nBottom - nTop), dScaleX,
+                             dScaleY);
+    }
+}
+
+void CVirelmoView::FitSurfaceToPicture()
+{
     // Keep what is drawn where it still fits, pixel for pixel; the newly exposed part gets
     // the background.
-    const QSize szDevice = DeviceClientSize();
-    QImage resized(szDevice, QImage::Format_RGB32);
+    QImage resized(PictureSize(), QImage::Format_RGB32);
     resized.fill(PixelFromColorRef(m_crBackground));
     if (!m_surface.IsNull()) {
         QPainter painter(&resized);
@@ -400,5 +453,13 @@ void CVirelmoView::resizeEvent(QResizeEvent* pEvent)
     }
     resized.setDevicePixelRatio(devicePixelRatioF());
     m_surface.Reset(std::move(resized));
+    // The smooth scaling's copy is made again at the picture's new size when it is next used.
+    m_scaleSource = QImage();
+}
+
+void CVirelmoView::resizeEvent(QResizeEvent* pEvent)
+{
+    QWidget::resizeEvent(pEvent);
+    FitSurfaceToPicture();
     OnSize(0, width(), height());
 }

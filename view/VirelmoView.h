@@ -15,6 +15,7 @@
 #include "Dialogs.h"
 #include "Gdi.h"
 #include "MpegAudioDecoder.h"
+#include "PictureScale.h"
 #include "StreamIndex.h"
 #include "View.h"
 #include "WaveOut.h"
@@ -22,6 +23,9 @@
 
 #include <QImage>
 #include <QString>
+
+class QPainter;
+class QRegion;
 
 #include <cstddef>
 #include <cstdint>
@@ -74,8 +78,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Invalidates the whole view, erasing it to the background first when bErase is set.
     void InvalidateView(bool bErase);
-    // The persistent picture (client-area size in device pixels, with the screen's device
-    // pixel ratio set, so that it shows at the view's size). The view keeps its rows as a ring;
+    // The persistent picture (PictureSize(), with the screen's device pixel ratio set, so that
+    // it shows at the view's size when it is not scaled). The view keeps its rows as a ring;
     // reading it puts them in order first.
     const QImage& Surface() const
     {
@@ -83,12 +87,23 @@ public:
         return m_surface.Image();
     }
     // The client area in device pixels: on a scaled screen the picture is drawn in them, one
-    // spectral line per device pixel as on an unscaled one. These hide QWidget's width() and
-    // height() (logical units) from the view's own code, so its window handling and painting
-    // see the client area as the window system's pixels; QWidget::size() stays logical.
+    // spectral line per device pixel as on an unscaled one.
     QSize DeviceClientSize() const;
-    int width() const { return DeviceClientSize().width(); }
-    int height() const { return DeviceClientSize().height(); }
+    // Full screen: the picture is drawn at a size at most MAX_DRAW_WIDTH wide with the window's
+    // aspect ratio and shown scaled up to cover the window (PictureScale.h). Off (the default),
+    // it is drawn at the client area's size and shown as it is. The frame sets it as it enters
+    // and leaves full screen.
+    void SetFullScreenPicture(bool bOn);
+    bool IsFullScreenPicture() const { return m_bFullScreenPicture; }
+    // The size the picture is drawn at and its scale to the client area: the client area in
+    // device pixels at factor 1, or in full screen the smaller picture.
+    SPictureScale PictureScale() const;
+    QSize PictureSize() const { return PictureScale().szPicture; }
+    // These hide QWidget's width() and height() (logical units) from the view's own code, so its
+    // window handling and painting see the picture's size in the pixels it is drawn in;
+    // QWidget::size() stays logical.
+    int width() const { return PictureSize().width(); }
+    int height() const { return PictureSize().height(); }
     // True when the picture can be seen: the view is shown, its window is not minimised and
     // the window system has it on screen. Paints stop while it is false.
     bool IsPictureVisible() const;
@@ -293,8 +308,16 @@ private:
     void DrawFences(const PaintArea& area);
     void DrawBetweenSonograms(const PaintArea& area);
 
-    // The picture, client-area size, 32-bit pixels; mutable as reading it puts its rows in order.
+    // The picture, PictureSize(), 32-bit pixels; mutable as reading it puts its rows in order.
     mutable CRingSurface m_surface;
+    bool m_bFullScreenPicture = false;
+    // The picture with its rows in order, for the smooth scaling (which would blend rows across
+    // the ring's seam); made when the picture changes size, so a paint allocates nothing.
+    QImage m_scaleSource;
+    // Gives the surface the picture's size, keeping what is drawn where it still fits.
+    void FitSurfaceToPicture();
+    // Shows the parts of region (logical) of the full-screen picture scaled up to the window.
+    void ShowScaledPicture(QPainter& painter, const QRegion& region, const SPictureScale& scale);
     bool m_bErasePending = true; // the next paint erases to the background first
     std::function<void(const QImage&)> m_fnAfterPaint;
     std::function<void()> m_fnDeviceClosed;

@@ -221,15 +221,19 @@ TEST_F(DesktopIntegrationTest, F11AndEscapeSwitchTheFullScreenPictureAndItsBars)
     EXPECT_TRUE(Frame()->IsFullScreenView());
     EXPECT_TRUE(Frame()->isFullScreen());
     EXPECT_TRUE(BarsHidden());
-    // The picture alone fills the window.
+    // The picture alone fills the window, drawn to be scaled up where the screen is wider than
+    // the modes draw.
     EXPECT_EQ(View()->geometry(), Frame()->rect());
     EXPECT_NE(View()->QWidget::size(), szView);
+    EXPECT_TRUE(View()->IsFullScreenPicture());
 
     QTest::keyClick(Frame(), Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_FALSE(Frame()->IsFullScreenView());
     EXPECT_FALSE(Frame()->isFullScreen());
     EXPECT_TRUE(BarsShown());
+    EXPECT_FALSE(View()->IsFullScreenPicture());
+    EXPECT_EQ(View()->PictureSize(), View()->DeviceClientSize());
 
     // F11 toggles both ways; Escape outside full screen does nothing.
     QTest::keyClick(Frame(), Qt::Key_F11);
@@ -266,6 +270,7 @@ TEST_F(DesktopIntegrationTest, ADoubleClickOnThePictureTogglesFullScreenAndHidde
     Frame()->showNormal();
     EXPECT_FALSE(Frame()->IsFullScreenView());
     EXPECT_FALSE(Frame()->menuBar()->isHidden());
+    EXPECT_FALSE(View()->IsFullScreenPicture());
 }
 
 // ---- Idle cost ----

@@ -185,4 +185,45 @@ TEST(RingSurfaceTest, ANewPictureStartsWithItsRowsInOrder)
     EXPECT_EQ(ring.Image(), PatternImage());
 }
 
+// Scaled by a whole number, each pixel of the picture becomes a square of the target, also across
+// the ring's seam and for pieces; the copy in order is the picture whatever the first row.
+TEST(RingSurfaceTest, DrawnScaledAndCopiedInOrderItIsThePicture)
+{
+    CRingSurface ring;
+    ring.Reset(PatternImage());
+    DrawOn(&ring, [](CDC& dc) {
+        const CRect rc(0, 0, WIDTH, HEIGHT);
+        dc.ScrollDC(0, 5, &rc, &rc, nullptr, nullptr); // the first row moves to 7
+    });
+    ASSERT_NE(ring.FirstRow(), 0);
+    // The picture: row y lies in the image's row (y + first row) modulo the height.
+    QImage picture(WIDTH, HEIGHT, QImage::Format_RGB32);
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            picture.setPixel(x, y, ring.Image().pixel(x, (y + ring.FirstRow()) % HEIGHT));
+
+    QImage copy(WIDTH, HEIGHT, QImage::Format_RGB32);
+    ring.CopyInOrder(&copy);
+    EXPECT_EQ(copy, picture);
+    EXPECT_NE(ring.FirstRow(), 0); // the ring itself is left as it was
+
+    for (int nFactor : {1, 2, 3}) {
+        SCOPED_TRACE(nFactor);
+        QImage scaled(WIDTH * nFactor, HEIGHT * nFactor, QImage::Format_RGB32);
+        scaled.fill(0);
+        {
+            QPainter painter(&scaled);
+            // The whole picture in pieces that meet the seam at different rows.
+            for (const QRect& rc : {QRect(0, 0, 7, HEIGHT), QRect(7, 0, WIDTH - 7, 4),
+                                    QRect(7, 4, WIDTH - 7, HEIGHT - 4)})
+                ring.DrawScaled(painter, rc, nFactor, nFactor);
+        }
+        int nWrong = 0;
+        for (int y = 0; y < scaled.height(); ++y)
+            for (int x = 0; x < scaled.width(); ++x)
+                nWrong += scaled.pixel(x, y) != picture.pixel(x / nFactor, y / nFactor);
+        EXPECT_EQ(nWrong, 0);
+    }
+}
+
 } // namespace

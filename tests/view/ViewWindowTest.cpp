@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -350,6 +352,163 @@ TEST_F(ViewWindowTest, TheWindowShowsExactlyTheSurfaceAfterEveryPaintInEveryMode
             expectShownIsSurface(nStep);
         }
     }
+}
+
+// ---- The full-screen picture ----
+
+// What the window of a top-level view shows.
+QImage ShownOnScreen(CVirelmoView& view)
+{
+    return view.windowHandle()
+        ->screen()
+        ->grabWindow(view.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of shown that are not the picture's pixel scaled up by nFactor (each picture pixel a
+// square of nFactor x nFactor), or -1 when the sizes do not match.
+long long CountNotScaledPixels(const QImage& shown, const QImage& picture, int nFactor)
+{
+    if (shown.width() != picture.width() * nFactor || shown.height() != picture.height() * nFactor)
+        return -1;
+    long long nDiffering = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto* pShown = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        const auto* pPicture = reinterpret_cast<const QRgb*>(picture.constScanLine(y / nFactor));
+        for (int x = 0; x < shown.width(); ++x)
+            nDiffering += (pShown[x] & 0xFFFFFF) != (pPicture[x / nFactor] & 0xFFFFFF);
+    }
+    return nDiffering;
+}
+
+// Loud lines that change from step to step, so that every mode draws.
+void SetChangingSpectrum(CVirelmoView& view, int nStep)
+{
+    CMpegAudioDecoder& dec = view.m_decoder;
+    dec.m_nSpectrumGranules = 2;
+    dec.m_nSpectrumChannels = 2;
+    for (int gr = 0; gr < 2; ++gr)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < SPECTRUM_LINES; ++i)
+                dec.m_dSpectrum[gr][ch][i] =
+                    0.5 * (1.0 + std::sin(0.05 * i * (1 + ch) + 0.7 * nStep + gr));
+}
+
+// Asks for a paint and lets the event loop draw and show it (a step, then Qt's paint).
+void PaintStep(CVirelmoView& view, int nStep, bool bErase = false)
+{
+    SetChangingSpectrum(view, nStep);
+    view.InvalidateView(bErase);
+    for (int k = 0; k < 3; ++k)
+        QApplication::processEvents();
+}
+
+// A top-level view of a window's size with a document, shown and started as the frame does.
+struct SShownView
+{
+    CDocument document;
+    CVirelmoView view;
+
+    explicit SShownView(const QSize& szWindow)
+    {
+        view.SetDocument(&document);
+        view.resize(szWindow);
+        view.show();
+        QApplication::processEvents();
+        view.OnInitialUpdate();
+        view.OnResetLevels();
+    }
+};
+
+// In full screen the picture is drawn at most 1152 pixels wide with the window's aspect ratio
+// and shown scaled up to fill the window; where a whole-number factor fits, every window pixel
+// is exactly its picture pixel, after every paint in every mode (the paints that move what the
+// window shows move it by whole picture pixels).
+TEST_F(ViewWindowTest, InFullScreenThePictureIsDrawnSmallerAndShownScaledPixelForPixel)
+{
+    struct Case
+    {
+        QSize szWindow;
+        QSize szPicture;
+        int nFactor;
+    };
+    const Case cases[] = {{QSize(1920, 1080), QSize(960, 540), 2},
+                          {QSize(1366, 768), QSize(683, 384), 2},
+                          {QSize(2400, 1350), QSize(800, 450), 3},
+                          {QSize(1024, 768), QSize(1024, 768), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWindow.width());
+        SShownView shown(c.szWindow);
+        CVirelmoView& view = shown.view;
+        view.SetFullScreenPicture(true);
+        QApplication::processEvents();
+        EXPECT_EQ(view.PictureSize(), c.szPicture);
+        EXPECT_EQ(view.PictureScale().nFactor, c.nFactor);
+        EXPECT_EQ(view.width(), c.szPicture.width());
+        EXPECT_EQ(view.Surface().size(), c.szPicture);
+
+        int nStep = 0;
+        for (int nMode = VIEW_SONOGRAM; nMode <= VIEW_BETWEEN_SONOGRAMS; ++nMode) {
+            view.m_nViewMode = nMode;
+            for (int n = 0; n < 3; ++n, ++nStep) {
+                PaintStep(view, nStep, nStep == 10);
+                EXPECT_EQ(CountNotScaledPixels(ShownOnScreen(view), view.Surface(), c.nFactor), 0)
+                    << "mode " << nMode << ", step " << nStep;
+            }
+        }
+    }
+}
+
+// Where no whole-number factor fits, the picture is drawn 1152 pixels wide and scaled smoothly
+// to the whole window: what the window shows is the picture stretched over it, with no part of
+// the window left out.
+TEST_F(ViewWindowTest, InFullScreenAPictureWithoutAWholeNumberFactorIsScaledSmoothlyOverAll)
+{
+    SShownView shown(QSize(1201, 700));
+    CVirelmoView& view = shown.view;
+    view.SetFullScreenPicture(true);
+    QApplication::processEvents();
+    ASSERT_EQ(view.PictureSize(), QSize(1152, 671));
+    EXPECT_EQ(view.PictureScale().nFactor, 0);
+
+    view.m_nViewMode = VIEW_SONOGRAM;
+    for (int nStep = 0; nStep < 40; ++nStep)
+        PaintStep(view, nStep);
+    const QImage shownImage = ShownOnScreen(view);
+    const QImage expected =
+        view.Surface().scaled(QSize(1201, 700), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ASSERT_EQ(shownImage.size(), expected.size());
+    int nWorst = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = shownImage.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            nWorst = std::max({nWorst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                               std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    EXPECT_LE(nWorst, 8);
+}
+
+// Leaving full screen draws the picture at the client area's size again and shows it as it is.
+TEST_F(ViewWindowTest, LeavingFullScreenDrawsAtTheClientAreasSizeAgain)
+{
+    SShownView shown(QSize(1920, 1080));
+    CVirelmoView& view = shown.view;
+    view.SetFullScreenPicture(true);
+    QApplication::processEvents();
+    ASSERT_EQ(view.Surface().size(), QSize(960, 540));
+
+    view.SetFullScreenPicture(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.IsFullScreenPicture());
+    EXPECT_EQ(view.PictureSize(), QSize(1920, 1080));
+    EXPECT_EQ(view.Surface().size(), QSize(1920, 1080));
+    view.m_nViewMode = VIEW_BONFIRE_SONOGRAM;
+    for (int nStep = 0; nStep < 5; ++nStep)
+        PaintStep(view, nStep);
+    EXPECT_EQ(CountNotScaledPixels(ShownOnScreen(view), view.Surface(), 1), 0);
 }
 
 TEST_F(ViewWindowTest, StatusTextNeedsAFrameWithAStatusBarAndMakesNone)
