@@ -32,6 +32,14 @@ void CWaveOutQueue::Push(WAVEHDR* pHeader)
 void CWaveOutQueue::ReturnAll()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_tProgress = std::chrono::steady_clock::now();
+    ReturnQueuedLocked();
+}
+
+// Hands every queued buffer back unplayed; a stream waiting on the head buffer notices the reset
+// and starts its clock afresh with the next one.
+void CWaveOutQueue::ReturnQueuedLocked()
+{
     while (!m_queue.empty()) {
         WAVEHDR* pHeader = m_queue.front();
         m_queue.pop_front();
@@ -39,7 +47,6 @@ void CWaveOutQueue::ReturnAll()
     }
     m_nHeadOffset = 0;
     m_bClockRunning = false;
-    m_tProgress = std::chrono::steady_clock::now();
     ++m_nResetCount;
     m_wake.notify_all();
 }
@@ -147,15 +154,7 @@ void CWaveOutQueue::FailLocked(EWaveOutFault eFault, const QString& strReason)
         return;
     m_eFault = eFault;
     m_strFaultReason = strReason;
-    while (!m_queue.empty()) {
-        WAVEHDR* pHeader = m_queue.front();
-        m_queue.pop_front();
-        m_fnReturn(pHeader);
-    }
-    m_nHeadOffset = 0;
-    m_bClockRunning = false;
-    ++m_nResetCount;
-    m_wake.notify_all();
+    ReturnQueuedLocked();
 }
 
 EWaveOutFault CWaveOutQueue::Fault(QString* pstrReason)

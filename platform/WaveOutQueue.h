@@ -59,6 +59,7 @@ public:
 
 private:
     void ReturnFinishedLocked();
+    void ReturnQueuedLocked();
     void FailLocked(EWaveOutFault eFault, const QString& strReason);
 
     ReturnFunction m_fnReturn;
