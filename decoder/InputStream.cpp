@@ -147,7 +147,7 @@ int CMpegAudioDecoder::GetBits(int n)
     if (n > 32 || n < 0)
         return 0;
     uint64_t nResult;
-    if (n > 0 && !m_bSimpleReaders && GetBitsInBuffer(n, nResult))
+    if (n > 0 && GetBitsInBuffer(n, nResult))
         return static_cast<int>(nResult);
     return GetBitsBytewise(n);
 }
