@@ -21,11 +21,17 @@ void CWaveOutQueue::ReturnFinishedLocked()
 void CWaveOutQueue::Push(WAVEHDR* pHeader)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_queue.empty())
+    const bool bWasEmpty = m_queue.empty();
+    if (bWasEmpty)
         m_tProgress = std::chrono::steady_clock::now();
     m_queue.push_back(pHeader);
-    if (m_queue.size() == 1 && !m_bPaused)
+    if (!bWasEmpty)
+        return;
+    if (!m_bPaused)
         ReturnFinishedLocked();
+    // A paced stream waits for a first buffer or for the play time of the head one, which a
+    // buffer queued behind it does not change: only a buffer into an empty queue wakes it (a
+    // wake per buffer would cost the stream's thread a needless turn every buffer).
     m_wake.notify_all();
 }
 
