@@ -147,5 +147,3 @@ int WaveOutDeliverNotifications();
 // Waits until some notification is posted (at most nTimeoutMs), then delivers all that are
 // there. Returns how many were delivered; 0 when none came in time.
 int WaveOutWaitForNotifications(int nTimeoutMs);
-// True while notifications the sinks posted wait to be delivered.
-bool WaveOutNotificationsWaiting();

@@ -327,7 +327,7 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
     // While held, the picture stands still: buffers that were on their way back when the
     // pause came are refilled, but nothing is drawn from them until the playback goes on.
     if (!m_bPaused)
-        InvalidateView(false, true);
+        InvalidateView(false);
 }
 
 void CVirelmoView::OnWomClose()

@@ -190,7 +190,7 @@ void CVirelmoView::OnBackgroundColour()
     }
 }
 
-void CVirelmoView::InvalidateView(bool bErase, bool bStepNowIfAlone)
+void CVirelmoView::InvalidateView(bool bErase)
 {
     m_bErasePending = m_bErasePending || bErase;
     m_bUpdatePending = true;
@@ -205,16 +205,6 @@ void CVirelmoView::InvalidateView(bool bErase, bool bStepNowIfAlone)
     if (m_bStepEventLive) {
         // The step event is being delivered (a paint asked for from within a step).
         update();
-        return;
-    }
-    // Drawn at once only after the last step has been shown: a posted step comes after the
-    // paint that shows the last one, a step drawn now would not.
-    if (bStepNowIfAlone && !m_bStepAwaitingPaint && !WaveOutNotificationsWaiting()) {
-        // Marked as a step being delivered, so that a paint asked for within it is not
-        // stepped again.
-        m_bStepEventLive = true;
-        StepBeforePaint();
-        m_bStepEventLive = false;
         return;
     }
     m_bStepPosted = true;

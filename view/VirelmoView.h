@@ -77,10 +77,7 @@ public:
     // Handles the wave-out notifications, then passes everything on (returns the base result).
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Invalidates the whole view, erasing it to the background first when bErase is set.
-    // bStepNowIfAlone (a returned buffer's paint): when no other wave-out notification waits
-    // to be delivered, nothing can merge with this paint, so its step is drawn at once rather
-    // than by a posted event, which would cost the event loop a wake-up of its own per frame.
-    void InvalidateView(bool bErase, bool bStepNowIfAlone = false);
+    void InvalidateView(bool bErase);
     // The persistent picture (PictureSize(), with the screen's device pixel ratio set, so that
     // it shows at the view's size when it is not scaled). The view keeps its rows as a ring;
     // reading it puts them in order first.

@@ -421,35 +421,6 @@ struct SShownView
     }
 };
 
-// A returned buffer's paint with no other notification waiting is drawn at once; a second one
-// before the window has shown the first waits, posted, for that paint (two steps drawn before
-// one paint would show the window only the last). Either way the window ends up showing exactly
-// the surface, in the scrolling and the bonfire modes.
-TEST_F(ViewWindowTest, ABuffersStepIsDrawnAtOnceButNeverAheadOfTheLastOnesPaint)
-{
-    SShownView shown(QSize(300, 160));
-    CVirelmoView& view = shown.view;
-    PaintStep(view, -1); // the first paint erases, and shows the picture whole
-    ASSERT_FALSE(WaveOutNotificationsWaiting());
-    for (int nMode : {VIEW_SONOGRAM, VIEW_BONFIRE_SONOGRAM, VIEW_FENCES}) {
-        SCOPED_TRACE(nMode);
-        view.m_nViewMode = nMode;
-        for (int n = 0; n < 4; ++n) {
-            const int nPaints = view.m_nPaintCount;
-            SetChangingSpectrum(view, 2 * n);
-            view.InvalidateView(false, true);
-            EXPECT_EQ(view.m_nPaintCount, nPaints + 1) << "drawn at once";
-            SetChangingSpectrum(view, 2 * n + 1);
-            view.InvalidateView(false, true);
-            EXPECT_EQ(view.m_nPaintCount, nPaints + 1) << "waits for the first one's paint";
-            for (int k = 0; k < 4; ++k)
-                QApplication::processEvents();
-            EXPECT_EQ(view.m_nPaintCount, nPaints + 2);
-            EXPECT_EQ(CountNotScaledPixels(ShownOnScreen(view), view.Surface(), 1), 0);
-        }
-    }
-}
-
 // In full screen the picture is drawn at most 1152 pixels wide with the window's aspect ratio
 // and shown scaled up to fill the window; where a whole-number factor fits, every window pixel
 // is exactly its picture pixel, after every paint in every mode (the paints that move what the
