@@ -7,6 +7,26 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// Calls fnPiece(nRowsBefore, rcImage) for the one or two pieces of an image of nHeight rows,
+// first row nFirstRow, that hold the picture's rows of rc (inside the picture): the rows up to
+// the image's end, then the rest from its start; nRowsBefore counts the rows of rc ahead of
+// the piece.
+template <typename Piece>
+void ForEachPiece(const QRect& rc, int nHeight, int nFirstRow, Piece fnPiece)
+{
+    int nRow = rc.top() + nFirstRow;
+    if (nRow >= nHeight)
+        nRow -= nHeight;
+    const int nFirstPart = std::min(rc.height(), nHeight - nRow);
+    fnPiece(0, QRect(rc.left(), nRow, rc.width(), nFirstPart));
+    if (nFirstPart < rc.height())
+        fnPiece(nFirstPart, QRect(rc.left(), 0, rc.width(), rc.height() - nFirstPart));
+}
+
+} // namespace
+
 void CRingSurface::Reset(QImage image)
 {
     m_image = std::move(image);
@@ -31,16 +51,9 @@ void CRingSurface::Draw(QPainter& painter, const QPoint& ptTarget, const QRect& 
     if (rc.isEmpty())
         return;
     const QPoint ptAt = ptTarget + (rc.topLeft() - rcSource.topLeft());
-    const int nHeight = m_image.height();
-    int nRow = rc.top() + m_nFirstRow;
-    if (nRow >= nHeight)
-        nRow -= nHeight;
-    // The rows up to the image's end, then the rest from its start.
-    const int nFirstPart = std::min(rc.height(), nHeight - nRow);
-    painter.drawImage(ptAt, m_image, QRect(rc.left(), nRow, rc.width(), nFirstPart));
-    if (nFirstPart < rc.height())
-        painter.drawImage(ptAt + QPoint(0, nFirstPart), m_image,
-                          QRect(rc.left(), 0, rc.width(), rc.height() - nFirstPart));
+    ForEachPiece(rc, m_image.height(), m_nFirstRow, [&](int nRowsBefore, const QRect& rcImage) {
+        painter.drawImage(ptAt + QPoint(0, nRowsBefore), m_image, rcImage);
+    });
 }
 
 void CRingSurface::DrawScaled(QPainter& painter, const QRect& rcSource, double dScaleX,
@@ -49,20 +62,11 @@ void CRingSurface::DrawScaled(QPainter& painter, const QRect& rcSource, double d
     const QRect rc = rcSource & QRect(QPoint(0, 0), m_image.size());
     if (rc.isEmpty())
         return;
-    const int nHeight = m_image.height();
-    int nRow = rc.top() + m_nFirstRow;
-    if (nRow >= nHeight)
-        nRow -= nHeight;
-    auto target = [&](int nTop, int nRows) {
-        return QRectF(rc.left() * dScaleX, nTop * dScaleY, rc.width() * dScaleX, nRows * dScaleY);
-    };
-    // The rows up to the image's end, then the rest from its start.
-    const int nFirstPart = std::min(rc.height(), nHeight - nRow);
-    painter.drawImage(target(rc.top(), nFirstPart), m_image,
-                      QRectF(rc.left(), nRow, rc.width(), nFirstPart));
-    if (nFirstPart < rc.height())
-        painter.drawImage(target(rc.top() + nFirstPart, rc.height() - nFirstPart), m_image,
-                          QRectF(rc.left(), 0, rc.width(), rc.height() - nFirstPart));
+    ForEachPiece(rc, m_image.height(), m_nFirstRow, [&](int nRowsBefore, const QRect& rcImage) {
+        const QRectF rcTarget(rc.left() * dScaleX, (rc.top() + nRowsBefore) * dScaleY,
+                              rc.width() * dScaleX, rcImage.height() * dScaleY);
+        painter.drawImage(rcTarget, m_image, QRectF(rcImage));
+    });
 }
 
 void CRingSurface::CopyInOrder(QImage* pImage) const
