@@ -219,9 +219,11 @@ bool CVirelmoView::CanShowStepByScrolling() const
     // directly after each notification.
     // A full-screen picture scaled by a whole number moves on screen by whole multiples of it;
     // one scaled smoothly is shown whole.
-    return !m_bPaintAfterEachNotification && !m_bErasePending && IsPictureVisible() &&
-           devicePixelRatioF() == 1.0 && !m_surface.IsNull() && PictureScale().nFactor >= 1 &&
-           m_surface.Size() == PictureSize();
+    if (m_bPaintAfterEachNotification || m_bErasePending || !IsPictureVisible() ||
+        devicePixelRatioF() != 1.0 || m_surface.IsNull())
+        return false;
+    const SPictureScale scale = PictureScale();
+    return scale.nFactor >= 1 && m_surface.Size() == scale.szPicture;
 }
 
 // A step is shown by moving what the window already shows where the picture moved and drawing
