@@ -7,26 +7,6 @@
 #include <cstring>
 #include <utility>
 
-namespace {
-
-// Calls fnPiece(nRowsBefore, rcImage) for the one or two pieces of an image of nHeight rows,
-// first row nFirstRow, that hold the picture's rows of rc (inside the picture): the rows up to
-// the image's end, then the rest from its start; nRowsBefore counts the rows of rc ahead of
-// the piece.
-template <typename Piece>
-void ForEachPiece(const QRect& rc, int nHeight, int nFirstRow, Piece fnPiece)
-{
-    int nRow = rc.top() + nFirstRow;
-    if (nRow >= nHeight)
-        nRow -= nHeight;
-    const int nFirstPart = std::min(rc.height(), nHeight - nRow);
-    fnPiece(0, QRect(rc.left(), nRow, rc.width(), nFirstPart));
-    if (nFirstPart < rc.height())
-        fnPiece(nFirstPart, QRect(rc.left(), 0, rc.width(), rc.height() - nFirstPart));
-}
-
-} // namespace
-
 void CRingSurface::Reset(QImage image)
 {
     m_image = std::move(image);
@@ -51,7 +31,7 @@ void CRingSurface::Draw(QPainter& painter, const QPoint& ptTarget, const QRect& 
     if (rc.isEmpty())
         return;
     const QPoint ptAt = ptTarget + (rc.topLeft() - rcSource.topLeft());
-    ForEachPiece(rc, m_image.height(), m_nFirstRow, [&](int nRowsBefore, const QRect& rcImage) {
+    ForEachPiece(rc, [&](int nRowsBefore, const QRect& rcImage) {
         painter.drawImage(ptAt + QPoint(0, nRowsBefore), m_image, rcImage);
     });
 }
@@ -62,7 +42,7 @@ void CRingSurface::DrawScaled(QPainter& painter, const QRect& rcSource, double d
     const QRect rc = rcSource & QRect(QPoint(0, 0), m_image.size());
     if (rc.isEmpty())
         return;
-    ForEachPiece(rc, m_image.height(), m_nFirstRow, [&](int nRowsBefore, const QRect& rcImage) {
+    ForEachPiece(rc, [&](int nRowsBefore, const QRect& rcImage) {
         const QRectF rcTarget(rc.left() * dScaleX, (rc.top() + nRowsBefore) * dScaleY,
                               rc.width() * dScaleX, rcImage.height() * dScaleY);
         painter.drawImage(rcTarget, m_image, QRectF(rcImage));

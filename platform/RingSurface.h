@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <algorithm>
+
 class QPainter;
 
 class CRingSurface
@@ -43,6 +45,21 @@ public:
     // Copies the picture, its rows in order, into *pImage, which must have the same size and
     // format; the ring stays as it is.
     void CopyInOrder(QImage* pImage) const;
+
+    // Calls fnPiece(nRowsBefore, rcImage) for the one or two pieces of Image() that hold the
+    // picture's rows of rc (inside the picture): the rows up to the image's end, then the rest
+    // from its start; nRowsBefore counts the rows of rc ahead of the piece.
+    template <typename Piece> void ForEachPiece(const QRect& rc, Piece fnPiece) const
+    {
+        const int nHeight = m_image.height();
+        int nRow = rc.top() + m_nFirstRow;
+        if (nRow >= nHeight)
+            nRow -= nHeight;
+        const int nFirstPart = std::min(rc.height(), nHeight - nRow);
+        fnPiece(0, QRect(rc.left(), nRow, rc.width(), nFirstPart));
+        if (nFirstPart < rc.height())
+            fnPiece(nFirstPart, QRect(rc.left(), 0, rc.width(), rc.height() - nFirstPart));
+    }
 
 private:
     friend class CDC; // moves the first row when it scrolls the whole picture
