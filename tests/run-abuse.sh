@@ -12,12 +12,9 @@ cmake --build "$build" -j "$(nproc)" --target AbuseTest virelmo-decode >/dev/nul
 export VIRELMO_ABUSE_OPEN_STOP_ROUNDS=${VIRELMO_ABUSE_OPEN_STOP_ROUNDS:-200}
 export VIRELMO_ABUSE_SECOND_FILE_OPENS=${VIRELMO_ABUSE_SECOND_FILE_OPENS:-50}
 export ASAN_OPTIONS=detect_leaks=1
-# The D-Bus library keeps one buffer to the end of a process on X11; it is not the program's.
-suppressions=$(mktemp)
-trap 'rm -f "$suppressions" "$log"' EXIT
-echo "leak:libdbus-1.so" >"$suppressions"
-export LSAN_OPTIONS=suppressions=$suppressions
+export LSAN_OPTIONS=suppressions=$PWD/tests/x11-leaks.supp
 log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 status=0
 # Runs the suite once (behind the command prefix given, if any), prints its results, memory
 # and any sanitizer report, and fails on them.

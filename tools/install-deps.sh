@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev libgl-dev libsdl2-dev
+    qt6-base-dev libgl-dev libsdl2-dev libxcb1-dev libxcb-shm0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lame twolame sox
     clang libclang-rt-14-dev

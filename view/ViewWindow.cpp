@@ -5,6 +5,7 @@
 #include "VirelmoView.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QPainter>
@@ -56,6 +57,11 @@ CVirelmoView::CVirelmoView(QWidget* pParent) : CView(pParent)
     // The view paints every pixel itself from its surface.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // On X a window of its own, which steps can reach without Qt's backing store.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_NativeWindow);
+    }
 
     m_bFileChosen = 0;
     m_strStatus = QString::fromUtf8("Нет сообщения");
@@ -271,10 +277,73 @@ void CVirelmoView::StepBeforePaint()
         dc.SetDamage(&m_damage);
         OnDraw(&dc);
     }
-    ShowStepOnScreen(m_damage);
-    m_bStepAwaitingPaint = true;
+    if (!ShowStepDirectly(m_damage)) {
+        // Qt's backing store may hold an older picture than the window: Qt shows it whole.
+        if (m_bShownPastQt)
+            update();
+        else
+            ShowStepOnScreen(m_damage);
+        m_bStepAwaitingPaint = true;
+    }
     if (m_fnAfterPaint)
         m_fnAfterPaint(Surface());
+}
+
+void CVirelmoView::AttachWindowOutput()
+{
+    if (!testAttribute(Qt::WA_NativeWindow))
+        return;
+    const WId nWindow = winId();
+    if (m_pXcbOutput && m_pXcbOutput->Window() == nWindow)
+        return;
+    m_pXcbOutput = CXcbWindowOutput::Create(nWindow);
+    if (m_pXcbOutput)
+        m_pXcbOutput->SetExposeHandler([this](const QRect&) { OnWindowExposed(); });
+}
+
+bool CVirelmoView::ShowStepDirectly(const CDrawDamage& damage)
+{
+    // Only a picture shown pixel for pixel, in the window the output was made for, with nothing
+    // over it (what a move carries must be on screen).
+    if (!m_pXcbOutput || !m_pXcbOutput->IsUnobscured() || m_pXcbOutput->Window() != internalWinId())
+        return false;
+    const SPictureScale scale = PictureScale();
+    if (scale.nFactor != 1 || scale.szPicture != DeviceClientSize())
+        return false;
+    CXcbWindowOutput& output = *m_pXcbOutput;
+    SWindowUpdate& plan = m_windowUpdate;
+    if (!plan.Plan(damage)) {
+        output.Put(m_surface, QRect(QPoint(0, 0), m_surface.Size()));
+    } else {
+        for (int n = 0; n < plan.nMoves; ++n) {
+            const SWindowUpdate::SMove& m = plan.moves[n];
+            output.Move(QRect(m.left, m.top, m.right - m.left, m.bottom - m.top), m.dx, m.dy);
+        }
+        for (int n = 0; n < plan.nRepaints; ++n) {
+            const int* r = plan.repaints[n];
+            output.Put(m_surface, QRect(r[0], r[1], r[2] - r[0], r[3] - r[1]));
+        }
+    }
+    output.Flush();
+    m_bShownPastQt = true;
+    return true;
+}
+
+void CVirelmoView::OnWindowExposed()
+{
+    // Qt answers the server with what its backing store holds; once the window has been shown
+    // past it, a paint that only shows the surface follows.
+    if (!m_bShownPastQt)
+        return;
+    m_bStepAwaitingPaint = true;
+    update();
+}
+
+void CVirelmoView::showEvent(QShowEvent* pEvent)
+{
+    CView::showEvent(pEvent);
+    // Before the window is mapped, so that the server reports its visibility from the start.
+    AttachWindowOutput();
 }
 
 void CVirelmoView::SetFrameCaption(const QString& strText)
@@ -412,6 +481,10 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
     }
     if (bDraw && m_fnAfterPaint)
         m_fnAfterPaint(Surface());
+    // Qt's backing store holds the picture the window shows once Qt has painted all of it.
+    const QRegion& region = pEvent->region();
+    if (region.rectCount() == 1 && region.boundingRect().contains(rect()))
+        m_bShownPastQt = false;
 }
 
 void CVirelmoView::ShowScaledPicture(QPainter& painter, const QRegion& region,

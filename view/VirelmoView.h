@@ -20,6 +20,7 @@
 #include "View.h"
 #include "WaveOut.h"
 #include "WindowUpdate.h"
+#include "XcbWindowOutput.h"
 
 #include <QImage>
 #include <QString>
@@ -30,6 +31,7 @@ class QRegion;
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // Drawing modes (m_nViewMode).
 constexpr int VIEW_SONOGRAM = 0;
@@ -86,6 +88,9 @@ public:
         m_surface.Straighten();
         return m_surface.Image();
     }
+    // On X: the window shows steps that went to it straight from the surface since Qt last
+    // painted the whole view.
+    bool IsShowingStepsDirectly() const { return m_bShownPastQt; }
     // The client area in device pixels: on a scaled screen the picture is drawn in them, one
     // spectral line per device pixel as on an unscaled one.
     QSize DeviceClientSize() const;
@@ -289,6 +294,7 @@ public:
 
 protected:
     bool event(QEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
 
@@ -340,6 +346,16 @@ private:
     bool m_bStepAwaitingPaint = false; // a step is drawn; the next paint only shows it
     // Moving what the window shows pays when it moves at least this share of what changed.
     static constexpr double MIN_MOVED_SHARE = 0.25;
+
+    // On X the view has a window of its own, and a step goes to it straight from the surface
+    // while nothing covers it, without Qt's paint; Qt's backing store then holds an older
+    // picture until Qt next paints the whole view.
+    std::unique_ptr<CXcbWindowOutput> m_pXcbOutput;
+    bool m_bShownPastQt = false; // the window shows steps Qt's backing store does not hold
+    void AttachWindowOutput();
+    // Shows the step that damage records through m_pXcbOutput; false when it cannot.
+    bool ShowStepDirectly(const CDrawDamage& damage);
+    void OnWindowExposed();
 
 public:
     // The event that asks for a step, and the storage it lives in while it is posted.

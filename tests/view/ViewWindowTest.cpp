@@ -12,10 +12,14 @@
 #include "WavReader.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -352,6 +356,10 @@ TEST_F(ViewWindowTest, TheWindowShowsExactlyTheSurfaceAfterEveryPaintInEveryMode
             expectShownIsSurface(nStep);
         }
     }
+    // On X the steps went to the window straight from the surface.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EXPECT_TRUE(view.IsShowingStepsDirectly());
+    }
 }
 
 // ---- The full-screen picture ----
@@ -402,6 +410,95 @@ void PaintStep(CVirelmoView& view, int nStep, bool bErase = false)
     view.InvalidateView(bErase);
     for (int k = 0; k < 3; ++k)
         QApplication::processEvents();
+}
+
+// Another window over part of the picture: the steps shown meanwhile must not move what the
+// window no longer has on screen, and once the other window goes, the part it covered shows the
+// picture again (also when no step came in between).
+// Lets a window system that works apart from the program (X) answer what it was asked to do.
+void LetTheWindowSystemCatchUp()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 200) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+TEST_F(ViewWindowTest, AWindowOverThePictureNeitherSpoilsTheStepsNorLeavesAnOldPictureBehind)
+{
+    SFrameWithView shown;
+    CDocument document;
+    shown.pView->SetDocument(&document);
+    shown.frame.setGeometry(40, 40, 300, 200);
+    shown.frame.show();
+    QApplication::processEvents();
+    CVirelmoView& view = *shown.pView;
+    view.OnInitialUpdate();
+    view.OnResetLevels();
+    view.m_nViewMode = VIEW_SONOGRAM;
+
+    // What the screen shows of the view, and the pixels of it not under rcCovered (view
+    // coordinates) that differ from the surface.
+    auto onScreen = [&]() {
+        const QPoint ptView = view.mapTo(&shown.frame, QPoint(0, 0));
+        return shown.frame.windowHandle()
+            ->screen()
+            ->grabWindow(shown.frame.winId(), ptView.x(), ptView.y(), view.QWidget::width(),
+                         view.QWidget::height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto countDifferingOutside = [&](const QRect& rcCovered) {
+        const QImage screen = onScreen();
+        const QImage& surface = view.Surface();
+        if (screen.size() != surface.size())
+            return -1LL;
+        long long nDiffering = 0;
+        for (int y = 0; y < surface.height(); ++y) {
+            const auto* pShown = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+            const auto* pSurface = reinterpret_cast<const QRgb*>(surface.constScanLine(y));
+            for (int x = 0; x < surface.width(); ++x) {
+                if (!rcCovered.contains(x, y))
+                    nDiffering += (pShown[x] & 0xFFFFFF) != (pSurface[x] & 0xFFFFFF);
+            }
+        }
+        return nDiffering;
+    };
+
+    // Rows that differ from step to step all over the picture.
+    const int nFull = view.QWidget::height();
+    int nStep = 0;
+    for (; nStep < nFull; ++nStep)
+        PaintStep(view, nStep);
+    ASSERT_EQ(countDifferingOutside(QRect()), 0);
+
+    // A window over the middle of the picture: the sonogram moves rows up from under it.
+    QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    cover.setAutoFillBackground(true);
+    cover.setPalette(QPalette(Qt::magenta));
+    const QRect rcCovered(80, 60, 120, 60);
+    cover.setGeometry(QRect(view.mapToGlobal(rcCovered.topLeft()), rcCovered.size()));
+    cover.show();
+    LetTheWindowSystemCatchUp();
+    for (; nStep < nFull + 6; ++nStep) {
+        PaintStep(view, nStep);
+        EXPECT_EQ(countDifferingOutside(rcCovered), 0) << "step " << nStep;
+    }
+
+    // Gone again after steps shown straight to the window, with no step since.
+    cover.hide();
+    LetTheWindowSystemCatchUp();
+    for (; nStep < nFull + 10; ++nStep)
+        PaintStep(view, nStep);
+    const QRect rcSecond(40, 50, 100, 50);
+    cover.setGeometry(QRect(view.mapToGlobal(rcSecond.topLeft()), rcSecond.size()));
+    cover.show();
+    LetTheWindowSystemCatchUp();
+    cover.hide();
+    LetTheWindowSystemCatchUp();
+    EXPECT_EQ(countDifferingOutside(QRect()), 0);
 }
 
 // A top-level view of a window's size with a document, shown and started as the frame does.
