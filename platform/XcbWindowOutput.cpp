@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -109,17 +110,24 @@ CXcbWindowOutput::CXcbWindowOutput(xcb_connection_t* pConnection, std::uint32_t 
 
 CXcbWindowOutput::~CXcbWindowOutput()
 {
-    // Without the application Qt's connection is gone with it; only our mapping is left.
+    // Without the application Qt's connection is gone with it; only our mappings are left.
     if (!QCoreApplication::instance()) {
-        if (m_pSegment)
-            shmdt(m_pSegment);
+        for (SSegment& segment : m_segments) {
+            if (segment.pBytes)
+                shmdt(segment.pBytes);
+        }
         return;
     }
     QCoreApplication::instance()->removeNativeEventFilter(this);
-    if (m_bSharedPutPending)
-        xcb_discard_reply(m_pConnection, m_nSharedPutSequence);
-    // The server reads a put before it detaches, and keeps its own mapping until then.
-    ReleaseSharedSegment();
+    for (int n = 0; n < m_nReplies; ++n)
+        xcb_discard_reply(m_pConnection, m_replies[n].nSequence);
+    // The server reads the puts before it detaches, and keeps its own mapping until then.
+    for (SSegment& segment : m_segments) {
+        if (segment.nName != 0) {
+            xcb_shm_detach(m_pConnection, segment.nName);
+            shmdt(segment.pBytes);
+        }
+    }
     xcb_free_gc(m_pConnection, m_nGc);
     xcb_flush(m_pConnection);
 }
@@ -156,10 +164,11 @@ void CXcbWindowOutput::Put(const CRingSurface& surface, const QRect& rc)
 
 void CXcbWindowOutput::Flush()
 {
-    // One reply asked for after the step's shared puts says when the server has read them all.
     if (m_bSharedPutInStep) {
-        m_nSharedPutSequence = xcb_get_input_focus(m_pConnection).sequence;
-        m_bSharedPutPending = true;
+        m_segments[m_nSharedStep % SHARED_SEGMENTS].nLastStep = m_nSharedStep;
+        if (m_nSharedStep % SHARED_SEGMENTS == SHARED_SEGMENTS - 1)
+            AskForReply(m_nSharedStep);
+        ++m_nSharedStep;
         m_bSharedPutInStep = false;
     }
     xcb_flush(m_pConnection);
@@ -216,11 +225,13 @@ bool CXcbWindowOutput::PutThroughSharedMemory(const CRingSurface& surface, const
 {
     const QSize szPicture = surface.Size();
     const auto nStride = static_cast<std::size_t>(szPicture.width()) * BYTES_PER_PIXEL;
-    if (!EnsureSharedSegment(nStride * static_cast<std::size_t>(szPicture.height())))
-        return false;
-    // Puts of one step read separate rectangles; one of an earlier step may still be read.
+    SSegment& segment = m_segments[m_nSharedStep % SHARED_SEGMENTS];
+    // The puts of one step read separate rectangles of its segment; the step that used the
+    // segment before must be read through.
     if (!m_bSharedPutInStep)
-        WaitForSharedPut();
+        WaitForStepsRead(segment.nLastStep);
+    if (!EnsureSharedSegment(segment, nStride * static_cast<std::size_t>(szPicture.height())))
+        return false;
     m_bSharedPutInStep = true;
     // The segment holds the picture with its rows in order.
     const QImage& image = surface.Image();
@@ -229,7 +240,7 @@ bool CXcbWindowOutput::PutThroughSharedMemory(const CRingSurface& surface, const
     surface.ForEachPiece(rc, [&](int nRowsBefore, const QRect& rcImage) {
         for (int i = 0; i < rcImage.height(); ++i) {
             const auto nRow = static_cast<std::size_t>(rc.top() + nRowsBefore + i);
-            std::memcpy(m_pSegment + nRow * nStride + nLeftBytes,
+            std::memcpy(segment.pBytes + nRow * nStride + nLeftBytes,
                         image.constScanLine(rcImage.top() + i) + nLeftBytes, nRowBytes);
         }
     });
@@ -238,15 +249,18 @@ bool CXcbWindowOutput::PutThroughSharedMemory(const CRingSurface& surface, const
         static_cast<std::uint16_t>(szPicture.height()), static_cast<std::uint16_t>(rc.left()),
         static_cast<std::uint16_t>(rc.top()), static_cast<std::uint16_t>(rc.width()),
         static_cast<std::uint16_t>(rc.height()), static_cast<std::int16_t>(rc.left()),
-        static_cast<std::int16_t>(rc.top()), m_nDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_nSegment, 0);
+        static_cast<std::int16_t>(rc.top()), m_nDepth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment.nName,
+        0);
     return true;
 }
 
-bool CXcbWindowOutput::EnsureSharedSegment(std::size_t nBytes)
+bool CXcbWindowOutput::EnsureSharedSegment(SSegment& segment, std::size_t nBytes)
 {
-    if (m_nSegment != 0 && m_nSegmentBytes >= nBytes)
+    if (segment.nName != 0 && segment.nBytes >= nBytes)
         return true;
-    ReleaseSharedSegment();
+    // The picture grew: every segment is made again at its new size when next used.
+    if (segment.nName != 0)
+        ReleaseSharedSegments();
     const int nId = shmget(IPC_PRIVATE, nBytes, IPC_CREAT | 0600);
     if (nId < 0) {
         m_bSharedMemoryOffered = false;
@@ -260,10 +274,10 @@ bool CXcbWindowOutput::EnsureSharedSegment(std::size_t nBytes)
     }
     // The server attaches it (read only) before the answer comes; marked for removal then, it
     // goes once both sides have let go of it. A server on another machine cannot attach it.
-    const std::uint32_t nSegment = xcb_generate_id(m_pConnection);
+    const std::uint32_t nName = xcb_generate_id(m_pConnection);
     xcb_generic_error_t* pError = xcb_request_check(
         m_pConnection,
-        xcb_shm_attach_checked(m_pConnection, nSegment, static_cast<std::uint32_t>(nId), 1));
+        xcb_shm_attach_checked(m_pConnection, nName, static_cast<std::uint32_t>(nId), 1));
     shmctl(nId, IPC_RMID, nullptr);
     if (pError) {
         std::free(pError);
@@ -271,33 +285,49 @@ bool CXcbWindowOutput::EnsureSharedSegment(std::size_t nBytes)
         m_bSharedMemoryOffered = false;
         return false;
     }
-    m_nSegment = nSegment;
-    m_pSegment = static_cast<std::uint8_t*>(pAttached);
-    m_nSegmentBytes = nBytes;
+    segment.nName = nName;
+    segment.pBytes = static_cast<std::uint8_t*>(pAttached);
+    segment.nBytes = nBytes;
+    segment.nLastStep = -1;
     return true;
 }
 
-void CXcbWindowOutput::ReleaseSharedSegment()
+void CXcbWindowOutput::ReleaseSharedSegments()
 {
-    if (m_nSegment == 0)
-        return;
-    WaitForSharedPut();
-    xcb_shm_detach(m_pConnection, m_nSegment);
-    shmdt(m_pSegment);
-    m_nSegment = 0;
-    m_pSegment = nullptr;
-    m_nSegmentBytes = 0;
+    long long nLastStep = -1;
+    for (const SSegment& segment : m_segments)
+        nLastStep = std::max(nLastStep, segment.nLastStep);
+    WaitForStepsRead(nLastStep);
+    for (SSegment& segment : m_segments) {
+        if (segment.nName != 0) {
+            xcb_shm_detach(m_pConnection, segment.nName);
+            shmdt(segment.pBytes);
+        }
+        segment = SSegment();
+    }
 }
 
-void CXcbWindowOutput::WaitForSharedPut()
+void CXcbWindowOutput::AskForReply(long long nStep)
 {
-    if (!m_bSharedPutPending)
-        return;
-    // As a rule the answer came long ago (a step ago) and is waiting in xcb's queue.
-    xcb_get_input_focus_cookie_t cookie;
-    cookie.sequence = m_nSharedPutSequence;
-    std::free(xcb_get_input_focus_reply(m_pConnection, cookie, nullptr));
-    m_bSharedPutPending = false;
+    if (m_nReplies == static_cast<int>(std::size(m_replies)))
+        WaitForStepsRead(m_replies[0].nStep);
+    m_replies[m_nReplies++] = {nStep, xcb_get_input_focus(m_pConnection).sequence};
+}
+
+void CXcbWindowOutput::WaitForStepsRead(long long nStep)
+{
+    while (m_nStepsRead < nStep) {
+        // No reply asked for since: one for everything sent so far.
+        if (m_nReplies == 0)
+            AskForReply(m_nSharedStep - 1);
+        const SReplyWait wait = m_replies[0];
+        std::copy(m_replies + 1, m_replies + m_nReplies, m_replies);
+        --m_nReplies;
+        xcb_get_input_focus_cookie_t cookie;
+        cookie.sequence = wait.nSequence;
+        std::free(xcb_get_input_focus_reply(m_pConnection, cookie, nullptr));
+        m_nStepsRead = std::max(m_nStepsRead, wait.nStep);
+    }
 }
 
 bool CXcbWindowOutput::nativeEventFilter(const QByteArray& eventType, void* pMessage,

@@ -1,6 +1,6 @@
 // Shows a picture in an X window by speaking to the X server over Qt's own connection: it moves
 // what the window already shows within the window and sends the rest of what changed, small
-// rectangles through the socket and large ones through a shared memory segment.
+// rectangles through the socket and large ones through shared memory segments.
 //
 // Qt's backing store would copy every paint into an image of its own, wait for the server before
 // painting where it last sent pixels through shared memory, and move a scrolled picture twice on
@@ -53,16 +53,13 @@ public:
 
     // Rectangles up to this many bytes go through the socket; larger ones through shared memory
     // where the server offers it.
-    static constexpr std::size_t MAX_SOCKET_PUT_BYTES = 64 * 1024;
+    static constexpr std::size_t MAX_SOCKET_PUT_BYTES = 16 * 1024;
 
 private:
     CXcbWindowOutput(xcb_connection_t* pConnection, std::uint32_t nWindow, std::uint8_t nDepth);
     void PutThroughSocket(const CRingSurface& surface, const QRect& rc);
     void PutImageRows(const std::uint8_t* pRows, int nLeft, int nTop, int nWidth, int nRows);
     bool PutThroughSharedMemory(const CRingSurface& surface, const QRect& rc);
-    bool EnsureSharedSegment(std::size_t nBytes);
-    void ReleaseSharedSegment();
-    void WaitForSharedPut();
 
     xcb_connection_t* m_pConnection;
     std::uint32_t m_nWindow;
@@ -74,14 +71,33 @@ private:
     // Rows of a rectangle narrower than the picture, packed for one request; kept between puts.
     std::vector<std::uint8_t> m_packed;
 
-    // The shared segment: a picture-sized image the server reads a put from. A reply asked for
-    // right after each put tells that the server is done reading before the segment is written
-    // again.
+    // Shared segments, each a picture-sized image the server reads puts from, taken in turn by
+    // the steps that use one. Before a segment is written again the server must be done with
+    // the step that last used it; a reply asked for after every SHARED_SEGMENTS-th such step
+    // tells, and has as a rule long arrived when it is needed (each reply wakes Qt's event
+    // thread, which is why not every step asks for one).
+    static constexpr int SHARED_SEGMENTS = 3;
+    struct SSegment
+    {
+        std::uint32_t nName = 0; // the server's name for it, 0 while there is none
+        std::uint8_t* pBytes = nullptr;
+        std::size_t nBytes = 0;
+        long long nLastStep = -1; // the last step that put from it
+    };
+    struct SReplyWait
+    {
+        long long nStep; // every put up to the end of this step comes before the reply
+        unsigned int nSequence;
+    };
     bool m_bSharedMemoryOffered = false;
-    std::uint32_t m_nSegment = 0; // the server's name for it, 0 while there is none
-    std::uint8_t* m_pSegment = nullptr;
-    std::size_t m_nSegmentBytes = 0;
-    bool m_bSharedPutInStep = false;  // a put since the last Flush() reads the segment
-    bool m_bSharedPutPending = false; // the reply that tells the server is done is awaited
-    unsigned int m_nSharedPutSequence = 0;
+    SSegment m_segments[SHARED_SEGMENTS];
+    long long m_nSharedStep = 0;     // steps that used a segment so far
+    bool m_bSharedPutInStep = false; // the step being sent uses segment m_nSharedStep % count
+    long long m_nStepsRead = -1;     // the server is done with the puts of steps up to this one
+    SReplyWait m_replies[SHARED_SEGMENTS + 1];
+    int m_nReplies = 0; // replies asked for and not yet taken, oldest first
+    bool EnsureSharedSegment(SSegment& segment, std::size_t nBytes);
+    void AskForReply(long long nStep);
+    void WaitForStepsRead(long long nStep);
+    void ReleaseSharedSegments();
 };
