@@ -172,6 +172,7 @@ public:
 
     // Records every change this DC makes to the surface from now on into pDamage (null: none).
     void SetDamage(CDrawDamage* pDamage) { m_pDamage = pDamage; }
+    CDrawDamage* Damage() const { return m_pDamage; }
 
     // HORZRES and VERTRES: the primary screen's size in pixels (the surface's size when there
     // is no screen); 0 for other indices.

@@ -18,6 +18,9 @@ constexpr double LEVEL_OFFSET_DB = 80.0;
 // Flames are never taller than this, which keeps the lean of a bonfire flame (up to 574 lines
 // times the height, over 8) inside the coordinate range of the DC however loud a line is.
 constexpr int MAX_FLAME_HEIGHT = 1 << 20;
+// Lines per box in the record of what the bonfire with sonogram's flames changed: seven boxes
+// per channel, which with the top step's leave the record room to spare.
+constexpr int FLAME_GROUP_LINES = (SPECTRUM_LINES + 6) / 7;
 
 // Lines of one channel, with one extra entry at each end for the neighbours of lines 0 and 575
 // in the peak tests: outside the spectrum there is silence.
@@ -236,16 +239,35 @@ void CVirelmoView::DrawBonfireSonogram(const PaintArea& area)
 {
     CDC* pDC = area.pDC;
     DrawTopStep(area);
+    // The flames go on record as a box per group of neighbouring lines rather than line by line
+    // (which would run out of boxes and take in the whole top half): a window is then sent
+    // little more than the flames themselves.
+    CDrawDamage* pDamage = pDC->Damage();
+    pDC->SetDamage(nullptr);
     const int nChannels = area.nChannels;
     for (int ch = 0; ch < nChannels; ++ch) {
-        for (int i = 0; i < SPECTRUM_LINES; ++i) {
-            const double L = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
-            SelectPen(area, ColourFromLevel(Brightness(*this, L, i), ch));
-            const int x = ColumnOfLine(area.xMid, ch, i);
-            pDC->MoveTo(x, m_nRow);
-            pDC->LineTo(x, m_nRow - FlameHeight(L, m_nRow));
+        for (int iGroup = 0; iGroup < SPECTRUM_LINES; iGroup += FLAME_GROUP_LINES) {
+            const int iEnd = std::min(iGroup + FLAME_GROUP_LINES, SPECTRUM_LINES);
+            int nTallest = 1;
+            for (int i = iGroup; i < iEnd; ++i) {
+                const double L = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
+                SelectPen(area, ColourFromLevel(Brightness(*this, L, i), ch));
+                const int x = ColumnOfLine(area.xMid, ch, i);
+                const int nHeight = FlameHeight(L, m_nRow);
+                nTallest = std::max(nTallest, nHeight);
+                pDC->MoveTo(x, m_nRow);
+                pDC->LineTo(x, m_nRow - nHeight);
+            }
+            if (pDamage) {
+                // Each line covers its column from the baseline up to, not including, its tip.
+                const int xFirst = ColumnOfLine(area.xMid, ch, iGroup);
+                const int xLast = ColumnOfLine(area.xMid, ch, iEnd - 1);
+                pDamage->AddRect(std::min(xFirst, xLast), m_nRow - nTallest + 1,
+                                 std::max(xFirst, xLast) + 1, m_nRow + 1);
+            }
         }
     }
+    pDC->SetDamage(pDamage);
     if (m_nRow <= area.yHalf)
         m_nRow += 1;
 }

@@ -310,17 +310,18 @@ bool CVirelmoView::ShowStepDirectly(const CDrawDamage& damage)
     const SPictureScale scale = PictureScale();
     if (scale.nFactor != 1 || scale.szPicture != DeviceClientSize())
         return false;
+    // The record replayed: its moves in order, then its rectangles from the surface. Unlike
+    // Qt's backing store the window may be drawn over where a move has just put pixels.
     CXcbWindowOutput& output = *m_pXcbOutput;
-    SWindowUpdate& plan = m_windowUpdate;
-    if (!plan.Plan(damage)) {
+    if (damage.IsAll()) {
         output.Put(m_surface, QRect(QPoint(0, 0), m_surface.Size()));
     } else {
-        for (int n = 0; n < plan.nMoves; ++n) {
-            const SWindowUpdate::SMove& m = plan.moves[n];
-            output.Move(QRect(m.left, m.top, m.right - m.left, m.bottom - m.top), m.dx, m.dy);
+        for (int n = 0; n < damage.ScrollCount(); ++n) {
+            const CDrawDamage::SScroll& s = damage.Scroll(n);
+            output.Move(QRect(s.left, s.top, s.right - s.left, s.bottom - s.top), s.dx, s.dy);
         }
-        for (int n = 0; n < plan.nRepaints; ++n) {
-            const int* r = plan.repaints[n];
+        for (int n = 0; n < damage.RectCount(); ++n) {
+            const int* r = damage.Rect(n);
             output.Put(m_surface, QRect(r[0], r[1], r[2] - r[0], r[3] - r[1]));
         }
     }
