@@ -86,6 +86,19 @@ struct SFrameWithView
     }
 };
 
+// What the screen shows of the frame's view.
+QImage ViewOnScreen(SFrameWithView& shown)
+{
+    const CVirelmoView& view = *shown.pView;
+    const QPoint ptView = view.mapTo(&shown.frame, QPoint(0, 0));
+    return shown.frame.windowHandle()
+        ->screen()
+        ->grabWindow(shown.frame.winId(), ptView.x(), ptView.y(), view.QWidget::width(),
+                     view.QWidget::height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 TEST_F(ViewWindowTest, ConstructionSetsTheDocumentedStartingState)
 {
     CVirelmoView view;
@@ -318,17 +331,8 @@ TEST_F(ViewWindowTest, TheWindowShowsExactlyTheSurfaceAfterEveryPaintInEveryMode
     view.OnInitialUpdate();
     view.OnResetLevels();
 
-    auto onScreen = [&]() {
-        const QPoint ptView = view.mapTo(&shown.frame, QPoint(0, 0));
-        return shown.frame.windowHandle()
-            ->screen()
-            ->grabWindow(shown.frame.winId(), ptView.x(), ptView.y(), view.QWidget::width(),
-                         view.QWidget::height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
     auto expectShownIsSurface = [&](int nStep) {
-        const QImage screen = onScreen();
+        const QImage screen = ViewOnScreen(shown);
         const QImage& surface = view.Surface();
         ASSERT_EQ(screen.size(), surface.size()) << "step " << nStep;
         EXPECT_EQ(CountDifferingPixels(screen, surface), 0)
@@ -439,19 +443,10 @@ TEST_F(ViewWindowTest, AWindowOverThePictureNeitherSpoilsTheStepsNorLeavesAnOldP
     view.OnResetLevels();
     view.m_nViewMode = VIEW_SONOGRAM;
 
-    // What the screen shows of the view, and the pixels of it not under rcCovered (view
-    // coordinates) that differ from the surface.
-    auto onScreen = [&]() {
-        const QPoint ptView = view.mapTo(&shown.frame, QPoint(0, 0));
-        return shown.frame.windowHandle()
-            ->screen()
-            ->grabWindow(shown.frame.winId(), ptView.x(), ptView.y(), view.QWidget::width(),
-                         view.QWidget::height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
+    // The pixels of what the screen shows of the view, outside rcCovered (view coordinates),
+    // that differ from the surface.
     auto countDifferingOutside = [&](const QRect& rcCovered) {
-        const QImage screen = onScreen();
+        const QImage screen = ViewOnScreen(shown);
         const QImage& surface = view.Surface();
         if (screen.size() != surface.size())
             return -1LL;
