@@ -424,7 +424,7 @@ void LetTheWindowSystemCatchUp()
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 200) {
+    while (timer.elapsed() < 500) {
         QApplication::processEvents();
         QThread::msleep(5);
     }
