@@ -417,6 +417,12 @@ int WaveOutDeliverNotifications()
     return static_cast<int>(s_nDelivered - nBefore);
 }
 
+bool WaveOutNotificationsPending()
+{
+    std::lock_guard<std::mutex> lock(s_pumpMutex);
+    return s_nPosted > s_nDelivered;
+}
+
 int WaveOutWaitForNotifications(int nTimeoutMs)
 {
     {

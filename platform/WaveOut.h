@@ -147,3 +147,6 @@ int WaveOutDeliverNotifications();
 // Waits until some notification is posted (at most nTimeoutMs), then delivers all that are
 // there. Returns how many were delivered; 0 when none came in time.
 int WaveOutWaitForNotifications(int nTimeoutMs);
+// Whether a wave-out notification has been posted and not yet delivered: a target that is
+// handling one can see that more are on their way.
+bool WaveOutNotificationsPending();

@@ -204,6 +204,15 @@ void CVirelmoView::InvalidateView(bool bErase)
         update();
         return;
     }
+    if (m_bHandlingNotification) {
+        m_bStepAfterNotification = true;
+        return;
+    }
+    PostStep();
+}
+
+void CVirelmoView::PostStep()
+{
     // Posted at the priority of Qt's own update requests, so that paints asked for before the
     // loop is next idle still merge into one.
     if (m_bStepPosted)
@@ -427,11 +436,25 @@ bool CVirelmoView::event(QEvent* pEvent)
 {
     if (pEvent->type() == CWaveOutMessage::EventType()) {
         auto* pMessage = static_cast<CWaveOutMessage*>(pEvent);
+        const bool bOuterHandling = m_bHandlingNotification;
+        m_bHandlingNotification = true;
         WindowProc(pMessage->Message(), pMessage->WParam(), pMessage->LParam());
+        m_bHandlingNotification = bOuterHandling;
         // Decoding and sound go on while the window is minimised or hidden; the picture
         // waits for the next paint the window system asks for once it is seen again.
         if (m_bPaintAfterEachNotification && m_bUpdatePending && IsPictureVisible())
             repaint();
+        if (m_bStepAfterNotification) {
+            m_bStepAfterNotification = false;
+            // The last of the notifications that came together takes the step for all of them
+            // at once, as the posted step would; taking it here rather than posting it saves a
+            // turn of the event loop, with its wake-ups, per sound buffer. One handled inside
+            // another's message box takes it too, so the picture goes on behind the box.
+            if (WaveOutNotificationsPending() || m_bStepPosted || m_bStepEventLive)
+                PostStep();
+            else
+                StepBeforePaint();
+        }
         return true;
     }
     if (pEvent->type() == StepEventType()) {

@@ -340,9 +340,15 @@ private:
     void StepBeforePaint();
     // Asks the window to show the step that damage records.
     void ShowStepOnScreen(const CDrawDamage& damage);
-    CDrawDamage m_damage;              // what the last step changed
-    SWindowUpdate m_windowUpdate;      // how the window shows it
-    bool m_bStepPosted = false;        // a step is waiting in the event queue
+    CDrawDamage m_damage;         // what the last step changed
+    SWindowUpdate m_windowUpdate; // how the window shows it
+    bool m_bStepPosted = false;   // a step is waiting in the event queue
+    // Posts the step event, unless one is waiting or being delivered.
+    void PostStep();
+    // While a sound notification is handled, a step it asks for waits for the end of the
+    // handling: taken then when no other notification is waiting, posted otherwise.
+    bool m_bHandlingNotification = false;
+    bool m_bStepAfterNotification = false;
     bool m_bStepAwaitingPaint = false; // a step is drawn; the next paint only shows it
     // Moving what the window shows pays when it moves at least this share of what changed.
     static constexpr double MIN_MOVED_SHARE = 0.25;
