@@ -249,6 +249,24 @@ void CVirelmoView::OnWomOpen()
     InvalidateView(true);
 }
 
+void CVirelmoView::BuildBufferStatus()
+{
+    const SBufferStatus status{m_decoder.GetBitrate(), m_decoder.m_nChannels,
+                               m_decoder.GetSamplingRate(), m_decoder.m_nSbLimit,
+                               m_decoder.m_nSamples};
+    if (status != m_bufferStatus || m_strBufferStatus.isNull()) {
+        m_bufferStatus = status;
+        m_strBufferStatus = QString::asprintf("Bitrate=%i. ", status.nBitrate);
+        m_strBufferStatus += QString::asprintf("Каналов=%i. ЦАП=%i. Полос=%i. ", status.nChannels,
+                                               status.nSamplingRate, status.nSbLimit);
+        m_strBufferMessage = QString::asprintf("Отсчетов = %i. ", status.nSamples);
+        m_strBufferStatus += m_strBufferMessage;
+    }
+    // Appended to the emptied status, the kept text is shared rather than copied.
+    m_strStatus += m_strBufferStatus;
+    m_strMessage = m_strBufferMessage;
+}
+
 void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
 {
     if (!m_bPlaying || m_bDeviceClosing)
@@ -284,14 +302,7 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
                 m_bDeviceClosing = true;
             m_bBufferIdle[k] = true;
         } else {
-            m_strMessage = QString::asprintf("Bitrate=%i. ", m_decoder.GetBitrate());
-            m_strStatus += m_strMessage;
-            m_strMessage =
-                QString::asprintf("Каналов=%i. ЦАП=%i. Полос=%i. ", m_decoder.m_nChannels,
-                                  m_decoder.GetSamplingRate(), m_decoder.m_nSbLimit);
-            m_strStatus += m_strMessage;
-            m_strMessage = QString::asprintf("Отсчетов = %i. ", m_decoder.m_nSamples);
-            m_strStatus += m_strMessage;
+            BuildBufferStatus();
 
             // A frame that did not decode goes round as an empty buffer and comes straight
             // back for the next one.

@@ -373,6 +373,21 @@ private:
     bool m_bStepEventLive = false; // the step event is posted or being delivered
 
     // ---- Playback helpers (Playback.cpp) ----
+    // The status a returned buffer builds, kept with what it was built from: the figures
+    // seldom change between frames, and then the texts are taken again as they are.
+    struct SBufferStatus
+    {
+        int nBitrate = -1;
+        int nChannels = -1;
+        int nSamplingRate = -1;
+        int nSbLimit = -1;
+        int nSamples = -1;
+        bool operator==(const SBufferStatus&) const = default;
+    };
+    SBufferStatus m_bufferStatus;
+    QString m_strBufferStatus;  // the status text those figures give
+    QString m_strBufferMessage; // the last line of it, left in m_strMessage
+    void BuildBufferStatus();
     bool m_bFirstFrameFound = false; // the open command found a frame that decoded
     bool m_bReportsNoMpegAudio = true;
     bool m_bPaused = false; // the device is held by the pause command
