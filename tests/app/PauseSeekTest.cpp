@@ -4,6 +4,7 @@
 #include "AppResource.h"
 #include "AppTestSupport.h"
 #include "Beep.h"
+#include "FaultInjectingSink.h"
 #include "FileSinks.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
@@ -220,6 +221,37 @@ TEST_F(PauseSeekTest, ASeekDropsTheBuffersInFlightAndPlaysFromTheNewPlace)
     EXPECT_NEAR(static_cast<double>(nSkipped), 5.0 * 44100 / 1152, 1.5);
     EXPECT_TRUE(std::equal(played.begin() + nHeader, played.end(),
                            whole.begin() + static_cast<long>(nHeader + nSkipped * nFrameBytes)));
+}
+
+// In real time a returned buffer is drawn as the handling of its return ends, before the event
+// loop turns again; buffers that come back together (a seek returns every one in flight) are
+// drawn in one step.
+TEST_F(PauseSeekTest, ABufferIsDrawnAsItsReturnEndsAndBuffersReturnedTogetherShareOneStep)
+{
+    View()->SetPaintAfterEachNotification(false);
+    WaveOutSetSink(MakeNullSink(false)); // in real time
+    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath("bench-30s.mp3"))));
+    PumpFor(200); // the first paint erases the view; steps follow it
+
+    // Returns one at a time, as the null sink paces them.
+    for (int n = 0; n < 10; ++n) {
+        const int nPaintsBefore = m_nPaints;
+        ASSERT_GT(WaveOutWaitForNotifications(1000), 0);
+        EXPECT_EQ(m_nPaints, nPaintsBefore + 1) << "return " << n;
+    }
+
+    // A device that holds its buffers, all ten returned by the seek at once.
+    const auto pStalled = std::make_shared<CFaultInjectingSink>();
+    pStalled->SetStalled(true);
+    WaveOutSetSink(pStalled);
+    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath("bench-30s.mp3"))));
+    PumpFor(200);
+    const int nPaintsBefore = m_nPaints;
+    ASSERT_TRUE(Frame()->SendCommand(ID_SEEK_FORWARD));
+    EXPECT_EQ(WaveOutDeliverNotifications(), 10);
+    EXPECT_EQ(m_nPaints, nPaintsBefore);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_nPaints, nPaintsBefore + 1);
 }
 
 TEST_F(PauseSeekTest, TheCaptionAndTheStatusBarWhilePlaying)
