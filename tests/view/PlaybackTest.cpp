@@ -105,6 +105,32 @@ TEST_F(PlaybackTest, OpenReportsTheFirstFrameAndOpensTwoChannelsAtTheStreamRate)
     }
 }
 
+// The status a returned buffer builds follows the frames' figures when the same view plays
+// files that differ in them, and comes back to the first file's.
+TEST_F(PlaybackTest, TheCycleStatusFollowsTheFiguresFromFileToFileInOneView)
+{
+    const char* const pszFirst = "Bitrate=128. Каналов=2. ЦАП=44100. Полос=32. Отсчетов = 1152. ";
+    const std::pair<const char*, const char*> cases[] = {
+        {"l3-44k-stereo-128.mp3", pszFirst},
+        {"l3-22k-joint-64.mp3", "Bitrate=64. Каналов=2. ЦАП=22050. Полос=32. Отсчетов = 576. "},
+        {"l2-48k-mono-crc-48.mp2", "Bitrate=48. Каналов=1. ЦАП=48000. Полос=8. Отсчетов = 1152. "},
+        {"l3-44k-stereo-128.mp3", pszFirst},
+    };
+    m_pSink->SetStalled(true);
+    for (const auto& [pszFile, pszCycleStatus] : cases) {
+        SCOPED_TRACE(pszFile);
+        m_log.notes.clear();
+        Open(FixturePath(pszFile));
+        ASSERT_TRUE(PumpUntil([this] { return m_log.Count(MM_WOM_DONE) == 9; }));
+        PumpUntilQuiet();
+        EXPECT_EQ(m_pView->m_strStatus, Utf8(pszCycleStatus));
+        EXPECT_EQ(m_pView->m_strMessage,
+                  m_pView->m_strStatus.mid(m_pView->m_strStatus.indexOf(Utf8("Отсчетов"))));
+        ASSERT_TRUE(m_pView->OnCmdMsg(ID_STOP_PLAYBACK));
+        ASSERT_TRUE(PumpUntilClosed());
+    }
+}
+
 TEST_F(PlaybackTest, CancellingTheDialogChangesNothing)
 {
     m_pDialogs->AnswerCancel();
