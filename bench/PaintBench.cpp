@@ -34,7 +34,7 @@ public:
         m_pView->SetDocument(&m_document);
         m_pView->OnInitialUpdate();
         m_pView->OnResetLevels();
-        QImage picture(VIEW_WIDTH, VIEW_HEIGHT, QImage::Format_RGB32);
+        QImage picture = NewPictureImage(QSize(VIEW_WIDTH, VIEW_HEIGHT)); // laid out as the view's
         picture.fill(0);
         m_surface.Reset(std::move(picture));
         m_spectra.Load(m_pView->m_decoder, FRAMES);

@@ -4,8 +4,43 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
+
+namespace {
+
+constexpr qsizetype CACHE_LINE_BYTES = 64;
+constexpr qsizetype BYTES_PER_PIXEL = 4;
+
+void FreePixels(void* pPixels)
+{
+    std::free(pPixels);
+}
+
+} // namespace
+
+QImage NewPictureImage(const QSize& szPicture)
+{
+    if (szPicture.isEmpty())
+        return {};
+    const qsizetype nWidth = szPicture.width();
+    const qsizetype nHeight = szPicture.height();
+    qsizetype nLines = (nWidth * BYTES_PER_PIXEL + CACHE_LINE_BYTES - 1) / CACHE_LINE_BYTES;
+    if (nLines % 2 == 0)
+        ++nLines;
+    const qsizetype nBytesPerLine = nLines * CACHE_LINE_BYTES;
+    if (nHeight > std::numeric_limits<qsizetype>::max() / nBytesPerLine)
+        return {};
+    void* pPixels =
+        std::aligned_alloc(CACHE_LINE_BYTES, static_cast<size_t>(nBytesPerLine * nHeight));
+    if (!pPixels)
+        return {};
+    // The image owns the block from here on: the last copy of it frees it.
+    return QImage(static_cast<uchar*>(pPixels), szPicture.width(), szPicture.height(),
+                  nBytesPerLine, QImage::Format_RGB32, FreePixels, pPixels);
+}
 
 void CRingSurface::Reset(QImage image)
 {
@@ -17,8 +52,8 @@ void CRingSurface::Straighten()
 {
     if (m_nFirstRow == 0 || m_image.isNull())
         return;
-    // The rows of a 32-bit image follow each other without gaps, so turning the whole block
-    // puts row m_nFirstRow first.
+    // The rows of the image follow each other every bytesPerLine() bytes (a row's unused end
+    // included), so turning the whole block puts row m_nFirstRow first.
     uchar* pBits = m_image.bits();
     const qsizetype nRowBytes = m_image.bytesPerLine();
     std::rotate(pBits, pBits + m_nFirstRow * nRowBytes, pBits + m_image.height() * nRowBytes);
@@ -52,15 +87,13 @@ void CRingSurface::DrawScaled(QPainter& painter, const QRect& rcSource, double d
 void CRingSurface::CopyInOrder(QImage* pImage) const
 {
     if (m_image.isNull() || pImage->size() != m_image.size() ||
-        pImage->bytesPerLine() != m_image.bytesPerLine())
+        pImage->format() != m_image.format())
         return;
-    // The rows from the first row to the image's end, then those before it.
-    const qsizetype nRowBytes = m_image.bytesPerLine();
-    const qsizetype nTailRows = m_image.height() - m_nFirstRow;
-    const uchar* pBits = m_image.constBits();
-    uchar* pTarget = pImage->bits();
-    std::memcpy(pTarget, pBits + m_nFirstRow * nRowBytes,
-                static_cast<size_t>(nTailRows * nRowBytes));
-    std::memcpy(pTarget + nTailRows * nRowBytes, pBits,
-                static_cast<size_t>(m_nFirstRow * nRowBytes));
+    // Row by row from the first row on, as the two images may space their rows differently.
+    const auto nPixelBytes = static_cast<size_t>(m_image.width()) * BYTES_PER_PIXEL;
+    const int nHeight = m_image.height();
+    for (int y = 0; y < nHeight; ++y) {
+        const int nRow = y + m_nFirstRow < nHeight ? y + m_nFirstRow : y + m_nFirstRow - nHeight;
+        std::memcpy(pImage->scanLine(y), m_image.constScanLine(nRow), nPixelBytes);
+    }
 }

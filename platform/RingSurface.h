@@ -14,6 +14,15 @@
 
 class QPainter;
 
+// A 32-bit picture of size szPicture (Format_RGB32, its pixels not set) whose rows are spaced an
+// odd number of 64-byte cache lines apart, the first row aligned to a line. Rows spaced a
+// multiple of a large power of two apart (4608 bytes at 1152 pixels is 9 x 512) all fall into a
+// few sets of the processor's cache, so a line drawn down a column evicts what the column beside
+// it is about to use, and every pixel of a flame misses the first-level cache. Spread over all
+// sets, the rows of a column stay cached for its neighbours: flames draw about three times
+// faster. A null image when the memory cannot be had.
+QImage NewPictureImage(const QSize& szPicture);
+
 class CRingSurface
 {
 public:

@@ -469,7 +469,7 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
     const qreal dRatio = devicePixelRatioF();
     const SPictureScale scale = PictureScale();
     if (m_surface.Size() != scale.szPicture) {
-        m_surface.Reset(QImage(scale.szPicture, QImage::Format_RGB32));
+        m_surface.Reset(NewPictureImage(scale.szPicture));
         m_bErasePending = true;
     }
     if (m_surface.Image().devicePixelRatio() != dRatio)
@@ -543,7 +543,7 @@ void CVirelmoView::FitSurfaceToPicture()
 {
     // Keep what is drawn where it still fits, pixel for pixel; the newly exposed part gets
     // the background.
-    QImage resized(PictureSize(), QImage::Format_RGB32);
+    QImage resized = NewPictureImage(PictureSize());
     resized.fill(PixelFromColorRef(m_crBackground));
     if (!m_surface.IsNull()) {
         QPainter painter(&resized);

@@ -30,6 +30,18 @@ QImage PatternImage()
     return image;
 }
 
+// The pattern in an image laid out as the view's picture is (rows spaced apart beyond their
+// pixels).
+QImage PaddedPatternImage()
+{
+    QImage image = NewPictureImage(QSize(WIDTH, HEIGHT));
+    const QImage pattern = PatternImage();
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+            image.setPixel(x, y, pattern.pixel(x, y));
+    return image;
+}
+
 // Runs fnDraw on a DC of the surface with an ink pen selected.
 template <typename Surface> void DrawOn(Surface* pSurface, const std::function<void(CDC&)>& fnDraw)
 {
@@ -129,44 +141,73 @@ TEST(RingSurfaceTest, EveryDrawingCallGivesThePixelsOfAPlainSurface)
          }},
     };
     // Before each case the picture moves by this many rows, so that the ring's first row starts
-    // in different places (and at 0).
-    for (const int nTurn : {0, 1, -3, 5}) {
-        for (const SCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.pszName << ", turned by " << nTurn);
-            QImage plain = PatternImage();
-            CRingSurface ring;
-            ring.Reset(PatternImage());
-            const auto turn = [&](CDC& dc) {
-                if (nTurn != 0)
-                    dc.ScrollDC(0, nTurn, &rcAll, &rcAll, nullptr, nullptr);
-            };
-            DrawOn(&plain, turn);
-            DrawOn(&ring, turn);
-            if (nTurn != 0) {
-                EXPECT_NE(ring.FirstRow(), 0); // the ring turned rather than moving pixels
-            }
-            DrawOn(&plain, c.fnDraw);
-            DrawOn(&ring, c.fnDraw);
+    // in different places (and at 0). The ring's rows lie as in a plain image or spaced apart.
+    for (const bool bPadded : {false, true})
+        for (const int nTurn : {0, 1, -3, 5}) {
+            for (const SCase& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.pszName << ", turned by " << nTurn
+                                                << (bPadded ? ", rows spaced apart" : ""));
+                QImage plain = PatternImage();
+                CRingSurface ring;
+                ring.Reset(bPadded ? PaddedPatternImage() : PatternImage());
+                const auto turn = [&](CDC& dc) {
+                    if (nTurn != 0)
+                        dc.ScrollDC(0, nTurn, &rcAll, &rcAll, nullptr, nullptr);
+                };
+                DrawOn(&plain, turn);
+                DrawOn(&ring, turn);
+                if (nTurn != 0) {
+                    EXPECT_NE(ring.FirstRow(), 0); // the ring turned rather than moving pixels
+                }
+                DrawOn(&plain, c.fnDraw);
+                DrawOn(&ring, c.fnDraw);
 
-            // Read back through a DC, pixel by pixel.
-            {
-                CDC dcPlain(&plain);
-                CDC dcRing(&ring);
-                for (int y = 0; y < HEIGHT; ++y)
-                    for (int x = 0; x < WIDTH; ++x)
-                        ASSERT_EQ(dcRing.GetPixel(x, y), dcPlain.GetPixel(x, y)) << x << "," << y;
+                // Read back through a DC, pixel by pixel.
+                {
+                    CDC dcPlain(&plain);
+                    CDC dcRing(&ring);
+                    for (int y = 0; y < HEIGHT; ++y)
+                        for (int x = 0; x < WIDTH; ++x)
+                            ASSERT_EQ(dcRing.GetPixel(x, y), dcPlain.GetPixel(x, y))
+                                << x << "," << y;
+                }
+                // Drawn whole, and in pieces that cross the ring's end in different places.
+                EXPECT_EQ(DrawnInPieces(ring, {QRect(0, 0, WIDTH, HEIGHT)}), plain);
+                EXPECT_EQ(DrawnInPieces(ring, {QRect(0, 0, WIDTH, 5), QRect(0, 5, 7, HEIGHT - 5),
+                                               QRect(7, 5, WIDTH - 7, HEIGHT - 5)}),
+                          plain);
+                // Put in order.
+                ring.Straighten();
+                EXPECT_EQ(ring.FirstRow(), 0);
+                EXPECT_EQ(ring.Image(), plain);
             }
-            // Drawn whole, and in pieces that cross the ring's end in different places.
-            EXPECT_EQ(DrawnInPieces(ring, {QRect(0, 0, WIDTH, HEIGHT)}), plain);
-            EXPECT_EQ(DrawnInPieces(ring, {QRect(0, 0, WIDTH, 5), QRect(0, 5, 7, HEIGHT - 5),
-                                           QRect(7, 5, WIDTH - 7, HEIGHT - 5)}),
-                      plain);
-            // Put in order.
-            ring.Straighten();
-            EXPECT_EQ(ring.FirstRow(), 0);
-            EXPECT_EQ(ring.Image(), plain);
         }
+}
+
+// The view's picture: 32-bit rows, each starting on a cache line, spaced an odd number of lines
+// apart so that a column spreads over every set of the cache; the block is freed with the last
+// copy of the image.
+TEST(RingSurfaceTest, APictureImageSpacesItsRowsAnOddNumberOfCacheLinesApart)
+{
+    for (const QSize& size : {QSize(1152, 600), QSize(1, 1), QSize(16, 3), QSize(17, 2)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        QImage copy;
+        {
+            const QImage image = NewPictureImage(size);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size(), size);
+            EXPECT_EQ(image.format(), QImage::Format_RGB32);
+            EXPECT_GE(image.bytesPerLine(), 4 * size.width());
+            EXPECT_EQ(image.bytesPerLine() % 64, 0);
+            EXPECT_EQ(image.bytesPerLine() / 64 % 2, 1);
+            EXPECT_EQ(reinterpret_cast<quintptr>(image.constBits()) % 64, 0u);
+            copy = image;
+        }
+        copy.fill(0x123456); // the block outlived the first image
+        EXPECT_EQ(copy.pixel(size.width() - 1, size.height() - 1) & 0xFFFFFF, 0x123456u);
     }
+    EXPECT_TRUE(NewPictureImage(QSize(0, 10)).isNull());
+    EXPECT_TRUE(NewPictureImage(QSize(10, -1)).isNull());
 }
 
 TEST(RingSurfaceTest, ANewPictureStartsWithItsRowsInOrder)
@@ -206,6 +247,19 @@ TEST(RingSurfaceTest, DrawnScaledAndCopiedInOrderItIsThePicture)
     ring.CopyInOrder(&copy);
     EXPECT_EQ(copy, picture);
     EXPECT_NE(ring.FirstRow(), 0); // the ring itself is left as it was
+    // Also between images that space their rows differently, either way round.
+    QImage spaced = NewPictureImage(QSize(WIDTH, HEIGHT));
+    ring.CopyInOrder(&spaced);
+    EXPECT_EQ(spaced, picture);
+    CRingSurface spacedRing;
+    spacedRing.Reset(PaddedPatternImage());
+    DrawOn(&spacedRing, [](CDC& dc) {
+        const CRect rc(0, 0, WIDTH, HEIGHT);
+        dc.ScrollDC(0, 5, &rc, &rc, nullptr, nullptr);
+    });
+    QImage copyOfSpaced(WIDTH, HEIGHT, QImage::Format_RGB32);
+    spacedRing.CopyInOrder(&copyOfSpaced);
+    EXPECT_EQ(copyOfSpaced, picture);
 
     for (int nFactor : {1, 2, 3}) {
         SCOPED_TRACE(nFactor);
