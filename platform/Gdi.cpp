@@ -94,8 +94,10 @@ BOOL CPen::DeleteObject()
     return TRUE;
 }
 
-CDC::CDC() : m_rcClip{0, 0, 0, 0}, m_stockPen(PS_SOLID, 1, RGB(0, 0, 0)), m_pen(m_stockPen)
+CDC::CDC() : m_rcClip{0, 0, 0, 0}, m_stockPen(PS_SOLID, 1, RGB(0, 0, 0))
 {
+    m_nPenStyle = m_stockPen.Style();
+    m_crPen = m_stockPen.Color();
     m_pSelectedPen = &m_stockPen;
 }
 
@@ -149,16 +151,12 @@ CPen* CDC::SelectObject(CPen* pPen)
     if (!pPen || !pPen->IsCreated())
         return nullptr;
     CPen* pPrevious = m_pSelectedPen;
-    m_pen = *pPen;
+    // Field by field: a pen is usually made just before it is selected, and one wide read of
+    // its freshly written fields would wait for them to reach the cache.
+    m_nPenStyle = pPen->Style();
+    m_crPen = pPen->Color();
     m_pSelectedPen = pPen;
     return pPrevious;
-}
-
-RECT CDC::DrawableRect() const
-{
-    if (!m_pSurface || m_pSurface->isNull())
-        return {0, 0, 0, 0};
-    return Intersect(m_rcClip, {0, 0, m_pSurface->width(), m_pSurface->height()});
 }
 
 CPoint CDC::MoveTo(int x, int y)
@@ -177,9 +175,9 @@ BOOL CDC::LineTo(int x, int y)
         return FALSE;
     m_ptCurrent = {x, y};
     const RECT rc = DrawableRect();
-    if (IsEmpty(rc) || m_pen.Style() == PS_NULL)
+    if (IsEmpty(rc) || m_nPenStyle == PS_NULL)
         return TRUE;
-    const QRgb px = PixelFromColorRef(m_pen.Color());
+    const QRgb px = PixelFromColorRef(m_crPen);
 
     // Pixel i of the line (i = 0 .. n-1, n = the longer extent) steps once along the major
     // axis and round(i * minor / major) along the minor axis, a half rounding back towards the

@@ -179,7 +179,9 @@ public:
     int GetDeviceCaps(int nIndex) const;
 
 private:
-    RECT DrawableRect() const;
+    // The clip rectangle starts as the surface (empty without one) and only ever shrinks, so it
+    // is exactly what may be drawn; it is asked for on every pixel.
+    const RECT& DrawableRect() const { return m_rcClip; }
     // Row y of the picture (0 .. height - 1), wherever the ring keeps it.
     QRgb* Row(int y) const
     {
@@ -202,8 +204,9 @@ private:
     CRingSurface* m_pRing = nullptr; // the ring the surface belongs to, if any
     int m_nFirstRow = 0;             // the ring's first row (0 for a plain surface)
     RECT m_rcClip;
-    CPen m_stockPen;      // black, selected at the start
-    CPen m_pen;           // what is drawn with
+    CPen m_stockPen; // black, selected at the start
+    int m_nPenStyle; // what is drawn with: the selected pen's style and colour
+    COLORREF m_crPen;
     CPen* m_pSelectedPen; // the object last selected, returned by the next SelectObject
     POINT m_ptCurrent = {0, 0};
     CDrawDamage* m_pDamage = nullptr;
