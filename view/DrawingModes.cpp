@@ -26,8 +26,13 @@ constexpr int FLAME_GROUP_LINES = (SPECTRUM_LINES + 6) / 7;
 // in the peak tests: outside the spectrum there is silence.
 using PaddedLines = double[578];
 
+// A silent line is minus infinity, as the logarithm makes it, without the logarithm's handling
+// of its pole, which costs several times a real logarithm; the lines above an encoder's cut-off
+// (a quarter of them, often) are all silent.
 double LevelDb(double dEnergy)
 {
+    if (dEnergy == 0.0)
+        return MINUS_INFINITY;
     return 10 * std::log10(dEnergy);
 }
 
