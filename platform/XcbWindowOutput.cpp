@@ -181,10 +181,12 @@ void CXcbWindowOutput::PutThroughSocket(const CRingSurface& surface, const QRect
     const bool bWholeRows = static_cast<std::size_t>(image.bytesPerLine()) == nRowBytes;
     surface.ForEachPiece(rc, [&](int nRowsBefore, const QRect& rcImage) {
         const int nTop = rc.top() + nRowsBefore;
-        if (bWholeRows) {
-            // Whole rows of the image follow each other: sent from where they lie.
-            PutImageRows(image.constScanLine(rcImage.top()), rc.left(), nTop, rc.width(),
-                         rcImage.height());
+        if (bWholeRows || rcImage.height() == 1) {
+            // Whole rows of the image follow each other, and a single row is one run: sent
+            // from where they lie.
+            PutImageRows(image.constScanLine(rcImage.top()) +
+                             static_cast<std::size_t>(rc.left()) * BYTES_PER_PIXEL,
+                         rc.left(), nTop, rc.width(), rcImage.height());
             return;
         }
         if (m_packed.size() < nRowBytes)
