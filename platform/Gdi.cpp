@@ -120,6 +120,7 @@ CDC::CDC(CRingSurface* pSurface) : CDC(pSurface ? &pSurface->m_image : nullptr)
 {
     if (!pSurface || pSurface->IsNull())
         return;
+    pSurface->BeforeChange();
     m_pRing = pSurface;
     m_nFirstRow = pSurface->m_nFirstRow;
 }

@@ -21,20 +21,24 @@ void FreePixels(void* pPixels)
 
 } // namespace
 
+qsizetype PictureBytesPerLine(int nWidth)
+{
+    qsizetype nLines =
+        (qsizetype{nWidth} * BYTES_PER_PIXEL + CACHE_LINE_BYTES - 1) / CACHE_LINE_BYTES;
+    if (nLines % 2 == 0)
+        ++nLines;
+    return nLines * CACHE_LINE_BYTES;
+}
+
 QImage NewPictureImage(const QSize& szPicture)
 {
     if (szPicture.isEmpty())
         return {};
-    const qsizetype nWidth = szPicture.width();
-    const qsizetype nHeight = szPicture.height();
-    qsizetype nLines = (nWidth * BYTES_PER_PIXEL + CACHE_LINE_BYTES - 1) / CACHE_LINE_BYTES;
-    if (nLines % 2 == 0)
-        ++nLines;
-    const qsizetype nBytesPerLine = nLines * CACHE_LINE_BYTES;
-    if (nHeight > std::numeric_limits<qsizetype>::max() / nBytesPerLine)
+    const qsizetype nBytesPerLine = PictureBytesPerLine(szPicture.width());
+    if (szPicture.height() > std::numeric_limits<qsizetype>::max() / nBytesPerLine)
         return {};
-    void* pPixels =
-        std::aligned_alloc(CACHE_LINE_BYTES, static_cast<size_t>(nBytesPerLine * nHeight));
+    void* pPixels = std::aligned_alloc(CACHE_LINE_BYTES,
+                                       static_cast<size_t>(nBytesPerLine * szPicture.height()));
     if (!pPixels)
         return {};
     // The image owns the block from here on: the last copy of it frees it.
@@ -52,12 +56,24 @@ void CRingSurface::Straighten()
 {
     if (m_nFirstRow == 0 || m_image.isNull())
         return;
+    BeforeChange();
     // The rows of the image follow each other every bytesPerLine() bytes (a row's unused end
     // included), so turning the whole block puts row m_nFirstRow first.
     uchar* pBits = m_image.bits();
     const qsizetype nRowBytes = m_image.bytesPerLine();
     std::rotate(pBits, pBits + m_nFirstRow * nRowBytes, pBits + m_image.height() * nRowBytes);
     m_nFirstRow = 0;
+}
+
+bool CRingSurface::MoveInto(QImage image)
+{
+    if (m_image.isNull() || image.size() != m_image.size() || image.format() != m_image.format() ||
+        image.bytesPerLine() != m_image.bytesPerLine())
+        return false;
+    std::memcpy(image.bits(), m_image.constBits(), static_cast<size_t>(m_image.sizeInBytes()));
+    image.setDevicePixelRatio(m_image.devicePixelRatio());
+    m_image = std::move(image);
+    return true;
 }
 
 void CRingSurface::Draw(QPainter& painter, const QPoint& ptTarget, const QRect& rcSource) const

@@ -11,6 +11,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <functional>
 
 class QPainter;
 
@@ -22,6 +23,8 @@ class QPainter;
 // sets, the rows of a column stay cached for its neighbours: flames draw about three times
 // faster. A null image when the memory cannot be had.
 QImage NewPictureImage(const QSize& szPicture);
+// The bytes from one row of such a picture nWidth pixels wide to the next.
+qsizetype PictureBytesPerLine(int nWidth);
 
 class CRingSurface
 {
@@ -42,6 +45,16 @@ public:
 
     // Moves the rows into order (FirstRow() 0), so that Image() reads as the picture.
     void Straighten();
+    // Takes image, of the same size, format and row spacing as Image(), as the block that holds
+    // the picture: the pixels are copied over and the first row stays. False (and nothing
+    // changed) when image does not match.
+    bool MoveInto(QImage image);
+    // fnBeforeChange runs before the picture's pixels change (a DC is made on it, the rows are
+    // put in order), for a reader outside the program that must be done with them first.
+    void SetBeforeChange(std::function<void()> fnBeforeChange)
+    {
+        m_fnBeforeChange = std::move(fnBeforeChange);
+    }
 
     // Draws the rectangle rcSource of the picture (in pixels of the picture) with its top left
     // corner at ptTarget, unscaled.
@@ -73,6 +86,13 @@ public:
 private:
     friend class CDC; // moves the first row when it scrolls the whole picture
 
+    void BeforeChange() const
+    {
+        if (m_fnBeforeChange)
+            m_fnBeforeChange();
+    }
+
     QImage m_image;
     int m_nFirstRow = 0;
+    std::function<void()> m_fnBeforeChange;
 };

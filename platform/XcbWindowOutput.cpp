@@ -128,6 +128,11 @@ CXcbWindowOutput::~CXcbWindowOutput()
             shmdt(segment.pBytes);
         }
     }
+    // The picture's image keeps the program's mapping of its block; the server lets go here.
+    if (m_bPictureReplyAsked)
+        xcb_discard_reply(m_pConnection, m_nPictureReply);
+    if (m_nPictureName != 0)
+        xcb_shm_detach(m_pConnection, m_nPictureName);
     xcb_free_gc(m_pConnection, m_nGc);
     xcb_flush(m_pConnection);
 }
@@ -156,6 +161,8 @@ void CXcbWindowOutput::Put(const CRingSurface& surface, const QRect& rc)
         return;
     const std::size_t nBytes = static_cast<std::size_t>(rcPicture.width()) *
                                static_cast<std::size_t>(rcPicture.height()) * BYTES_PER_PIXEL;
+    if (nBytes > MAX_SOCKET_PUT_BYTES && PutFromSharedPicture(surface, rcPicture))
+        return;
     if (nBytes > MAX_SOCKET_PUT_BYTES && m_bSharedMemoryOffered &&
         PutThroughSharedMemory(surface, rcPicture))
         return;
@@ -164,6 +171,14 @@ void CXcbWindowOutput::Put(const CRingSurface& surface, const QRect& rc)
 
 void CXcbWindowOutput::Flush()
 {
+    if (m_bPicturePutInStep) {
+        // One reply for every put from the picture up to here: only the newest is waited for.
+        if (m_bPictureReplyAsked)
+            xcb_discard_reply(m_pConnection, m_nPictureReply);
+        m_nPictureReply = xcb_get_input_focus(m_pConnection).sequence;
+        m_bPictureReplyAsked = true;
+        m_bPicturePutInStep = false;
+    }
     if (m_bSharedPutInStep) {
         m_segments[m_nSharedStep % SHARED_SEGMENTS].nLastStep = m_nSharedStep;
         if (m_nSharedStep % SHARED_SEGMENTS == SHARED_SEGMENTS - 1)
@@ -263,15 +278,28 @@ bool CXcbWindowOutput::EnsureSharedSegment(SSegment& segment, std::size_t nBytes
     // The picture grew: every segment is made again at its new size when next used.
     if (segment.nName != 0)
         ReleaseSharedSegments();
-    const int nId = shmget(IPC_PRIVATE, nBytes, IPC_CREAT | 0600);
-    if (nId < 0) {
+    std::uint32_t nName = 0;
+    std::uint8_t* pAttached = nullptr;
+    if (!AttachSegment(nBytes, &nName, &pAttached)) {
         m_bSharedMemoryOffered = false;
         return false;
     }
+    segment.nName = nName;
+    segment.pBytes = pAttached;
+    segment.nBytes = nBytes;
+    segment.nLastStep = -1;
+    return true;
+}
+
+bool CXcbWindowOutput::AttachSegment(std::size_t nBytes, std::uint32_t* pName,
+                                     std::uint8_t** ppBytes)
+{
+    const int nId = shmget(IPC_PRIVATE, nBytes, IPC_CREAT | 0600);
+    if (nId < 0)
+        return false;
     void* pAttached = shmat(nId, nullptr, 0);
     if (pAttached == reinterpret_cast<void*>(-1)) {
         shmctl(nId, IPC_RMID, nullptr);
-        m_bSharedMemoryOffered = false;
         return false;
     }
     // The server attaches it (read only) before the answer comes; marked for removal then, it
@@ -284,14 +312,81 @@ bool CXcbWindowOutput::EnsureSharedSegment(SSegment& segment, std::size_t nBytes
     if (pError) {
         std::free(pError);
         shmdt(pAttached);
-        m_bSharedMemoryOffered = false;
         return false;
     }
-    segment.nName = nName;
-    segment.pBytes = static_cast<std::uint8_t*>(pAttached);
-    segment.nBytes = nBytes;
-    segment.nLastStep = -1;
+    *pName = nName;
+    *ppBytes = static_cast<std::uint8_t*>(pAttached);
     return true;
+}
+
+QImage CXcbWindowOutput::NewSharedPicture(const QSize& szPicture)
+{
+    if (!m_bSharedMemoryOffered || szPicture.isEmpty())
+        return {};
+    const auto nBytesPerLine = static_cast<std::size_t>(PictureBytesPerLine(szPicture.width()));
+    const auto nBytes = nBytesPerLine * static_cast<std::size_t>(szPicture.height());
+    std::uint32_t nName = 0;
+    std::uint8_t* pBytes = nullptr;
+    if (!AttachSegment(nBytes, &nName, &pBytes))
+        return {};
+    // The server reads the earlier picture's puts before it lets go of that block.
+    if (m_nPictureName != 0)
+        xcb_shm_detach(m_pConnection, m_nPictureName);
+    m_nPictureName = nName;
+    m_pPicture = std::make_shared<SPictureBlock>();
+    m_pPicture->pBytes = pBytes;
+    // The image owns the program's mapping; its last copy unmaps it and marks the block gone,
+    // so that a later block mapped at the same place is not taken for it.
+    auto* pOwner = new std::shared_ptr<SPictureBlock>(m_pPicture);
+    const auto fnRelease = [](void* pInfo) {
+        auto* pBlock = static_cast<std::shared_ptr<SPictureBlock>*>(pInfo);
+        (*pBlock)->bAlive = false;
+        shmdt((*pBlock)->pBytes);
+        delete pBlock;
+    };
+    return QImage(pBytes, szPicture.width(), szPicture.height(),
+                  static_cast<qsizetype>(nBytesPerLine), QImage::Format_RGB32, fnRelease, pOwner);
+}
+
+bool CXcbWindowOutput::IsSharedPicture(const QImage& image) const
+{
+    return m_pPicture && m_pPicture->bAlive && m_nPictureName != 0 &&
+           image.constBits() == m_pPicture->pBytes;
+}
+
+bool CXcbWindowOutput::PutFromSharedPicture(const CRingSurface& surface, const QRect& rc)
+{
+    const QImage& image = surface.Image();
+    if (!IsSharedPicture(image) || image.bytesPerLine() / BYTES_PER_PIXEL > UINT16_MAX ||
+        image.height() > UINT16_MAX)
+        return false;
+    // The server reads the rows where the ring keeps them, as one image bytesPerLine() / 4
+    // pixels wide (the rows' unused ends are never shown).
+    const auto nTotalWidth = static_cast<std::uint16_t>(image.bytesPerLine() / BYTES_PER_PIXEL);
+    const auto nTotalHeight = static_cast<std::uint16_t>(image.height());
+    surface.ForEachPiece(rc, [&](int nRowsBefore, const QRect& rcImage) {
+        xcb_shm_put_image(
+            m_pConnection, m_nWindow, m_nGc, nTotalWidth, nTotalHeight,
+            static_cast<std::uint16_t>(rcImage.left()), static_cast<std::uint16_t>(rcImage.top()),
+            static_cast<std::uint16_t>(rcImage.width()),
+            static_cast<std::uint16_t>(rcImage.height()), static_cast<std::int16_t>(rc.left()),
+            static_cast<std::int16_t>(rc.top() + nRowsBefore), m_nDepth, XCB_IMAGE_FORMAT_Z_PIXMAP,
+            0, m_nPictureName, 0);
+    });
+    m_bPicturePutInStep = true;
+    return true;
+}
+
+void CXcbWindowOutput::WaitForPictureRead()
+{
+    if (m_bPicturePutInStep)
+        Flush();
+    if (!m_bPictureReplyAsked)
+        return;
+    m_bPictureReplyAsked = false;
+    xcb_get_input_focus_cookie_t cookie;
+    cookie.sequence = m_nPictureReply;
+    std::free(xcb_get_input_focus_reply(m_pConnection, cookie, nullptr));
 }
 
 void CXcbWindowOutput::ReleaseSharedSegments()

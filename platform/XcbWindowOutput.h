@@ -49,6 +49,18 @@ public:
     // Sends what was asked for to the server.
     void Flush();
 
+    // A picture laid out as NewPictureImage lays it out, in a block the server maps as well:
+    // large rectangles of it are put from where they lie, with no copy. The output keeps the
+    // server's mapping of the newest such picture only; an older one still draws and shows, as
+    // a plain picture. Null where the server cannot share memory with the program.
+    QImage NewSharedPicture(const QSize& szPicture);
+    // True while image is the newest shared picture's block.
+    bool IsSharedPicture(const QImage& image) const;
+    // Waits until the server has read every put from the shared picture (as a rule long done:
+    // the reply that tells was asked for with the step's puts). The picture's pixels must not
+    // change before, or the window could show some of the next step's.
+    void WaitForPictureRead();
+
     bool nativeEventFilter(const QByteArray& eventType, void* pMessage, qintptr* pResult) override;
 
     // Rectangles up to this many bytes go through the socket; larger ones through shared memory
@@ -60,6 +72,9 @@ private:
     void PutThroughSocket(const CRingSurface& surface, const QRect& rc);
     void PutImageRows(const std::uint8_t* pRows, int nLeft, int nTop, int nWidth, int nRows);
     bool PutThroughSharedMemory(const CRingSurface& surface, const QRect& rc);
+    bool PutFromSharedPicture(const CRingSurface& surface, const QRect& rc);
+    // Makes a segment of nBytes that the server has attached (read only); false where it cannot.
+    bool AttachSegment(std::size_t nBytes, std::uint32_t* pName, std::uint8_t** ppBytes);
 
     xcb_connection_t* m_pConnection;
     std::uint32_t m_nWindow;
@@ -97,6 +112,19 @@ private:
     SReplyWait m_replies[SHARED_SEGMENTS + 1];
     int m_nReplies = 0; // replies asked for and not yet taken, oldest first
     bool EnsureSharedSegment(SSegment& segment, std::size_t nBytes);
+
+    // The newest shared picture: the server's name for its block, and the block itself, which
+    // the picture's image owns (and marks gone when its last copy goes).
+    struct SPictureBlock
+    {
+        std::uint8_t* pBytes = nullptr;
+        bool bAlive = true;
+    };
+    std::uint32_t m_nPictureName = 0;
+    std::shared_ptr<SPictureBlock> m_pPicture;
+    bool m_bPicturePutInStep = false; // the step being sent put from the picture
+    bool m_bPictureReplyAsked = false;
+    unsigned int m_nPictureReply = 0; // comes after every put from the picture so far
     void AskForReply(long long nStep);
     void WaitForStepsRead(long long nStep);
     void ReleaseSharedSegments();

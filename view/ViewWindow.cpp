@@ -306,8 +306,31 @@ void CVirelmoView::AttachWindowOutput()
     if (m_pXcbOutput && m_pXcbOutput->Window() == nWindow)
         return;
     m_pXcbOutput = CXcbWindowOutput::Create(nWindow);
-    if (m_pXcbOutput)
-        m_pXcbOutput->SetExposeHandler([this](const QRect&) { OnWindowExposed(); });
+    if (!m_pXcbOutput)
+        return;
+    m_pXcbOutput->SetExposeHandler([this](const QRect&) { OnWindowExposed(); });
+    // The picture moves into a block the server reads steps from directly; from then on its
+    // pixels change only once the server has read the last step's.
+    m_surface.MoveInto(m_pXcbOutput->NewSharedPicture(m_surface.Size()));
+    m_surface.SetBeforeChange([this] {
+        if (m_pXcbOutput)
+            m_pXcbOutput->WaitForPictureRead();
+    });
+}
+
+bool CVirelmoView::IsSharingPictureWithWindow() const
+{
+    return m_pXcbOutput && m_pXcbOutput->IsSharedPicture(m_surface.Image());
+}
+
+QImage CVirelmoView::NewSurfaceImage(const QSize& szPicture)
+{
+    if (m_pXcbOutput) {
+        QImage image = m_pXcbOutput->NewSharedPicture(szPicture);
+        if (!image.isNull())
+            return image;
+    }
+    return NewPictureImage(szPicture);
 }
 
 bool CVirelmoView::ShowStepDirectly(const CDrawDamage& damage)
@@ -469,7 +492,7 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
     const qreal dRatio = devicePixelRatioF();
     const SPictureScale scale = PictureScale();
     if (m_surface.Size() != scale.szPicture) {
-        m_surface.Reset(NewPictureImage(scale.szPicture));
+        m_surface.Reset(NewSurfaceImage(scale.szPicture));
         m_bErasePending = true;
     }
     if (m_surface.Image().devicePixelRatio() != dRatio)
@@ -543,7 +566,7 @@ void CVirelmoView::FitSurfaceToPicture()
 {
     // Keep what is drawn where it still fits, pixel for pixel; the newly exposed part gets
     // the background.
-    QImage resized = NewPictureImage(PictureSize());
+    QImage resized = NewSurfaceImage(PictureSize());
     resized.fill(PixelFromColorRef(m_crBackground));
     if (!m_surface.IsNull()) {
         QPainter painter(&resized);

@@ -91,6 +91,8 @@ public:
     // On X: the window shows steps that went to it straight from the surface since Qt last
     // painted the whole view.
     bool IsShowingStepsDirectly() const { return m_bShownPastQt; }
+    // On X: the picture lies in a block the X server reads the steps from.
+    bool IsSharingPictureWithWindow() const;
     // The client area in device pixels: on a scaled screen the picture is drawn in them, one
     // spectral line per device pixel as on an unscaled one.
     QSize DeviceClientSize() const;
@@ -361,6 +363,9 @@ private:
     void AttachWindowOutput();
     // Shows the step that damage records through m_pXcbOutput; false when it cannot.
     bool ShowStepDirectly(const CDrawDamage& damage);
+    // A new picture for the surface: shared with the X server where the window output can
+    // share one, else in the program's own memory.
+    QImage NewSurfaceImage(const QSize& szPicture);
     void OnWindowExposed();
 
 public:
