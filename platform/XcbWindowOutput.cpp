@@ -169,6 +169,26 @@ void CXcbWindowOutput::Put(const CRingSurface& surface, const QRect& rc)
     PutThroughSocket(surface, rcPicture);
 }
 
+void CXcbWindowOutput::Put(const CRingSurface& surface, const QRect* pRects, int nRects)
+{
+    const QRect rcAll(QPoint(0, 0), surface.Size());
+    bool bAllShared = false;
+    if (IsSharedPicture(surface.Image())) {
+        for (int n = 0; n < nRects && !bAllShared; ++n) {
+            const QRect rc = pRects[n] & rcAll;
+            bAllShared = static_cast<std::size_t>(rc.width()) *
+                             static_cast<std::size_t>(rc.height()) * BYTES_PER_PIXEL >
+                         MAX_SOCKET_PUT_BYTES;
+        }
+    }
+    for (int n = 0; n < nRects; ++n) {
+        const QRect rc = pRects[n] & rcAll;
+        if (rc.isEmpty() || (bAllShared && PutFromSharedPicture(surface, rc)))
+            continue;
+        Put(surface, rc);
+    }
+}
+
 void CXcbWindowOutput::Flush()
 {
     if (m_bPicturePutInStep) {

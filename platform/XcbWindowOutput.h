@@ -46,6 +46,11 @@ public:
     void Move(const QRect& rc, int dx, int dy);
     // Shows the rectangle rc of the picture at the same place in the window.
     void Put(const CRingSurface& surface, const QRect& rc);
+    // Shows the rectangles of the picture at the same places in the window. When one of them is
+    // large enough to go through the shared picture, they all do: the reply that follows such a
+    // put is asked for anyway, and a put from the picture costs the program neither a copy nor
+    // a write of the pixels to the socket.
+    void Put(const CRingSurface& surface, const QRect* pRects, int nRects);
     // Sends what was asked for to the server.
     void Flush();
 

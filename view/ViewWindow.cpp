@@ -352,10 +352,12 @@ bool CVirelmoView::ShowStepDirectly(const CDrawDamage& damage)
             const CDrawDamage::SScroll& s = damage.Scroll(n);
             output.Move(QRect(s.left, s.top, s.right - s.left, s.bottom - s.top), s.dx, s.dy);
         }
+        QRect rects[CDrawDamage::MAX_RECTS];
         for (int n = 0; n < damage.RectCount(); ++n) {
             const int* r = damage.Rect(n);
-            output.Put(m_surface, QRect(r[0], r[1], r[2] - r[0], r[3] - r[1]));
+            rects[n] = QRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
         }
+        output.Put(m_surface, rects, damage.RectCount());
     }
     output.Flush();
     m_bShownPastQt = true;
