@@ -347,8 +347,10 @@ QImage CXcbWindowOutput::NewSharedPicture(const QSize& szPicture)
     const auto nBytes = nBytesPerLine * static_cast<std::size_t>(szPicture.height());
     std::uint32_t nName = 0;
     std::uint8_t* pBytes = nullptr;
-    if (!AttachSegment(nBytes, &nName, &pBytes))
+    if (!AttachSegment(nBytes, &nName, &pBytes)) {
+        m_bSharedMemoryOffered = false; // a server that cannot map this program's memory
         return {};
+    }
     // The server reads the earlier picture's puts before it lets go of that block.
     if (m_nPictureName != 0)
         xcb_shm_detach(m_pConnection, m_nPictureName);
