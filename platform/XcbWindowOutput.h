@@ -1,6 +1,7 @@
 // Shows a picture in an X window by speaking to the X server over Qt's own connection: it moves
 // what the window already shows within the window and sends the rest of what changed, small
-// rectangles through the socket and large ones through shared memory segments.
+// rectangles through the socket and large ones through shared memory: straight from the picture
+// where the picture was made by the output (NewSharedPicture), else copied into segments.
 //
 // Qt's backing store would copy every paint into an image of its own, wait for the server before
 // painting where it last sent pixels through shared memory, and move a scrolled picture twice on
