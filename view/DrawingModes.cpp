@@ -414,16 +414,34 @@ void CVirelmoView::DrawRollingWaves(const PaintArea& area)
 
 // Moves a channel's half of the area one pixel outward: the right half right, the left half
 // left.
-void CVirelmoView::ScrollHalfOutward(const PaintArea& area, int ch)
+void CVirelmoView::ScrollHalfOutward(const PaintArea& area, int ch, int nColumns,
+                                     bool bSpreadCentre)
 {
     const int nHalf = area.nWidth / 2;
     if (ch == 1) {
         const CRect rcHalf(nHalf, area.rc.top, area.nWidth, area.rc.bottom);
-        area.pDC->ScrollDC(1, 0, &rcHalf, &rcHalf, nullptr, nullptr);
+        area.pDC->ScrollDC(nColumns, 0, &rcHalf, &rcHalf, nullptr, nullptr);
+        if (bSpreadCentre && nColumns == 2) {
+            const CRect rcCentre(nHalf, area.rc.top, std::min(nHalf + 2, area.nWidth),
+                                 area.rc.bottom);
+            area.pDC->ScrollDC(1, 0, &rcCentre, &rcCentre, nullptr, nullptr);
+        }
     } else {
         const CRect rcHalf(area.rc.left, area.rc.top, nHalf, area.rc.bottom);
-        area.pDC->ScrollDC(-1, 0, &rcHalf, &rcHalf, nullptr, nullptr);
+        area.pDC->ScrollDC(-nColumns, 0, &rcHalf, &rcHalf, nullptr, nullptr);
+        if (bSpreadCentre && nColumns == 2) {
+            const CRect rcCentre(std::max(nHalf - 2, area.rc.left), area.rc.top, nHalf,
+                                 area.rc.bottom);
+            area.pDC->ScrollDC(-1, 0, &rcCentre, &rcCentre, nullptr, nullptr);
+        }
     }
+}
+
+// The column of channel ch's half that a granule pass draws into, once the passes after it
+// (nLater of them) have each moved the half outward by a column.
+int CVirelmoView::CentreColumn(const PaintArea& area, int ch, int nLater)
+{
+    return ch == 1 ? area.xMid + nLater : area.xMid - 1 - nLater;
 }
 
 // Between fences: a full-height post in the colour of the total level is set at the centre
@@ -433,12 +451,16 @@ void CVirelmoView::DrawFences(const PaintArea& area)
     CDC* pDC = area.pDC;
     const int nGranules = area.nGranules;
     const int nChannels = area.nChannels;
+    // Each half moves once by a column per granule pass (moving half the picture is most of
+    // this mode's cost), and each pass's post goes where the later passes' moves would have
+    // taken it: a post covers its whole column, so the picture is the same.
+    for (int ch = 0; ch < nChannels && nGranules > 0; ++ch)
+        ScrollHalfOutward(area, ch, nGranules, false);
     for (int k = 0; k < nGranules; ++k) {
         for (int ch = 0; ch < nChannels; ++ch) {
             SelectPen(area, ColourFromLevel(
                                 (m_dTotalLevel[k] + LEVEL_OFFSET_DB) * BRIGHTNESS_PER_DB, ch));
-            ScrollHalfOutward(area, ch);
-            const int x = ch == 1 ? area.xMid : area.xMid - 1;
+            const int x = CentreColumn(area, ch, nGranules - 1 - k);
             pDC->MoveTo(x, 0);
             pDC->LineTo(x, area.rc.bottom);
         }
@@ -452,17 +474,24 @@ void CVirelmoView::DrawBetweenSonograms(const PaintArea& area)
     CDC* pDC = area.pDC;
     const int nGranules = area.nGranules;
     const int nChannels = area.nChannels;
+    // Each half moves once by a column per granule pass, as in the fences. A pass's column is
+    // drawn only where a line is not black, over what the column beside the centre held: so
+    // the uncovered columns first take the centre column's pixels, and each pass draws into
+    // every column its own and the later passes' moves would have carried it to.
+    for (int ch = 0; ch < nChannels && nGranules > 0; ++ch)
+        ScrollHalfOutward(area, ch, nGranules, true);
     for (int k = 0; k < nGranules; ++k) {
         for (int ch = 0; ch < nChannels; ++ch) {
-            ScrollHalfOutward(area, ch);
-            const int x = ch == 1 ? area.xMid : area.xMid - 1;
+            const int nLater = nGranules - 1 - k;
             // Lines above the top row would be clipped anyway.
             const int nLines = std::min(SPECTRUM_LINES, area.yBottom + 1);
             for (int i = 0; i < nLines; ++i) {
                 const double x2 = m_decoder.m_dSpectrum[k][ch][i] * m_decoder.m_dSpectrum[k][ch][i];
                 const COLORREF cr = ColourFromLevel(Brightness(*this, LevelDb(x2), i), ch);
-                if (cr != 0)
-                    pDC->SetPixelV(x, area.yBottom - i, cr);
+                if (cr == 0)
+                    continue;
+                for (int j = 0; j <= nLater; ++j)
+                    pDC->SetPixelV(CentreColumn(area, ch, j), area.yBottom - i, cr);
             }
         }
     }

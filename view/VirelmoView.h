@@ -307,7 +307,11 @@ private:
     int WaveSpan(int nWidth) const;
     void SelectPen(const PaintArea& area, COLORREF crColor);
     void DrawTopStep(const PaintArea& area);
-    void ScrollHalfOutward(const PaintArea& area, int ch);
+    // Moves channel ch's half of the picture outward by nColumns; with bSpreadCentre the columns
+    // the move uncovers all take the centre column's pixels, as one-column moves in turn leave
+    // them.
+    void ScrollHalfOutward(const PaintArea& area, int ch, int nColumns, bool bSpreadCentre);
+    static int CentreColumn(const PaintArea& area, int ch, int nLater);
     void DrawSonogram(const PaintArea& area);
     void DrawBonfireSonogram(const PaintArea& area);
     void DrawBonfire(const PaintArea& area);
