@@ -59,6 +59,12 @@ std::uint8_t DepthOfRgb32Visual(xcb_connection_t* pConnection, xcb_visualid_t vi
     return 0;
 }
 
+bool OffersSharedMemory(xcb_connection_t* pConnection)
+{
+    const xcb_query_extension_reply_t* pShm = xcb_get_extension_data(pConnection, &xcb_shm_id);
+    return pShm && pShm->present;
+}
+
 constexpr std::size_t BYTES_PER_PIXEL = 4;
 // The fixed part of a PutImage request.
 constexpr std::size_t PUT_IMAGE_HEADER_BYTES = 24;
@@ -104,8 +110,14 @@ CXcbWindowOutput::CXcbWindowOutput(xcb_connection_t* pConnection, std::uint32_t 
     xcb_create_gc(m_pConnection, m_nGc, m_nWindow, XCB_GC_GRAPHICS_EXPOSURES, &nNoExposures);
     m_nMaxRequestBytes =
         static_cast<std::size_t>(xcb_get_maximum_request_length(m_pConnection)) * 4;
-    const xcb_query_extension_reply_t* pShm = xcb_get_extension_data(m_pConnection, &xcb_shm_id);
-    m_bSharedMemoryOffered = pShm && pShm->present;
+    m_bSharedMemoryOffered = OffersSharedMemory(m_pConnection);
+}
+
+bool CXcbWindowOutput::ServerOffersSharedMemory()
+{
+    auto* pX11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* pConnection = pX11 ? pX11->connection() : nullptr;
+    return pConnection && !xcb_connection_has_error(pConnection) && OffersSharedMemory(pConnection);
 }
 
 CXcbWindowOutput::~CXcbWindowOutput()

@@ -31,6 +31,8 @@ public:
     // and the window keeps its pixels as 32-bit words of 0xXXRRGGBB in this machine's byte
     // order (the layout of a QImage::Format_RGB32 picture).
     static std::unique_ptr<CXcbWindowOutput> Create(std::uintptr_t nWindow);
+    // The X server the application speaks to offers shared memory (false off X).
+    static bool ServerOffersSharedMemory();
     ~CXcbWindowOutput() override;
     CXcbWindowOutput(const CXcbWindowOutput&) = delete;
     CXcbWindowOutput& operator=(const CXcbWindowOutput&) = delete;

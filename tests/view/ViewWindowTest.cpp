@@ -360,11 +360,11 @@ TEST_F(ViewWindowTest, TheWindowShowsExactlyTheSurfaceAfterEveryPaintInEveryMode
             expectShownIsSurface(nStep);
         }
     }
-    // On X the steps went to the window straight from the surface, which the server shares
-    // (also after the resize, which made a new picture).
+    // On X the steps went to the window straight from the surface, which a server that offers
+    // shared memory shares (also after the resize, which made a new picture).
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         EXPECT_TRUE(view.IsShowingStepsDirectly());
-        EXPECT_TRUE(view.IsSharingPictureWithWindow());
+        EXPECT_EQ(view.IsSharingPictureWithWindow(), CXcbWindowOutput::ServerOffersSharedMemory());
     }
 }
 
