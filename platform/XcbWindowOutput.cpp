@@ -69,6 +69,13 @@ constexpr std::size_t BYTES_PER_PIXEL = 4;
 // The fixed part of a PutImage request.
 constexpr std::size_t PUT_IMAGE_HEADER_BYTES = 24;
 
+// The bytes of the pixels inside rc.
+std::size_t PixelBytes(const QRect& rc)
+{
+    return static_cast<std::size_t>(rc.width()) * static_cast<std::size_t>(rc.height()) *
+           BYTES_PER_PIXEL;
+}
+
 } // namespace
 
 std::unique_ptr<CXcbWindowOutput> CXcbWindowOutput::Create(std::uintptr_t nWindow)
@@ -171,12 +178,9 @@ void CXcbWindowOutput::Put(const CRingSurface& surface, const QRect& rc)
     const QRect rcPicture = rc & QRect(QPoint(0, 0), surface.Size());
     if (rcPicture.isEmpty())
         return;
-    const std::size_t nBytes = static_cast<std::size_t>(rcPicture.width()) *
-                               static_cast<std::size_t>(rcPicture.height()) * BYTES_PER_PIXEL;
-    if (nBytes > MAX_SOCKET_PUT_BYTES && PutFromSharedPicture(surface, rcPicture))
-        return;
-    if (nBytes > MAX_SOCKET_PUT_BYTES && m_bSharedMemoryOffered &&
-        PutThroughSharedMemory(surface, rcPicture))
+    if (PixelBytes(rcPicture) > MAX_SOCKET_PUT_BYTES &&
+        (PutFromSharedPicture(surface, rcPicture) ||
+         (m_bSharedMemoryOffered && PutThroughSharedMemory(surface, rcPicture))))
         return;
     PutThroughSocket(surface, rcPicture);
 }
@@ -186,12 +190,8 @@ void CXcbWindowOutput::Put(const CRingSurface& surface, const QRect* pRects, int
     const QRect rcAll(QPoint(0, 0), surface.Size());
     bool bAllShared = false;
     if (IsSharedPicture(surface.Image())) {
-        for (int n = 0; n < nRects && !bAllShared; ++n) {
-            const QRect rc = pRects[n] & rcAll;
-            bAllShared = static_cast<std::size_t>(rc.width()) *
-                             static_cast<std::size_t>(rc.height()) * BYTES_PER_PIXEL >
-                         MAX_SOCKET_PUT_BYTES;
-        }
+        for (int n = 0; n < nRects && !bAllShared; ++n)
+            bAllShared = PixelBytes(pRects[n] & rcAll) > MAX_SOCKET_PUT_BYTES;
     }
     for (int n = 0; n < nRects; ++n) {
         const QRect rc = pRects[n] & rcAll;
