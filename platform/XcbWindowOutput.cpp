@@ -366,15 +366,13 @@ QImage CXcbWindowOutput::NewSharedPicture(const QSize& szPicture)
     // The server reads the earlier picture's puts before it lets go of that block.
     if (m_nPictureName != 0)
         xcb_shm_detach(m_pConnection, m_nPictureName);
+    // The image owns the program's mapping; its last copy unmaps it and lets the block go, so
+    // that a later block mapped at the same place is not taken for it.
+    auto* pOwner = new std::shared_ptr<SPictureBlock>(new SPictureBlock{pBytes});
     m_nPictureName = nName;
-    m_pPicture = std::make_shared<SPictureBlock>();
-    m_pPicture->pBytes = pBytes;
-    // The image owns the program's mapping; its last copy unmaps it and marks the block gone,
-    // so that a later block mapped at the same place is not taken for it.
-    auto* pOwner = new std::shared_ptr<SPictureBlock>(m_pPicture);
+    m_pPicture = *pOwner;
     const auto fnRelease = [](void* pInfo) {
         auto* pBlock = static_cast<std::shared_ptr<SPictureBlock>*>(pInfo);
-        (*pBlock)->bAlive = false;
         shmdt((*pBlock)->pBytes);
         delete pBlock;
     };
@@ -384,8 +382,8 @@ QImage CXcbWindowOutput::NewSharedPicture(const QSize& szPicture)
 
 bool CXcbWindowOutput::IsSharedPicture(const QImage& image) const
 {
-    return m_pPicture && m_pPicture->bAlive && m_nPictureName != 0 &&
-           image.constBits() == m_pPicture->pBytes;
+    const std::shared_ptr<SPictureBlock> pPicture = m_pPicture.lock();
+    return pPicture && image.constBits() == pPicture->pBytes;
 }
 
 bool CXcbWindowOutput::PutFromSharedPicture(const CRingSurface& surface, const QRect& rc)

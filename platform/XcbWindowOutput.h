@@ -122,14 +122,13 @@ private:
     bool EnsureSharedSegment(SSegment& segment, std::size_t nBytes);
 
     // The newest shared picture: the server's name for its block, and the block itself, which
-    // the picture's image owns (and marks gone when its last copy goes).
+    // the picture's image owns alone (it expires here when the image's last copy goes).
     struct SPictureBlock
     {
         std::uint8_t* pBytes = nullptr;
-        bool bAlive = true;
     };
     std::uint32_t m_nPictureName = 0;
-    std::shared_ptr<SPictureBlock> m_pPicture;
+    std::weak_ptr<SPictureBlock> m_pPicture;
     bool m_bPicturePutInStep = false; // the step being sent put from the picture
     bool m_bPictureReplyAsked = false;
     unsigned int m_nPictureReply = 0; // comes after every put from the picture so far
