@@ -412,8 +412,9 @@ void CVirelmoView::DrawRollingWaves(const PaintArea& area)
     }
 }
 
-// Moves a channel's half of the area one pixel outward: the right half right, the left half
-// left.
+// Moves a channel's half of the area nColumns outward: the right half right, the left half
+// left. Spreading the centre covers the two columns a two-column move uncovers, which is all a
+// step moves (there are at most two granules).
 void CVirelmoView::ScrollHalfOutward(const PaintArea& area, int ch, int nColumns,
                                      bool bSpreadCentre)
 {
