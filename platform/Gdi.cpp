@@ -219,23 +219,8 @@ BOOL CDC::LineTo(int x, int y)
             for (int64_t i = iFirst; i <= iLast; ++i, pPixel += sMajor)
                 *pPixel = px;
         } else {
-            // Down or up a column: one strided run, or two where a ring's rows continue at
-            // the other end of the image.
-            const qsizetype nStride = m_nBytesPerLine / qsizetype{sizeof(QRgb)};
-            const qsizetype nStep = static_cast<qsizetype>(sMajor) * nStride;
-            int64_t nLeft = iLast - iFirst + 1;
-            int nRow = static_cast<int>(nStart) + m_nFirstRow;
-            if (nRow >= m_nHeight)
-                nRow -= m_nHeight;
-            while (nLeft > 0) {
-                const int64_t nRun =
-                    std::min<int64_t>(nLeft, sMajor > 0 ? m_nHeight - nRow : nRow + 1);
-                QRgb* pPixel = reinterpret_cast<QRgb*>(m_pBits + nRow * m_nBytesPerLine) + nFixed;
-                for (int64_t i = 0; i < nRun; ++i, pPixel += nStep)
-                    *pPixel = px;
-                nLeft -= nRun;
-                nRow = sMajor > 0 ? 0 : m_nHeight - 1;
-            }
+            PutColumnRun(static_cast<int>(nFixed), static_cast<int>(nStart),
+                         static_cast<int>(iLast - iFirst + 1), static_cast<int>(sMajor), px);
         }
         if (m_pDamage) {
             const int64_t nEnd = nMajor0 + sMajor * iLast;
@@ -272,6 +257,66 @@ BOOL CDC::LineTo(int x, int y)
         m_pDamage->AddRect(rcLine.left, rcLine.top, rcLine.right, rcLine.bottom);
     }
     return TRUE;
+}
+
+// Down (nStep 1) or up (nStep -1) a column: one strided run, or two where a ring's rows
+// continue at the other end of the image. The run lies inside the surface.
+void CDC::PutColumnRun(int x, int yStart, int nPixels, int nStep, QRgb px)
+{
+    const qsizetype nStride = qsizetype{nStep} * (m_nBytesPerLine / qsizetype{sizeof(QRgb)});
+    int nRow = yStart + m_nFirstRow;
+    if (nRow >= m_nHeight)
+        nRow -= m_nHeight;
+    while (nPixels > 0) {
+        const int nRun = std::min(nPixels, nStep > 0 ? m_nHeight - nRow : nRow + 1);
+        QRgb* pPixel = reinterpret_cast<QRgb*>(m_pBits + nRow * m_nBytesPerLine) + x;
+        for (int i = 0; i < nRun; ++i, pPixel += nStride)
+            *pPixel = px;
+        nPixels -= nRun;
+        nRow = nStep > 0 ? 0 : m_nHeight - 1;
+    }
+}
+
+void CDC::DrawColumnsUp(int xFirst, int nStep, int nColumns, int yBase, const int* pnHeight,
+                        const COLORREF* pcrColor)
+{
+    if (nColumns <= 0 || (nStep != 1 && nStep != -1))
+        return;
+    const int64_t xLast = int64_t{xFirst} + int64_t{nStep} * (nColumns - 1);
+    bool bUpward = std::llabs(xFirst) <= COORD_LIMIT && std::llabs(xLast) <= COORD_LIMIT &&
+                   std::llabs(yBase) <= COORD_LIMIT;
+    for (int k = 0; k < nColumns && bUpward; ++k)
+        bUpward = pnHeight[k] >= 0 && int64_t{yBase} - pnHeight[k] >= -COORD_LIMIT;
+    if (!bUpward) {
+        // Downward or out-of-range columns: the lines themselves decide what is drawn.
+        const int nPenStyle = m_nPenStyle;
+        const COLORREF crPen = m_crPen;
+        m_nPenStyle = PS_SOLID;
+        for (int k = 0; k < nColumns; ++k) {
+            const int x = xFirst + nStep * k;
+            m_crPen = pcrColor[k];
+            MoveTo(x, yBase);
+            LineTo(x, yBase - pnHeight[k]);
+        }
+        m_nPenStyle = nPenStyle;
+        m_crPen = crPen;
+        return;
+    }
+    m_ptCurrent = {static_cast<int>(xLast), yBase - pnHeight[nColumns - 1]};
+    const RECT rc = DrawableRect();
+    if (IsEmpty(rc) || yBase < rc.top)
+        return;
+    const int yLast = std::min(yBase, static_cast<int>(rc.bottom) - 1);
+    for (int k = 0; k < nColumns; ++k) {
+        const int x = xFirst + nStep * k;
+        // A height of 0 draws nothing: its first row lies below the last.
+        const int yTop = std::max(yBase - pnHeight[k] + 1, static_cast<int>(rc.top));
+        if (x < rc.left || x >= rc.right || yTop > yLast)
+            continue;
+        PutColumnRun(x, yLast, yLast - yTop + 1, -1, PixelFromColorRef(pcrColor[k]));
+        if (m_pDamage)
+            m_pDamage->AddRect(x, yTop, x + 1, yLast + 1);
+    }
 }
 
 BOOL CDC::SetPixelV(int x, int y, COLORREF crColor)

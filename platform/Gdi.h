@@ -152,6 +152,12 @@ public:
     // position. FALSE (and nothing drawn) for coordinates beyond +-2^27.
     BOOL LineTo(int x, int y);
     BOOL LineTo(POINT point) { return LineTo(point.x, point.y); }
+    // Draws nColumns neighbouring columns upward from row yBase, exactly as MoveTo(x, yBase)
+    // and LineTo(x, yBase - pnHeight[k]) with a solid pen of colour pcrColor[k] would, one
+    // after the other: column k is x = xFirst + k * nStep, nStep being 1 or -1. A bonfire's
+    // flames are drawn so, without a pen made and selected for each.
+    void DrawColumnsUp(int xFirst, int nStep, int nColumns, int yBase, const int* pnHeight,
+                       const COLORREF* pcrColor);
 
     BOOL SetPixelV(int x, int y, COLORREF crColor);
     // CLR_INVALID outside the clip rectangle or the surface.
@@ -191,6 +197,7 @@ private:
         return reinterpret_cast<QRgb*>(m_pBits + nRow * m_nBytesPerLine);
     }
     void PutPixel(int x, int y, QRgb px) { Row(y)[x] = px; }
+    void PutColumnRun(int x, int yStart, int nPixels, int nStep, QRgb px);
     // Scrolls the whole picture vertically by moving the ring's first row; false when the
     // scroll is not of that kind (or the DC has no ring) and the pixels must move.
     bool ScrollRing(int dx, int dy, const RECT& rcSource, const RECT& rcAffected);

@@ -253,16 +253,18 @@ void CVirelmoView::DrawBonfireSonogram(const PaintArea& area)
     for (int ch = 0; ch < nChannels; ++ch) {
         for (int iGroup = 0; iGroup < SPECTRUM_LINES; iGroup += FLAME_GROUP_LINES) {
             const int iEnd = std::min(iGroup + FLAME_GROUP_LINES, SPECTRUM_LINES);
+            int nHeight[FLAME_GROUP_LINES];
+            COLORREF crFlame[FLAME_GROUP_LINES];
             int nTallest = 1;
             for (int i = iGroup; i < iEnd; ++i) {
                 const double L = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
-                SelectPen(area, ColourFromLevel(Brightness(*this, L, i), ch));
-                const int x = ColumnOfLine(area.xMid, ch, i);
-                const int nHeight = FlameHeight(L, m_nRow);
-                nTallest = std::max(nTallest, nHeight);
-                pDC->MoveTo(x, m_nRow);
-                pDC->LineTo(x, m_nRow - nHeight);
+                crFlame[i - iGroup] = ColourFromLevel(Brightness(*this, L, i), ch);
+                nHeight[i - iGroup] = FlameHeight(L, m_nRow);
+                nTallest = std::max(nTallest, nHeight[i - iGroup]);
             }
+            // Neighbouring lines stand in neighbouring columns, outward from the centre.
+            pDC->DrawColumnsUp(ColumnOfLine(area.xMid, ch, iGroup), ch == 0 ? -1 : 1, iEnd - iGroup,
+                               m_nRow, nHeight, crFlame);
             if (pDamage) {
                 // Each line covers its column from the baseline up to, not including, its tip.
                 const int xFirst = ColumnOfLine(area.xMid, ch, iGroup);

@@ -1,6 +1,8 @@
 // GDI-style drawing checked pixel by pixel on small surfaces: lines (end point excluded),
 // pixels, fills, clipping, scrolling, pens, colours and the screen size.
 #include "Gdi.h"
+#include "DrawDamage.h"
+#include "RingSurface.h"
 #include "WaveOutTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -469,3 +472,90 @@ TEST(GdiDamageTest, RepeatingTheRecordOnTheEarlierPictureGivesTheNewOne)
 }
 
 } // namespace
+
+// Neighbouring columns drawn upward in one call must leave the surface, the record of what
+// changed and the current position exactly as the same vertical lines drawn one by one, with a
+// pen of each column's colour: clipped by the surface and the clip rectangle, at any row of a
+// ring, and for heights the lines would refuse or draw downward.
+TEST(Gdi, ColumnsDrawnUpwardAreTheLinesDrawnOneByOne)
+{
+    constexpr int W = 14;
+    constexpr int H = 10;
+    struct SCase
+    {
+        const char* pszName;
+        int xFirst;
+        int nStep;
+        int yBase;
+        std::vector<int> heights;
+        RECT rcClip; // left > right: no clip
+    };
+    const RECT noClip = {1, 0, 0, 0};
+    const SCase cases[] = {
+        {"leftward, heights 0 to beyond the top", 9, -1, 7, {0, 1, 2, 5, 8, 9, 30}, noClip},
+        {"rightward from the left edge", 0, 1, 9, {3, 10, 1, 4}, noClip},
+        {"across both side edges",
+         -2,
+         1,
+         5,
+         {2, 2, 6, 1, 3, 3, 3, 4, 1, 7, 2, 2, 9, 4, 5, 6, 1},
+         noClip},
+        {"a baseline below the surface", 12, -1, H + 3, {1, 4, 6, 13, 20}, noClip},
+        {"a baseline above the surface", 2, 1, -1, {1, 5}, noClip},
+        {"inside a clip rectangle", 1, 1, 8, {8, 7, 6, 5, 4, 3, 2, 1, 9, 9}, {3, 2, 8, 6}},
+        {"a downward column among the others", 4, 1, 3, {2, -4, 1}, noClip},
+        {"a column the lines refuse", 6, -1, 6, {1, (1 << 28), 2}, noClip},
+    };
+    for (const SCase& c : cases) {
+        for (const int nTurn : {0, 3}) {
+            SCOPED_TRACE(testing::Message() << c.pszName << ", ring turned by " << nTurn);
+            const int nColumns = static_cast<int>(c.heights.size());
+            std::vector<COLORREF> colours;
+            for (int k = 0; k < nColumns; ++k)
+                colours.push_back(RGB(static_cast<BYTE>(20 * k + 5), 40, static_cast<BYTE>(k)));
+
+            struct SResult
+            {
+                QImage image;
+                CDrawDamage damage;
+                CPoint ptEnd;
+            };
+            const auto draw = [&](bool bAsColumns) {
+                SResult result;
+                CRingSurface ring;
+                ring.Reset(PatternSurface(W, H));
+                CDC dc(&ring);
+                const CRect rcAll(0, 0, W, H);
+                dc.ScrollDC(0, nTurn, &rcAll, &rcAll, nullptr, nullptr);
+                if (c.rcClip.left <= c.rcClip.right)
+                    dc.IntersectClipRect(&c.rcClip);
+                dc.SetDamage(&result.damage);
+                if (bAsColumns) {
+                    dc.DrawColumnsUp(c.xFirst, c.nStep, nColumns, c.yBase, c.heights.data(),
+                                     colours.data());
+                } else {
+                    for (int k = 0; k < nColumns; ++k) {
+                        CPen pen(PS_SOLID, 1, colours[k]);
+                        CPen* pOld = dc.SelectObject(&pen);
+                        dc.MoveTo(c.xFirst + c.nStep * k, c.yBase);
+                        dc.LineTo(c.xFirst + c.nStep * k, c.yBase - c.heights[k]);
+                        dc.SelectObject(pOld);
+                    }
+                }
+                result.ptEnd = dc.MoveTo(0, 0);
+                dc.SetDamage(nullptr);
+                ring.Straighten();
+                result.image = ring.Image();
+                return result;
+            };
+            const SResult lines = draw(false);
+            const SResult columns = draw(true);
+            EXPECT_EQ(columns.image, lines.image);
+            EXPECT_TRUE(columns.ptEnd == lines.ptEnd);
+            ASSERT_EQ(columns.damage.RectCount(), lines.damage.RectCount());
+            for (int n = 0; n < lines.damage.RectCount(); ++n)
+                for (int i = 0; i < 4; ++i)
+                    EXPECT_EQ(columns.damage.Rect(n)[i], lines.damage.Rect(n)[i]);
+        }
+    }
+}
