@@ -26,15 +26,11 @@ constexpr int DEFAULT_VIEW_HEIGHT = 500;
 
 } // namespace
 
-CFrameWnd::CFrameWnd()
-{
-    m_idleTimer.setInterval(IDLE_UPDATE_INTERVAL_MS);
-    QObject::connect(&m_idleTimer, &QTimer::timeout, this, [this]() { OnIdleUpdateCmdUI(); });
-}
+CFrameWnd::CFrameWnd() : m_idleUpdate(IDLE_UPDATE_INTERVAL_MS, [this] { OnIdleUpdateCmdUI(); }) {}
 
 CFrameWnd::~CFrameWnd()
 {
-    m_idleTimer.stop();
+    m_idleUpdate.Stop();
 }
 
 bool CFrameWnd::LoadFrame(UINT nIDResource, const CResourceTables& resources, CDocument* pDocument,
@@ -63,7 +59,7 @@ bool CFrameWnd::LoadFrame(UINT nIDResource, const CResourceTables& resources, CD
         }
     }
     SetViewClientSize(nViewWidth, nViewHeight);
-    m_idleTimer.start();
+    m_idleUpdate.Start();
     return true;
 }
 

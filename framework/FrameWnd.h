@@ -13,8 +13,9 @@
 #include "CmdUI.h"
 #include "DocTemplate.h"
 
+#include "PeriodicChore.h"
+
 #include <QMainWindow>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -83,6 +84,9 @@ public:
     bool IsCommandEnabled(UINT nID);
     // Refreshes the toolbar buttons, as the framework does when the program is idle.
     virtual void OnIdleUpdateCmdUI();
+    // From a wake the program has anyway (a step of the picture): the refresh, when it is
+    // nearly due, runs now rather than on a wake of its own.
+    void IdleUpdateIfNearlyDue() { m_idleUpdate.RunIfNearlyDue(); }
 
     // The action that carries command nID in the menu and on the toolbar; null if none.
     QAction* CommandAction(UINT nID) const;
@@ -118,5 +122,5 @@ private:
     CDocument* m_pDocument = nullptr;
     std::map<UINT, QAction*> m_commandActions;
     std::map<UINT, QAction*> m_acceleratorActions;
-    QTimer m_idleTimer;
+    CPeriodicChore m_idleUpdate;
 };

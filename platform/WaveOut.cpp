@@ -9,6 +9,7 @@
 // While devices are open the relay also looks at each of them a few times a second: a stream
 // that has found its device gone, or a queue that the sink has not taken from for the sink's
 // stall limit, marks the device with a lasting fault, which gives every buffer back at once.
+#include "PeriodicChore.h"
 #include "SdlAudio.h"
 #include "WaveOutQueue.h"
 #include "WaveSink.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
-#include <QTimerEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +39,9 @@ struct SDevice
     std::unique_ptr<CWaveStream> pStream;
 };
 
+// How often the relay looks for lasting faults of the open devices.
+constexpr int WATCH_INTERVAL_MS = 250;
+
 class CWaveOutRelay : public QObject
 {
 public:
@@ -46,15 +49,12 @@ public:
     // Starts the watch over the open devices, unless it runs.
     void Watch();
 
-protected:
-    void timerEvent(QTimerEvent* pEvent) override;
-
 private:
-    int m_nWatchTimer = 0;
-};
+    void WatchOpenDevices();
 
-// How often the relay looks for lasting faults of the open devices.
-constexpr int WATCH_INTERVAL_MS = 250;
+    // While buffers come back, the watch runs in the wakes that deliver them.
+    CPeriodicChore m_watch{WATCH_INTERVAL_MS, [this] { WatchOpenDevices(); }};
+};
 
 std::mutex s_mutex; // guards the device table and the sink choice
 std::map<uintptr_t, std::unique_ptr<SDevice>> s_devices;
@@ -142,14 +142,12 @@ void StopAllStreams()
 
 void CWaveOutRelay::Watch()
 {
-    if (m_nWatchTimer == 0)
-        m_nWatchTimer = startTimer(WATCH_INTERVAL_MS);
+    if (!m_watch.IsActive())
+        m_watch.Start();
 }
 
-void CWaveOutRelay::timerEvent(QTimerEvent* pEvent)
+void CWaveOutRelay::WatchOpenDevices()
 {
-    if (pEvent->timerId() != m_nWatchTimer)
-        return QObject::timerEvent(pEvent);
     std::lock_guard<std::mutex> lock(s_mutex);
     bool bAnyOpen = false;
     for (auto& entry : s_devices) {
@@ -164,10 +162,8 @@ void CWaveOutRelay::timerEvent(QTimerEvent* pEvent)
             eFault = EWaveOutFault::Stalled;
         device.pQueue->Fail(eFault);
     }
-    if (!bAnyOpen) {
-        killTimer(m_nWatchTimer);
-        m_nWatchTimer = 0;
-    }
+    if (!bAnyOpen)
+        m_watch.Stop();
 }
 
 bool CWaveOutRelay::event(QEvent* pEvent)
@@ -198,6 +194,7 @@ bool CWaveOutRelay::event(QEvent* pEvent)
     }
     if (pTarget)
         QCoreApplication::sendEvent(pTarget.data(), pMessage);
+    m_watch.RunIfNearlyDue();
     return true;
 }
 

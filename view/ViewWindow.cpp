@@ -1,6 +1,7 @@
 // The view as a window: construction, the initial update, erasing, resizing, the small-window
 // switch, the background colour, teardown, and the Qt plumbing that turns Qt's paint, resize and
 // posted wave-out events into the view's handlers.
+#include "FrameWnd.h"
 #include "Resource.h"
 #include "VirelmoView.h"
 
@@ -406,6 +407,10 @@ LRESULT CVirelmoView::WindowProc(UINT message, WPARAM /*wParam*/, LPARAM lParam)
         break;
     case MM_WOM_DONE:
         OnWomDone(reinterpret_cast<WAVEHDR*>(lParam));
+        // While sound plays, a buffer comes back for every frame: the frame's toolbar refresh
+        // runs in these wakes instead of in wakes of its own.
+        if (auto* pFrame = dynamic_cast<CFrameWnd*>(window()))
+            pFrame->IdleUpdateIfNearlyDue();
         break;
     case MM_WOM_CLOSE:
         OnWomClose();
