@@ -32,17 +32,20 @@ bool HasSessionBus()
     return !strRuntime.isEmpty() && QFileInfo::exists(strRuntime + QStringLiteral("/bus"));
 }
 
-CMprisService::CMprisService(CMainFrame* pFrame) : m_pFrame(pFrame), m_bus(QString())
+CMprisService::CMprisService(CMainFrame* pFrame)
+    : m_pFrame(pFrame), m_bus(QString()), m_poll(POLL_INTERVAL_MS, [this] { AnnounceChanges(); })
 {
     new CMprisRootAdaptor(this);
     new CMprisPlayerAdaptor(this);
-    m_pollTimer.setInterval(POLL_INTERVAL_MS);
-    QObject::connect(&m_pollTimer, &QTimer::timeout, this, [this]() { AnnounceChanges(); });
+    if (m_pFrame)
+        m_pFrame->ShareWakesWith(&m_poll);
 }
 
 CMprisService::~CMprisService()
 {
     Unregister();
+    if (m_pFrame)
+        m_pFrame->StopSharingWakesWith(&m_poll);
 }
 
 bool CMprisService::Register(const QDBusConnection& bus)
@@ -75,13 +78,13 @@ bool CMprisService::Register(const QDBusConnection& bus)
     m_bLastCanGoNext = CanGoNext();
     m_bLastCanGoPrevious = CanGoPrevious();
     m_dLastVolume = Volume();
-    m_pollTimer.start();
+    m_poll.Start();
     return true;
 }
 
 void CMprisService::Unregister()
 {
-    m_pollTimer.stop();
+    m_poll.Stop();
     if (m_strServiceName.isEmpty())
         return;
     m_bus.unregisterService(m_strServiceName);

@@ -15,6 +15,8 @@
 // (the service then answers as a player with nothing to play).
 #pragma once
 
+#include "PeriodicChore.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -22,7 +24,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVariantMap>
 
 class CMainFrame;
@@ -95,7 +96,7 @@ private:
     QPointer<CMainFrame> m_pFrame;
     QDBusConnection m_bus;
     QString m_strServiceName;
-    QTimer m_pollTimer;
+    CPeriodicChore m_poll; // shares the wakes of playback
     // What was last announced.
     QString m_strLastStatus;
     QVariantMap m_lastMetadata;

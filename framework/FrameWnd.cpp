@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace {
 
 // How often the toolbar buttons are brought up to date, ms.
@@ -31,6 +33,25 @@ CFrameWnd::CFrameWnd() : m_idleUpdate(IDLE_UPDATE_INTERVAL_MS, [this] { OnIdleUp
 CFrameWnd::~CFrameWnd()
 {
     m_idleUpdate.Stop();
+}
+
+void CFrameWnd::RunChoresIfNearlyDue()
+{
+    m_idleUpdate.RunIfNearlyDue();
+    for (CPeriodicChore* pChore : m_sharedChores)
+        pChore->RunIfNearlyDue();
+}
+
+void CFrameWnd::ShareWakesWith(CPeriodicChore* pChore)
+{
+    if (pChore &&
+        std::find(m_sharedChores.begin(), m_sharedChores.end(), pChore) == m_sharedChores.end())
+        m_sharedChores.push_back(pChore);
+}
+
+void CFrameWnd::StopSharingWakesWith(CPeriodicChore* pChore)
+{
+    std::erase(m_sharedChores, pChore);
 }
 
 bool CFrameWnd::LoadFrame(UINT nIDResource, const CResourceTables& resources, CDocument* pDocument,

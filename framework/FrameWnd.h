@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class CDocument;
 class CResourceTables;
@@ -84,9 +85,12 @@ public:
     bool IsCommandEnabled(UINT nID);
     // Refreshes the toolbar buttons, as the framework does when the program is idle.
     virtual void OnIdleUpdateCmdUI();
-    // From a wake the program has anyway (a step of the picture): the refresh, when it is
-    // nearly due, runs now rather than on a wake of its own.
-    void IdleUpdateIfNearlyDue() { m_idleUpdate.RunIfNearlyDue(); }
+    // From a wake the program has anyway (a step of the picture): the refresh and the chores
+    // shared with the frame, those nearly due, run now rather than on wakes of their own.
+    void RunChoresIfNearlyDue();
+    // pChore (which stays its owner's) runs in those wakes too, until it is taken out again.
+    void ShareWakesWith(CPeriodicChore* pChore);
+    void StopSharingWakesWith(CPeriodicChore* pChore);
 
     // The action that carries command nID in the menu and on the toolbar; null if none.
     QAction* CommandAction(UINT nID) const;
@@ -123,4 +127,5 @@ private:
     std::map<UINT, QAction*> m_commandActions;
     std::map<UINT, QAction*> m_acceleratorActions;
     CPeriodicChore m_idleUpdate;
+    std::vector<CPeriodicChore*> m_sharedChores;
 };

@@ -407,10 +407,10 @@ LRESULT CVirelmoView::WindowProc(UINT message, WPARAM /*wParam*/, LPARAM lParam)
         break;
     case MM_WOM_DONE:
         OnWomDone(reinterpret_cast<WAVEHDR*>(lParam));
-        // While sound plays, a buffer comes back for every frame: the frame's toolbar refresh
-        // runs in these wakes instead of in wakes of its own.
+        // While sound plays, a buffer comes back for every frame: the frame's regular chores
+        // (its toolbar refresh among them) run in these wakes instead of in wakes of their own.
         if (auto* pFrame = dynamic_cast<CFrameWnd*>(window()))
-            pFrame->IdleUpdateIfNearlyDue();
+            pFrame->RunChoresIfNearlyDue();
         break;
     case MM_WOM_CLOSE:
         OnWomClose();

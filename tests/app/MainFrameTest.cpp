@@ -5,15 +5,18 @@
 #include "AppResource.h"
 #include "AppTestSupport.h"
 #include "Document.h"
+#include "PeriodicChore.h"
 #include "TestFiles.h"
 #include "VirelmoDoc.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -618,3 +621,34 @@ TEST_F(StartUpTest, SettingsAreReadAndNothingIsWritten)
 }
 
 } // namespace
+
+// A chore shared with the frame runs in the frame's wakes once it is nearly due, and no longer
+// once it has been taken out again; its own timer is not needed for either (no events are
+// delivered meanwhile).
+TEST_F(MainFrameTest, ASharedChoreRunsInTheFramesWakesOnlyWhileShared)
+{
+    int nRuns = 0;
+    CPeriodicChore chore(2000, [&] { ++nRuns; });
+    chore.Start();
+    Frame()->ShareWakesWith(&chore);
+    Frame()->ShareWakesWith(&chore); // once only
+    Frame()->RunChoresIfNearlyDue();
+    EXPECT_EQ(nRuns, 0); // far from due
+
+    QElapsedTimer clock;
+    clock.start();
+    while (nRuns == 0 && clock.elapsed() < 5000) {
+        QThread::msleep(20);
+        Frame()->RunChoresIfNearlyDue();
+    }
+    EXPECT_EQ(nRuns, 1);
+    EXPECT_GE(clock.elapsed(), 1350);
+
+    Frame()->StopSharingWakesWith(&chore);
+    clock.restart();
+    while (clock.elapsed() < 1900) {
+        QThread::msleep(20);
+        Frame()->RunChoresIfNearlyDue();
+    }
+    EXPECT_EQ(nRuns, 1);
+}
