@@ -12,7 +12,6 @@
 
 #include "CmdUI.h"
 #include "DocTemplate.h"
-
 #include "PeriodicChore.h"
 
 #include <QMainWindow>
