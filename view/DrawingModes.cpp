@@ -263,11 +263,10 @@ void CVirelmoView::DrawBonfireSonogram(const PaintArea& area)
                 nTallest = std::max(nTallest, nHeight[i - iGroup]);
             }
             // Neighbouring lines stand in neighbouring columns, outward from the centre.
-            pDC->DrawColumnsUp(ColumnOfLine(area.xMid, ch, iGroup), ch == 0 ? -1 : 1, iEnd - iGroup,
-                               m_nRow, nHeight, crFlame);
+            const int xFirst = ColumnOfLine(area.xMid, ch, iGroup);
+            pDC->DrawColumnsUp(xFirst, ch == 0 ? -1 : 1, iEnd - iGroup, m_nRow, nHeight, crFlame);
             if (pDamage) {
                 // Each line covers its column from the baseline up to, not including, its tip.
-                const int xFirst = ColumnOfLine(area.xMid, ch, iGroup);
                 const int xLast = ColumnOfLine(area.xMid, ch, iEnd - 1);
                 pDamage->AddRect(std::min(xFirst, xLast), m_nRow - nTallest + 1,
                                  std::max(xFirst, xLast) + 1, m_nRow + 1);
