@@ -416,8 +416,13 @@ void CXcbWindowOutput::WaitForPictureRead()
     if (!m_bPictureReplyAsked)
         return;
     m_bPictureReplyAsked = false;
+    TakeReply(m_nPictureReply);
+}
+
+void CXcbWindowOutput::TakeReply(unsigned int nSequence)
+{
     xcb_get_input_focus_cookie_t cookie;
-    cookie.sequence = m_nPictureReply;
+    cookie.sequence = nSequence;
     std::free(xcb_get_input_focus_reply(m_pConnection, cookie, nullptr));
 }
 
@@ -452,9 +457,7 @@ void CXcbWindowOutput::WaitForStepsRead(long long nStep)
         const SReplyWait wait = m_replies[0];
         std::copy(m_replies + 1, m_replies + m_nReplies, m_replies);
         --m_nReplies;
-        xcb_get_input_focus_cookie_t cookie;
-        cookie.sequence = wait.nSequence;
-        std::free(xcb_get_input_focus_reply(m_pConnection, cookie, nullptr));
+        TakeReply(wait.nSequence);
         m_nStepsRead = std::max(m_nStepsRead, wait.nStep);
     }
 }

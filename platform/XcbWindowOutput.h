@@ -133,6 +133,9 @@ private:
     bool m_bPictureReplyAsked = false;
     unsigned int m_nPictureReply = 0; // comes after every put from the picture so far
     void AskForReply(long long nStep);
+    // Waits for the reply to the GetInputFocus request nSequence: the server has then done
+    // everything sent before it.
+    void TakeReply(unsigned int nSequence);
     void WaitForStepsRead(long long nStep);
     void ReleaseSharedSegments();
 };
