@@ -4,19 +4,25 @@
 #include <utility>
 
 CPeriodicChore::CPeriodicChore(int nIntervalMs, std::function<void()> fnChore)
-    : m_fnChore(std::move(fnChore))
+    : m_fnChore(std::move(fnChore)), m_nEarliness(std::chrono::milliseconds(nIntervalMs) / 4)
 {
     m_timer.setInterval(nIntervalMs);
-    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_fnChore(); });
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+        m_tDue = Clock::now() + std::chrono::milliseconds(m_timer.interval());
+        m_fnChore();
+    });
+}
+
+void CPeriodicChore::Start()
+{
+    m_timer.start();
+    m_tDue = Clock::now() + std::chrono::milliseconds(m_timer.interval());
 }
 
 void CPeriodicChore::RunIfNearlyDue()
 {
-    if (!m_timer.isActive())
+    if (!m_timer.isActive() || Clock::now() < m_tDue - m_nEarliness)
         return;
-    const int nRemainingMs = m_timer.remainingTime();
-    if (nRemainingMs < 0 || nRemainingMs > m_timer.interval() / 4)
-        return;
-    m_timer.start();
+    Start();
     m_fnChore();
 }

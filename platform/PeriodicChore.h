@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 class CPeriodicChore
@@ -15,7 +16,7 @@ public:
     CPeriodicChore& operator=(const CPeriodicChore&) = delete;
 
     // Starts the interval (again); the chore first runs when it ends.
-    void Start() { m_timer.start(); }
+    void Start();
     void Stop() { m_timer.stop(); }
     bool IsActive() const { return m_timer.isActive(); }
 
@@ -24,6 +25,11 @@ public:
     void RunIfNearlyDue();
 
 private:
+    using Clock = std::chrono::steady_clock;
     QTimer m_timer;
     std::function<void()> m_fnChore;
+    // When the timer fires next, kept here: asking the timer for its remaining time costs a
+    // lookup in the thread's timer list, and the check runs in every wake it shares.
+    Clock::time_point m_tDue;
+    Clock::duration m_nEarliness; // how long before m_tDue a shared wake runs the chore
 };
