@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <new>
 #include <vector>
@@ -199,6 +200,47 @@ bool CWaveOutRelay::event(QEvent* pEvent)
 }
 
 } // namespace
+
+namespace {
+
+// Places for the messages on their way. A device has at most its buffers' returns and its open
+// and close notifications on their way at once; these cover several such devices.
+constexpr int MESSAGE_PLACES = 64;
+
+struct SMessagePlace
+{
+    alignas(CWaveOutMessage) unsigned char bytes[sizeof(CWaveOutMessage)];
+};
+
+SMessagePlace s_messagePlaces[MESSAGE_PLACES];
+std::atomic<bool> s_bMessagePlaceTaken[MESSAGE_PLACES];
+
+} // namespace
+
+void* CWaveOutMessage::operator new(std::size_t nBytes)
+{
+    // Messages are delivered in the order they come, so the first places are as a rule free.
+    if (nBytes == sizeof(CWaveOutMessage)) {
+        for (int n = 0; n < MESSAGE_PLACES; ++n) {
+            if (!s_bMessagePlaceTaken[n].load(std::memory_order_relaxed) &&
+                !s_bMessagePlaceTaken[n].exchange(true, std::memory_order_acquire))
+                return s_messagePlaces[n].bytes;
+        }
+    }
+    return ::operator new(nBytes);
+}
+
+void CWaveOutMessage::operator delete(void* p, std::size_t nBytes) noexcept
+{
+    const auto nAddress = reinterpret_cast<std::uintptr_t>(p);
+    const auto nFirst = reinterpret_cast<std::uintptr_t>(s_messagePlaces);
+    if (nAddress >= nFirst && nAddress < nFirst + sizeof(s_messagePlaces)) {
+        s_bMessagePlaceTaken[(nAddress - nFirst) / sizeof(SMessagePlace)].store(
+            false, std::memory_order_release);
+        return;
+    }
+    ::operator delete(p, nBytes);
+}
 
 CWaveOutMessage::CWaveOutMessage(UINT nMessage, HWAVEOUT hWaveOut, WAVEHDR* pHeader,
                                  DWORD_PTR dwInstance)

@@ -22,6 +22,8 @@
 #include <QEvent>
 #include <QString>
 
+#include <cstddef>
+
 struct WAVEFORMATEX
 {
     WORD wFormatTag;      // WAVE_FORMAT_PCM
@@ -133,6 +135,12 @@ public:
     DWORD_PTR Instance() const { return m_dwInstance; }
     WPARAM WParam() const { return reinterpret_cast<WPARAM>(m_hWaveOut); }
     LPARAM LParam() const { return reinterpret_cast<LPARAM>(m_pHeader); }
+
+    // A message made with new takes one of a fixed set of places, and the heap only while all
+    // of them are taken: a returned buffer, one per frame, then costs no allocation. Any thread
+    // may make one and any thread delete it.
+    static void* operator new(std::size_t nBytes);
+    static void operator delete(void* p, std::size_t nBytes) noexcept;
 
 private:
     UINT m_nMessage;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -82,6 +85,30 @@ TEST_F(WaveOutTest, NotificationsArriveInOrderOnThePumpingThreadWithTheirHeaders
         EXPECT_EQ(note.hWaveOut, m_hWaveOut);
         EXPECT_EQ(note.dwInstance, 77u);
         EXPECT_EQ(note.pThread, QThread::currentThread());
+    }
+}
+
+// Returns come from the sink's thread faster than they are delivered: far more of them are on
+// their way at once than the notifications have places of their own, and every one arrives, in
+// order, with its own header.
+TEST_F(WaveOutTest, ManyMoreReturnsOnTheirWayThanUsualAllArriveInOrder)
+{
+    ASSERT_EQ(Open(), MMSYSERR_NOERROR);
+    constexpr int BUFFERS = 300;
+    std::vector<std::unique_ptr<STestBuffer>> buffers;
+    for (int k = 0; k < BUFFERS; ++k) {
+        buffers.push_back(std::make_unique<STestBuffer>(4 * (k % 5), k + 1));
+        ASSERT_EQ(PrepareAndWrite(*buffers.back()), MMSYSERR_NOERROR);
+    }
+    // No event is delivered meanwhile: the sink's thread, which takes each buffer at once,
+    // has by then as a rule posted every return.
+    QThread::msleep(200);
+    ASSERT_TRUE(PumpUntilCount(MM_WOM_DONE, BUFFERS));
+    ASSERT_EQ(m_target.notes.size(), static_cast<size_t>(BUFFERS + 1));
+    for (int k = 0; k < BUFFERS; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(m_target.notes[1 + k].nMessage, MM_WOM_DONE);
+        EXPECT_EQ(m_target.notes[1 + k].pHeader, &buffers[k]->header);
     }
 }
 
