@@ -128,7 +128,8 @@ void CVirelmoView::OnDraw(CDC* pDC)
         return;
     UpdateFrameCaption();
 
-    CRect rc(0, 0, width(), height());
+    const QSize szPicture = PictureSize();
+    CRect rc(0, 0, szPicture.width(), szPicture.height());
     if (rc.right - rc.left > MAX_DRAW_WIDTH)
         rc.right = MAX_DRAW_WIDTH;
     if (m_bSmallWindow) {

@@ -236,9 +236,12 @@ bool CVirelmoView::CanShowStepByScrolling() const
     // A full-screen picture scaled by a whole number moves on screen by whole multiples of it;
     // one scaled smoothly is shown whole.
     if (m_bPaintAfterEachNotification || m_bErasePending || !IsPictureVisible() ||
-        devicePixelRatioF() != 1.0 || m_surface.IsNull())
+        m_surface.IsNull())
         return false;
-    const SPictureScale scale = PictureScale();
+    const qreal dRatio = devicePixelRatioF();
+    if (dRatio != 1.0)
+        return false;
+    const SPictureScale scale = PictureScale(dRatio);
     return scale.nFactor >= 1 && m_surface.Size() == scale.szPicture;
 }
 
@@ -340,8 +343,9 @@ bool CVirelmoView::ShowStepDirectly(const CDrawDamage& damage)
     // over it (what a move carries must be on screen).
     if (!m_pXcbOutput || !m_pXcbOutput->IsUnobscured() || m_pXcbOutput->Window() != internalWinId())
         return false;
-    const SPictureScale scale = PictureScale();
-    if (scale.nFactor != 1 || scale.szPicture != DeviceClientSize())
+    const qreal dRatio = devicePixelRatioF();
+    const SPictureScale scale = PictureScale(dRatio);
+    if (scale.nFactor != 1 || scale.szPicture != DeviceClientSize(dRatio))
         return false;
     // The record replayed: its moves in order, then its rectangles from the surface. Unlike
     // Qt's backing store the window may be drawn over where a move has just put pixels.
@@ -423,9 +427,13 @@ LRESULT CVirelmoView::WindowProc(UINT message, WPARAM /*wParam*/, LPARAM lParam)
 
 QSize CVirelmoView::DeviceClientSize() const
 {
+    return DeviceClientSize(devicePixelRatioF());
+}
+
+QSize CVirelmoView::DeviceClientSize(qreal dRatio) const
+{
     // Rounded up, so that the surface covers the whole client area at fractional ratios too;
     // the small allowance keeps exact products (100 x 1.1) from rounding up past them.
-    const qreal dRatio = devicePixelRatioF();
     const QSize szLogical = QWidget::size();
     return QSize(static_cast<int>(std::ceil(szLogical.width() * dRatio - 1e-6)),
                  static_cast<int>(std::ceil(szLogical.height() * dRatio - 1e-6)));
@@ -433,9 +441,14 @@ QSize CVirelmoView::DeviceClientSize() const
 
 SPictureScale CVirelmoView::PictureScale() const
 {
+    return PictureScale(devicePixelRatioF());
+}
+
+SPictureScale CVirelmoView::PictureScale(qreal dRatio) const
+{
     if (!m_bFullScreenPicture)
-        return {DeviceClientSize(), 1};
-    return FullScreenPictureScale(DeviceClientSize(), MAX_DRAW_WIDTH);
+        return {DeviceClientSize(dRatio), 1};
+    return FullScreenPictureScale(DeviceClientSize(dRatio), MAX_DRAW_WIDTH);
 }
 
 void CVirelmoView::SetFullScreenPicture(bool bOn)
@@ -497,7 +510,7 @@ bool CVirelmoView::event(QEvent* pEvent)
 void CVirelmoView::paintEvent(QPaintEvent* pEvent)
 {
     const qreal dRatio = devicePixelRatioF();
-    const SPictureScale scale = PictureScale();
+    const SPictureScale scale = PictureScale(dRatio);
     if (m_surface.Size() != scale.szPicture) {
         m_surface.Reset(NewSurfaceImage(scale.szPicture));
         m_bErasePending = true;
@@ -522,7 +535,7 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
         OnDraw(&dc);
     }
     QPainter painter(this);
-    if (scale.szPicture != DeviceClientSize()) {
+    if (scale.szPicture != DeviceClientSize(dRatio)) {
         ShowScaledPicture(painter, pEvent->region(), scale);
     } else if (dRatio == 1.0) {
         // Only what Qt asks for (after a step: the strips scrolls uncovered and what the step

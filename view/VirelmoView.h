@@ -343,6 +343,10 @@ private:
     // where the picture moved and repaint only the rest of what changed, so that Qt's paint
     // copies those pixels rather than the whole surface.
     bool CanShowStepByScrolling() const;
+    // DeviceClientSize and PictureScale at the device pixel ratio dRatio, for callers that
+    // have it already: asking the widget for it goes through its window and screen.
+    QSize DeviceClientSize(qreal dRatio) const;
+    SPictureScale PictureScale(qreal dRatio) const;
     void StepBeforePaint();
     // Asks the window to show the step that damage records.
     void ShowStepOnScreen(const CDrawDamage& damage);
