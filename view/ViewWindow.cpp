@@ -413,7 +413,7 @@ LRESULT CVirelmoView::WindowProc(UINT message, WPARAM /*wParam*/, LPARAM lParam)
         OnWomDone(reinterpret_cast<WAVEHDR*>(lParam));
         // While sound plays, a buffer comes back for every frame: the frame's regular chores
         // (its toolbar refresh among them) run in these wakes instead of in wakes of their own.
-        if (auto* pFrame = dynamic_cast<CFrameWnd*>(window()))
+        if (CFrameWnd* pFrame = ChoreFrame())
             pFrame->RunChoresIfNearlyDue();
         break;
     case MM_WOM_CLOSE:
@@ -423,6 +423,16 @@ LRESULT CVirelmoView::WindowProc(UINT message, WPARAM /*wParam*/, LPARAM lParam)
         break;
     }
     return 0;
+}
+
+CFrameWnd* CVirelmoView::ChoreFrame()
+{
+    QWidget* pWindow = window();
+    if (pWindow != m_pChoreWindow) {
+        m_pChoreWindow = pWindow;
+        m_pChoreFrame = dynamic_cast<CFrameWnd*>(pWindow);
+    }
+    return m_pChoreFrame;
 }
 
 QSize CVirelmoView::DeviceClientSize() const

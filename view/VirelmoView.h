@@ -23,8 +23,10 @@
 #include "XcbWindowOutput.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 
+class CFrameWnd;
 class QPainter;
 class QRegion;
 
@@ -375,6 +377,13 @@ private:
     // share one, else in the program's own memory.
     QImage NewSurfaceImage(const QSize& szPicture);
     void OnWindowExposed();
+
+    // The frame whose chores run in the wakes of returned buffers: the view's window when that
+    // is a frame. Looked up again only when the view's window has changed, as the lookup is a
+    // dynamic cast every buffer would otherwise pay.
+    CFrameWnd* ChoreFrame();
+    QPointer<QWidget> m_pChoreWindow;
+    CFrameWnd* m_pChoreFrame = nullptr;
 
 public:
     // The event that asks for a step, and the storage it lives in while it is posted.

@@ -5,6 +5,7 @@
 #include "AppResource.h"
 #include "AppTestSupport.h"
 #include "Document.h"
+#include "FileSinks.h"
 #include "PeriodicChore.h"
 #include "TestFiles.h"
 #include "VirelmoDoc.h"
@@ -651,4 +652,25 @@ TEST_F(MainFrameTest, ASharedChoreRunsInTheFramesWakesOnlyWhileShared)
         Frame()->RunChoresIfNearlyDue();
     }
     EXPECT_EQ(nRuns, 1);
+}
+
+// While a file plays, each buffer the view gets back runs the frame's chores that are nearly
+// due: only wave-out notifications are delivered here, so the chore's own timer cannot fire.
+TEST_F(MainFrameTest, APlayingViewRunsTheFramesChoresInTheWakesOfItsBuffers)
+{
+    WaveOutSetSink(MakeNullSink(true));
+    int nRuns = 0;
+    CPeriodicChore chore(400, [&] { ++nRuns; });
+    ASSERT_TRUE(Frame()->PlayFiles({QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3"))}));
+    chore.Start();
+    Frame()->ShareWakesWith(&chore);
+    QThread::msleep(350); // into the last quarter of the interval
+    QElapsedTimer clock;
+    clock.start();
+    while (nRuns == 0 && clock.elapsed() < 5000)
+        WaveOutWaitForNotifications(100);
+    EXPECT_EQ(nRuns, 1);
+    Frame()->StopSharingWakesWith(&chore);
+    StopAndWaitForClose();
+    WaveOutSetSink(nullptr);
 }
