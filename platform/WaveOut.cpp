@@ -230,7 +230,7 @@ void* CWaveOutMessage::operator new(std::size_t nBytes)
     return ::operator new(nBytes);
 }
 
-void CWaveOutMessage::operator delete(void* p, std::size_t nBytes) noexcept
+void CWaveOutMessage::operator delete(void* p) noexcept
 {
     const auto nAddress = reinterpret_cast<std::uintptr_t>(p);
     const auto nFirst = reinterpret_cast<std::uintptr_t>(s_messagePlaces);
@@ -239,7 +239,7 @@ void CWaveOutMessage::operator delete(void* p, std::size_t nBytes) noexcept
             false, std::memory_order_release);
         return;
     }
-    ::operator delete(p, nBytes);
+    ::operator delete(p);
 }
 
 CWaveOutMessage::CWaveOutMessage(UINT nMessage, HWAVEOUT hWaveOut, WAVEHDR* pHeader,

@@ -140,7 +140,7 @@ public:
     // of them are taken: a returned buffer, one per frame, then costs no allocation. Any thread
     // may make one and any thread delete it.
     static void* operator new(std::size_t nBytes);
-    static void operator delete(void* p, std::size_t nBytes) noexcept;
+    static void operator delete(void* p) noexcept;
 
 private:
     UINT m_nMessage;
