@@ -8,7 +8,7 @@ CPeriodicChore::CPeriodicChore(int nIntervalMs, std::function<void()> fnChore)
 {
     m_timer.setInterval(nIntervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-        m_tDue = Clock::now() + std::chrono::milliseconds(m_timer.interval());
+        IntervalStarted();
         m_fnChore();
     });
 }
@@ -16,6 +16,11 @@ CPeriodicChore::CPeriodicChore(int nIntervalMs, std::function<void()> fnChore)
 void CPeriodicChore::Start()
 {
     m_timer.start();
+    IntervalStarted();
+}
+
+void CPeriodicChore::IntervalStarted()
+{
     m_tDue = Clock::now() + std::chrono::milliseconds(m_timer.interval());
 }
 

@@ -32,4 +32,6 @@ private:
     // lookup in the thread's timer list, and the check runs in every wake it shares.
     Clock::time_point m_tDue;
     Clock::duration m_nEarliness; // how long before m_tDue a shared wake runs the chore
+    // The timer has just started an interval (started, or fired and went on): m_tDue moves.
+    void IntervalStarted();
 };
