@@ -199,10 +199,6 @@ bool CWaveOutRelay::event(QEvent* pEvent)
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // Places for the messages on their way. A device has at most its buffers' returns and its open
 // and close notifications on their way at once; these cover several such devices.
 constexpr int MESSAGE_PLACES = 64;

@@ -621,8 +621,6 @@ TEST_F(StartUpTest, SettingsAreReadAndNothingIsWritten)
               QStringList{QStringLiteral("Virelmo.conf")});
 }
 
-} // namespace
-
 // A chore shared with the frame runs in the frame's wakes once it is nearly due, and no longer
 // once it has been taken out again; its own timer is not needed for either (no events are
 // delivered meanwhile).
@@ -674,3 +672,5 @@ TEST_F(MainFrameTest, APlayingViewRunsTheFramesChoresInTheWakesOfItsBuffers)
     StopAndWaitForClose();
     WaveOutSetSink(nullptr);
 }
+
+} // namespace
