@@ -110,6 +110,48 @@ struct LongBlockJob
     int nLiveBands;                      // sub-bands from here on are all zero
 };
 
+// Values i = 0..17 of sub-bands sb .. sb + W - 1 (18 per sub-band in p) as 18 vectors, lane l
+// holding sub-band sb + l: W-by-W squares turned over, the last one overlapping the one before
+// it where 18 is not a multiple of W.
+template <int W>
+[[gnu::always_inline]] inline void GatherBands(const double* p, int sb, Lanes<W> (&v)[18])
+{
+#pragma GCC unroll 9
+    for (int i0 = 0; i0 < 18; i0 += W) {
+        const int i = i0 + W <= 18 ? i0 : 18 - W;
+        Lanes<W> square[W];
+#pragma GCC unroll 8
+        for (int l = 0; l < W; ++l) {
+            square[l] = LoadLanes<W>(p + 18 * (sb + l) + i);
+        }
+        TransposeLanes<W>(square);
+#pragma GCC unroll 8
+        for (int k = 0; k < W; ++k) {
+            v[i + k] = square[k];
+        }
+    }
+}
+
+// The inverse of GatherBands: lane l of v[i] to p[18 (sb + l) + i].
+template <int W>
+[[gnu::always_inline]] inline void ScatterBands(const Lanes<W> (&v)[18], int sb, double* p)
+{
+#pragma GCC unroll 9
+    for (int i0 = 0; i0 < 18; i0 += W) {
+        const int i = i0 + W <= 18 ? i0 : 18 - W;
+        Lanes<W> square[W];
+#pragma GCC unroll 8
+        for (int k = 0; k < W; ++k) {
+            square[k] = v[i + k];
+        }
+        TransposeLanes<W>(square);
+#pragma GCC unroll 8
+        for (int l = 0; l < W; ++l) {
+            StoreLanes<W>(p + 18 * (sb + l) + i, square[l]);
+        }
+    }
+}
+
 // The long transforms of sub-bands sb .. sb + W - 1 (sb even), one per lane. A sub-band at or
 // above nLiveBands has only zero lines: its output is the stored overlap and its new overlap
 // zero, exactly, as when the transform is skipped for it.
@@ -118,42 +160,22 @@ template <int W>
                                                   const LongBlockJob& job, int sb)
 {
     using V = Lanes<W>;
-    alignas(64) double lanes[18][W];
     V in[18];
     V prev[18];
     V win[36];
     V next[18];
     V out[18];
-    for (int i = 0; i < 18; ++i) {
-        for (int l = 0; l < W; ++l) {
-            lanes[i][l] = job.hy[18 * (sb + l) + i];
-        }
-    }
-    for (int i = 0; i < 18; ++i) {
-        in[i] = LoadLanes<W>(lanes[i]);
-    }
-    for (int i = 0; i < 18; ++i) {
-        for (int l = 0; l < W; ++l) {
-            lanes[i][l] = job.pPrev[18 * (sb + l) + i];
-        }
-    }
-    for (int i = 0; i < 18; ++i) {
-        prev[i] = LoadLanes<W>(lanes[i]);
-    }
+    GatherBands<W>(job.hy, sb, in);
+    GatherBands<W>(job.pPrev, sb, prev);
     for (int i = 0; i < 36; ++i) {
         win[i] = LoadLanes<W>(job.winLanes[i]);
     }
     ImdctLongOf(in, prev, next, win, d, out);
     for (int i = 0; i < 18; ++i) {
         StoreLanes<W>(&job.out[i][sb], out[i]);
-        StoreLanes<W>(lanes[i], next[i]);
     }
+    ScatterBands<W>(next, sb, job.pNext);
     const int nLiveLanes = job.nLiveBands - sb < W ? job.nLiveBands - sb : W;
-    for (int l = 0; l < nLiveLanes; ++l) {
-        for (int i = 0; i < 18; ++i) {
-            job.pNext[18 * (sb + l) + i] = lanes[i][l];
-        }
-    }
     for (int l = nLiveLanes; l < W; ++l) {
         for (int i = 0; i < 18; ++i) {
             job.out[i][sb + l] = job.pPrev[18 * (sb + l) + i];

@@ -4,6 +4,7 @@
 #include "FixtureSignals.h"
 #include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "VectorLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,31 @@ class VectorPathsOnFixtures : public testing::TestWithParam<FixtureSignal>
 {
 };
 
+// Row i, lane l holds 10 i + l; after the transposition it must hold 10 l + i.
+template <int W> void ExpectTransposed()
+{
+    Lanes<W> r[W];
+    for (int i = 0; i < W; ++i) {
+        for (int l = 0; l < W; ++l)
+            r[i][l] = 10.0 * i + l;
+    }
+    TransposeLanes<W>(r);
+    for (int i = 0; i < W; ++i) {
+        for (int l = 0; l < W; ++l)
+            EXPECT_EQ(r[i][l], 10.0 * l + i) << W << " lanes, row " << i << ", lane " << l;
+    }
+}
+
 } // namespace
+
+// The lane transposition that gathers sub-bands and blocks into lanes, at every width (the
+// wider ones emulated where the processor lacks them).
+TEST(VectorPaths, TransposeTurnsRowsIntoColumns)
+{
+    ExpectTransposed<2>();
+    ExpectTransposed<4>();
+    ExpectTransposed<8>();
+}
 
 TEST(VectorPaths, SelectionNeverExceedsTheProcessor)
 {
