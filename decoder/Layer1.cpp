@@ -12,18 +12,11 @@ constexpr int SCF_NONE = 63; // scale-factor index of a sub-band without allocat
 
 } // namespace
 
-void CMpegAudioDecoder::SynthesizeLayer12Block(int nPart)
+void CMpegAudioDecoder::SynthesizeLayer12Blocks(int nParts)
 {
-    Synthesize(m_dL12Sample[0][nPart], 0);
-    if (m_nChannels == 2) {
-        Synthesize(m_dL12Sample[1][nPart], 1);
-    } else {
-        for (int j = 0; j < 32; ++j) {
-            m_dSynthOut[1][j] = m_dSynthOut[0][j];
-        }
-    }
-    StorePcm();
-    AddLayer12SpectrumBlock(nPart);
+    SynthesizeBlocks(m_dL12Sample[0], m_nChannels == 2 ? m_dL12Sample[1] : nullptr, nParts);
+    for (int nPart = 0; nPart < nParts; ++nPart)
+        AddLayer12SpectrumBlock(nPart);
 }
 
 void CMpegAudioDecoder::DecodeLayer1()
@@ -61,7 +54,7 @@ void CMpegAudioDecoder::DecodeLayer1()
                     m_dL12Sample[ch][0][sb] = 0.0;
                 }
             }
-            SynthesizeLayer12Block(0);
+            SynthesizeLayer12Blocks(1);
             return;
         }
     }
@@ -96,6 +89,6 @@ void CMpegAudioDecoder::DecodeLayer1()
             }
         }
 
-        SynthesizeLayer12Block(0);
+        SynthesizeLayer12Blocks(1);
     }
 }

@@ -243,9 +243,7 @@ void CMpegAudioDecoder::DecodeLayer2()
                     }
                 }
             }
-            for (int nPart = 0; nPart < PARTS; ++nPart) {
-                SynthesizeLayer12Block(nPart);
-            }
+            SynthesizeLayer12Blocks(PARTS);
             return;
         }
     }
@@ -360,8 +358,6 @@ void CMpegAudioDecoder::DecodeLayer2()
             }
         }
 
-        for (int nPart = 0; nPart < PARTS; ++nPart) {
-            SynthesizeLayer12Block(nPart);
-        }
+        SynthesizeLayer12Blocks(PARTS);
     }
 }

@@ -81,13 +81,6 @@ void CMpegAudioDecoder::DecodeLayer3()
                 std::memcpy(m_dSpectrum[gr][1], hy, GRANULE_LINES * sizeof(double));
             HybridFilterbank(hy, gr, ch);
         }
-        for (int slot = 0; slot < 18; ++slot) {
-            Synthesize(s_dHybridOut[0][slot], 0);
-            if (m_nChannels == 2)
-                Synthesize(s_dHybridOut[1][slot], 1);
-            else
-                std::memcpy(m_dSynthOut[1], m_dSynthOut[0], sizeof(m_dSynthOut[0]));
-            StorePcm();
-        }
+        SynthesizeBlocks(s_dHybridOut[0], m_nChannels == 2 ? s_dHybridOut[1] : nullptr, 18);
     }
 }

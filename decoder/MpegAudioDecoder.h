@@ -296,6 +296,12 @@ public:
     void Dct32(double* pColA, double* pColB, const double* S, int nRowStride = 16);
     void Synthesize(const double* S, int ch);
     void StorePcm();
+    // The most blocks SynthesizeBlocks takes at once: a Layer III granule's time slots.
+    static constexpr int MAX_SYNTH_BLOCKS = 18;
+    // Synthesize and StorePcm for nBlocks consecutive blocks (at most MAX_SYNTH_BLOCKS) of the
+    // left channel, pLeft[b], and the right, pRight[b]; a null pRight gives the right channel
+    // the left's samples. The same samples as block by block, in less time.
+    void SynthesizeBlocks(const double (*pLeft)[32], const double (*pRight)[32], int nBlocks);
 
     // ---- Layers I and II ----
     void DecodeLayer1();
@@ -303,9 +309,10 @@ public:
     void UpdateCrc(int nValue, int nBits, int& nCrc) const;
     void ComputeCrcLayer1();
     void ComputeCrcLayer2();
-    // Synthesizes part nPart of m_dL12Sample for the decoded channels (a single channel is
-    // copied to the right) and appends the 32 pairs to m_pcmBuffer.
-    void SynthesizeLayer12Block(int nPart);
+    // Synthesizes parts 0 .. nParts - 1 of m_dL12Sample for the decoded channels (a single
+    // channel is copied to the right), appends their pairs to m_pcmBuffer and hands them to the
+    // spectral lines.
+    void SynthesizeLayer12Blocks(int nParts);
 
     // ---- Spectral lines of Layers I and II for the picture ----
     // Layer I and II sub-band samples are collected into granules of 18 per sub-band and

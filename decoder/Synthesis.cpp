@@ -19,6 +19,7 @@ namespace {
 
 constexpr int SYNTH_COLUMNS = 16; // columns per table; rows of a column are this far apart
 constexpr int PCM_PAIRS = 1152;   // capacity of m_pcmBuffer in stereo pairs
+constexpr int MAX_SYNTH_BLOCKS = CMpegAudioDecoder::MAX_SYNTH_BLOCKS;
 
 // Unnormalised DCT-II of size N by Lee's decomposition: X[j] = sum a[k] cos((2k + 1) j pi/(2N)).
 // pCoef holds 1/(2 cos((2k + 1) pi/(2N))) for k < N/2, followed by the factors of the smaller
@@ -73,93 +74,235 @@ template <int W>
     }
 }
 
-// Synthesize with vectors of W lanes. Each output sample is a sum along one row of table B
-// against a run of a window row; the sums of neighbouring rows are independent, so W rows are
-// summed together, every lane performing exactly the scalar sequence of multiplications and
-// additions in the same order.
-template <int W>
-[[gnu::always_inline]] inline void SynthesizeWith(CMpegAudioDecoder& d, const double* S, int ch)
+// The same DCT for W inputs at once, one per lane: a[k] holds sample k of every input, X[j]
+// receives output j of every input. Each lane performs exactly the scalar butterflies above.
+template <int N, int W>
+[[gnu::always_inline]] inline void LeeDctLanes(const Lanes<W>* a, Lanes<W>* X, const double* pCoef)
 {
     using V = Lanes<W>;
-    constexpr int GROUPS = 16 / W; // vectors per 16 rows
-
-    if (ch == 0) {
-        d.m_nSynthPos = (d.m_nSynthPos + SYNTH_COLUMNS - 1) % SYNTH_COLUMNS;
+    if constexpr (N == 2) {
+        X[0] = a[0] + a[1];
+        X[1] = (a[0] - a[1]) * pCoef[0];
+    } else {
+        constexpr int H = N / 2;
+        V g[H];
+        V h[H];
+#pragma GCC unroll 16
+        for (int k = 0; k < H; ++k) {
+            g[k] = a[k] + a[N - 1 - k];
+            h[k] = (a[k] - a[N - 1 - k]) * pCoef[k];
+        }
+        V G[H];
+        V Hx[H];
+        LeeDctLanes<H, W>(g, G, pCoef + H);
+        LeeDctLanes<H, W>(h, Hx, pCoef + H);
+#pragma GCC unroll 16
+        for (int j = 0; j < H - 1; ++j) {
+            X[2 * j] = G[j];
+            X[2 * j + 1] = Hx[j] + Hx[j + 1];
+        }
+        X[N - 2] = G[H - 1];
+        X[N - 1] = Hx[H - 1];
     }
-    const int p = d.m_nSynthPos;
+}
 
-    // The two tables swap roles at every call; table B's column is always odd (1..15).
+// DCTs of up to W blocks of 32 samples (pIn[l] for lane l; lanes past nInputs repeat the last
+// input) into pOut[l][0..31].
+template <int W>
+[[gnu::always_inline]] inline void DctLanes(const double* const* pIn, int nInputs,
+                                            const double* pCoef, double (*pOut)[32])
+{
+    using V = Lanes<W>;
+    V a[32];
+#pragma GCC unroll 16
+    for (int k0 = 0; k0 < 32; k0 += W) {
+        V square[W];
+#pragma GCC unroll 8
+        for (int l = 0; l < W; ++l)
+            square[l] = LoadLanes<W>(pIn[l < nInputs ? l : nInputs - 1] + k0);
+        TransposeLanes<W>(square);
+#pragma GCC unroll 8
+        for (int k = 0; k < W; ++k)
+            a[k0 + k] = square[k];
+    }
+    V X[32];
+    LeeDctLanes<32, W>(a, X, pCoef);
+#pragma GCC unroll 16
+    for (int j0 = 0; j0 < 32; j0 += W) {
+        V square[W];
+#pragma GCC unroll 8
+        for (int k = 0; k < W; ++k)
+            square[k] = X[j0 + k];
+        TransposeLanes<W>(square);
+#pragma GCC unroll 8
+        for (int l = 0; l < W; ++l) {
+            if (l < nInputs)
+                StoreLanes<W>(pOut[l] + j0, square[l]);
+        }
+    }
+}
+
+// Where one call's columns go. The two tables swap roles at every call; table B's column is
+// always odd (1..15).
+struct SynthColumns
+{
     int nTableA;
     int nColA;
     int nTableB;
     int col;
-    if ((p & 1) != 0) {
-        nTableA = 1;
-        nColA = (p + 1) % SYNTH_COLUMNS;
-        nTableB = 0;
-        col = p;
-    } else {
-        nTableA = 0;
-        nColA = p;
-        nTableB = 1;
-        col = p + 1;
-    }
-    DctToColumns<W>(S, d.m_dDctCoef, d.m_dSynthBuf[ch][nTableA][nColA],
-                    d.m_dSynthBuf[ch][nTableB][col], 1);
+};
 
-    // T[k][r]: column k, row r of table B. Window rows repeat after 16 entries, so each run
-    // starts inside the first half and never wraps.
-    const double(*T)[CMpegAudioDecoder::SYNTH_ROWS] = d.m_dSynthBuf[ch][nTableB];
-    double* out = d.m_dSynthOut[ch];
+// Where the columns of the block at ring position p go.
+inline SynthColumns ColumnsAt(int p)
+{
+    if ((p & 1) != 0)
+        return {1, (p + 1) % SYNTH_COLUMNS, 0, p};
+    return {0, p, 1, p + 1};
+}
 
-    // Samples 0..15: row j against window entries 16 - col + k, odd k added, even k subtracted.
-    {
-        const double(*Wt)[16] = d.m_dSynthWinT + (SYNTH_COLUMNS - col);
-        V acc[GROUPS];
-        for (int b = 0; b < GROUPS; ++b) {
-            acc[b] = V{};
-        }
-        for (int k = 0; k < SYNTH_COLUMNS; k += 2) {
+// Moves the ring position shared by both channels one column back (channel 0's call does this
+// for every block) and says where the new block's columns go.
+inline SynthColumns AdvanceRing(CMpegAudioDecoder& d)
+{
+    d.m_nSynthPos = (d.m_nSynthPos + SYNTH_COLUMNS - 1) % SYNTH_COLUMNS;
+    return ColumnsAt(d.m_nSynthPos);
+}
+
+// Table A's column takes X[16 - r] (r = 0..16), table B's X[16 + r] (r = 0..15), from a DCT
+// already computed (DctLanes), as DctToColumns places them.
+template <int W>
+[[gnu::always_inline]] inline void PlaceColumns(CMpegAudioDecoder& d, int ch, SynthColumns c,
+                                                const double* pX)
+{
+    double* pColA = d.m_dSynthBuf[ch][c.nTableA][c.nColA];
+    double* pColB = d.m_dSynthBuf[ch][c.nTableB][c.col];
+    pColA[0] = pX[16];
 #pragma GCC unroll 8
-            for (int b = 0; b < GROUPS; ++b) {
-                acc[b] += LoadLanes<W>(&Wt[k + 1][W * b]) * LoadLanes<W>(&T[k + 1][W * b]) -
-                          LoadLanes<W>(&Wt[k][W * b]) * LoadLanes<W>(&T[k][W * b]);
+    for (int r = 0; r < 16; r += W)
+        StoreLanes<W>(pColA + 1 + r, ReverseLanes<W>(LoadLanes<W>(pX + 16 - W - r)));
+#pragma GCC unroll 8
+    for (int r = 0; r < 16; r += W)
+        StoreLanes<W>(pColB + r, LoadLanes<W>(pX + 16 + r));
+}
+
+// The windowing of channels ch0 .. ch0 + NCH - 1 into m_dSynthOut, with vectors of W lanes.
+// Each output sample is a sum along one row of table B against a run of a window row; the sums
+// of neighbouring rows are independent, so W rows are summed together, every lane performing
+// exactly the scalar sequence of multiplications and additions in the same order. Both halves
+// of the output read the same rows of table B, and both channels the same window entries, so
+// they are summed in one pass over the columns.
+template <int W, int NCH>
+[[gnu::always_inline]] inline void WindowColumns(CMpegAudioDecoder& d, int ch0, SynthColumns c)
+{
+    using V = Lanes<W>;
+    constexpr int GROUPS = 16 / W; // vectors per 16 rows
+
+    // T[n][k][r]: column k, row r of channel ch0 + n's table B. Window rows repeat after 16
+    // entries, so each run starts inside the first half and never wraps: samples 0..15 take
+    // row j against window entries 16 - col + k, odd k added, even k subtracted; samples
+    // 17..31 take row r = 32 - j against window entries col + 15 - k (row 0's sum is not
+    // needed).
+    const double(*T[NCH])[CMpegAudioDecoder::SYNTH_ROWS];
+#pragma GCC unroll 2
+    for (int n = 0; n < NCH; ++n)
+        T[n] = d.m_dSynthBuf[ch0 + n][c.nTableB];
+    const double(*WtLow)[16] = d.m_dSynthWinT + (SYNTH_COLUMNS - c.col);
+    const double(*WtHigh)[16] = d.m_dSynthWinT + (c.col + 15);
+    // Four sums are kept going at once, each a chain of additions that must stay in order:
+    // PASS groups of W rows of every channel, both halves; more would not fit the registers.
+    constexpr int PASS = GROUPS < 2 / NCH ? GROUPS : 2 / NCH;
+    alignas(64) double dRow[NCH][16];
+    for (int b0 = 0; b0 < GROUPS; b0 += PASS) {
+        V accLow[PASS][NCH];
+        V accHigh[PASS][NCH];
+#pragma GCC unroll 4
+        for (int g = 0; g < PASS; ++g) {
+#pragma GCC unroll 2
+            for (int n = 0; n < NCH; ++n) {
+                accLow[g][n] = V{};
+                accHigh[g][n] = V{};
             }
         }
-        for (int b = 0; b < GROUPS; ++b) {
-            StoreLanes<W>(out + W * b, acc[b]);
+        for (int k = 0; k < SYNTH_COLUMNS; k += 2) {
+#pragma GCC unroll 4
+            for (int g = 0; g < PASS; ++g) {
+                const int r = W * (b0 + g);
+                const V wLow0 = LoadLanes<W>(&WtLow[k][r]);
+                const V wLow1 = LoadLanes<W>(&WtLow[k + 1][r]);
+                const V wHigh0 = LoadLanes<W>(&WtHigh[-k][r]);
+                const V wHigh1 = LoadLanes<W>(&WtHigh[-k - 1][r]);
+#pragma GCC unroll 2
+                for (int n = 0; n < NCH; ++n) {
+                    const V t0 = LoadLanes<W>(&T[n][k][r]);
+                    const V t1 = LoadLanes<W>(&T[n][k + 1][r]);
+                    accLow[g][n] += wLow1 * t1 - wLow0 * t0;
+                    accHigh[g][n] += wHigh0 * t0;
+                    accHigh[g][n] += wHigh1 * t1;
+                }
+            }
+        }
+#pragma GCC unroll 4
+        for (int g = 0; g < PASS; ++g) {
+#pragma GCC unroll 2
+            for (int n = 0; n < NCH; ++n) {
+                StoreLanes<W>(d.m_dSynthOut[ch0 + n] + W * (b0 + g), accLow[g][n]);
+                StoreLanes<W>(dRow[n] + W * (b0 + g), accHigh[g][n]);
+            }
         }
     }
-    // Sample 16: row 16, even columns only.
-    {
-        const double* w = &d.m_dSynthWin[16][SYNTH_COLUMNS - col];
+#pragma GCC unroll 2
+    for (int n = 0; n < NCH; ++n) {
+        double* out = d.m_dSynthOut[ch0 + n];
+        // Sample 16: row 16, even columns only.
+        const double* w = &d.m_dSynthWin[16][SYNTH_COLUMNS - c.col];
         double dSum = 0.0;
-        for (int k = 0; k < SYNTH_COLUMNS; k += 2) {
-            dSum += w[k] * T[k][16];
-        }
+        for (int k = 0; k < SYNTH_COLUMNS; k += 2)
+            dSum += w[k] * T[n][k][16];
         out[16] = -dSum;
+        for (int r = 1; r < 16; ++r)
+            out[32 - r] = dRow[n][r];
     }
-    // Samples 17..31: row r = 32 - j against window entries col + 15 - k. Rows 0..15 are summed
-    // together; row 0's sum is not needed.
-    {
-        const double(*Wt)[16] = d.m_dSynthWinT + (col + 15);
-        V acc[GROUPS];
-        for (int b = 0; b < GROUPS; ++b) {
-            acc[b] = V{};
+}
+
+// One block of channel ch, with vectors of W lanes.
+template <int W>
+[[gnu::always_inline]] inline void SynthesizeWith(CMpegAudioDecoder& d, const double* S, int ch)
+{
+    const SynthColumns c = ch == 0 ? AdvanceRing(d) : ColumnsAt(d.m_nSynthPos);
+    DctToColumns<W>(S, d.m_dDctCoef, d.m_dSynthBuf[ch][c.nTableA][c.nColA],
+                    d.m_dSynthBuf[ch][c.nTableB][c.col], 1);
+    WindowColumns<W, 1>(d, ch, c);
+}
+
+// nBlocks blocks of both channels in time order (pBlocks[1] null: one channel, copied to the
+// right), each appended to the PCM buffer. The DCTs do not depend on the ring, so they are
+// computed first, W at a time; the columns are placed block by block, as each block's windowing
+// reads columns that the next block overwrites.
+template <int W>
+[[gnu::always_inline]] inline void
+SynthesizeBlocksWith(CMpegAudioDecoder& d, const double (*const pBlocks[2])[32], int nBlocks)
+{
+    const int nChannels = pBlocks[1] != nullptr ? 2 : 1;
+    const double* pIn[2 * MAX_SYNTH_BLOCKS];
+    int nInputs = 0;
+    for (int b = 0; b < nBlocks; ++b) {
+        for (int ch = 0; ch < nChannels; ++ch)
+            pIn[nInputs++] = pBlocks[ch][b];
+    }
+    alignas(64) double X[2 * MAX_SYNTH_BLOCKS][32];
+    for (int i = 0; i < nInputs; i += W)
+        DctLanes<W>(pIn + i, nInputs - i < W ? nInputs - i : W, d.m_dDctCoef, X + i);
+    for (int b = 0; b < nBlocks; ++b) {
+        const SynthColumns c = AdvanceRing(d);
+        for (int ch = 0; ch < nChannels; ++ch)
+            PlaceColumns<W>(d, ch, c, X[nChannels * b + ch]);
+        if (nChannels == 2) {
+            WindowColumns<W, 2>(d, 0, c);
+        } else {
+            WindowColumns<W, 1>(d, 0, c);
+            std::memcpy(d.m_dSynthOut[1], d.m_dSynthOut[0], sizeof(d.m_dSynthOut[0]));
         }
-        for (int k = 0; k < SYNTH_COLUMNS; ++k) {
-#pragma GCC unroll 8
-            for (int b = 0; b < GROUPS; ++b) {
-                acc[b] += LoadLanes<W>(&Wt[-k][W * b]) * LoadLanes<W>(&T[k][W * b]);
-            }
-        }
-        alignas(64) double dRow[16];
-        for (int b = 0; b < GROUPS; ++b) {
-            StoreLanes<W>(dRow + W * b, acc[b]);
-        }
-        for (int r = 1; r < 16; ++r) {
-            out[32 - r] = dRow[r];
-        }
+        d.StorePcm();
     }
 }
 
@@ -199,6 +342,11 @@ void SynthesizeSse2(CMpegAudioDecoder& d, const double* S, int ch)
     SynthesizeWith<2>(d, S, ch);
 }
 
+void SynthesizeBlocksSse2(CMpegAudioDecoder& d, const double (*const pBlocks[2])[32], int nBlocks)
+{
+    SynthesizeBlocksWith<2>(d, pBlocks, nBlocks);
+}
+
 #if defined(VIRELMO_WIDE_VECTORS)
 VIRELMO_TARGET_AVX2 void SynthesizeAvx2(CMpegAudioDecoder& d, const double* S, int ch)
 {
@@ -208,6 +356,18 @@ VIRELMO_TARGET_AVX2 void SynthesizeAvx2(CMpegAudioDecoder& d, const double* S, i
 VIRELMO_TARGET_AVX512 void SynthesizeAvx512(CMpegAudioDecoder& d, const double* S, int ch)
 {
     SynthesizeWith<8>(d, S, ch);
+}
+
+VIRELMO_TARGET_AVX2 void SynthesizeBlocksAvx2(CMpegAudioDecoder& d,
+                                              const double (*const pBlocks[2])[32], int nBlocks)
+{
+    SynthesizeBlocksWith<4>(d, pBlocks, nBlocks);
+}
+
+VIRELMO_TARGET_AVX512 void SynthesizeBlocksAvx512(CMpegAudioDecoder& d,
+                                                  const double (*const pBlocks[2])[32], int nBlocks)
+{
+    SynthesizeBlocksWith<8>(d, pBlocks, nBlocks);
 }
 #endif
 
@@ -235,6 +395,27 @@ void CMpegAudioDecoder::Synthesize(const double* S, int ch)
     }
 #endif
     SynthesizeSse2(*this, S, ch);
+}
+
+// Synthesizes nBlocks consecutive blocks of the left channel (pLeft) and the right (pRight, or
+// null to copy the left) and appends each block's 32 pairs to m_pcmBuffer.
+void CMpegAudioDecoder::SynthesizeBlocks(const double (*pLeft)[32], const double (*pRight)[32],
+                                         int nBlocks)
+{
+    if (nBlocks < 0 || nBlocks > MAX_SYNTH_BLOCKS)
+        return;
+    const double(*const pBlocks[2])[32] = {pLeft, pRight};
+#if defined(VIRELMO_WIDE_VECTORS)
+    if (m_nVectorPath == VECTOR_PATH_AVX512) {
+        SynthesizeBlocksAvx512(*this, pBlocks, nBlocks);
+        return;
+    }
+    if (m_nVectorPath == VECTOR_PATH_AVX2) {
+        SynthesizeBlocksAvx2(*this, pBlocks, nBlocks);
+        return;
+    }
+#endif
+    SynthesizeBlocksSse2(*this, pBlocks, nBlocks);
 }
 
 // Appends the 32 samples of both channels to m_pcmBuffer as clipped 16-bit pairs, truncating

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -147,6 +148,68 @@ TEST(Synthesize, ChannelZeroMovesTheSharedRingPosition)
         pDec->Synthesize(S, 1);
         EXPECT_EQ(pDec->m_nSynthPos, pos) << "channel 1 must not move the ring";
     }
+}
+
+// Runs of blocks, stereo and mono, as whole layers hand them over: the same samples, PCM and
+// history, bit for bit, as one block and one channel at a time, on every vector path the
+// processor runs. The runs' lengths leave partly filled groups of lanes.
+TEST(SynthesizeBlocks, GivesTheBitsOfBlockByBlockSynthesis)
+{
+    for (int nPath = CMpegAudioDecoder::VECTOR_PATH_SSE2;
+         nPath <= CMpegAudioDecoder::WidestVectorPath(); ++nPath) {
+        for (const bool bStereo : {true, false}) {
+            auto pRuns = std::make_unique<CMpegAudioDecoder>();
+            auto pSingle = std::make_unique<CMpegAudioDecoder>();
+            pRuns->SelectVectorPath(nPath);
+            pSingle->SelectVectorPath(nPath);
+            std::mt19937 rng(5);
+            for (const int nBlocks : {1, 3, 18, 2, 5, 17, 3, 18, 1, 7}) {
+                SCOPED_TRACE("path " + std::to_string(nPath) + (bStereo ? " stereo" : " mono") +
+                             ", " + std::to_string(nBlocks) + " blocks");
+                double S[2][18][32];
+                for (auto& channel : S) {
+                    for (auto& block : channel) {
+                        const std::vector<double> v = RandomVector(rng, 32);
+                        for (int k = 0; k < 32; ++k)
+                            block[k] = 20000.0 * v[k];
+                    }
+                }
+                pRuns->m_nSamples = 0;
+                pRuns->SynthesizeBlocks(S[0], bStereo ? S[1] : nullptr, nBlocks);
+                pSingle->m_nSamples = 0;
+                for (int b = 0; b < nBlocks; ++b) {
+                    pSingle->Synthesize(S[0][b], 0);
+                    if (bStereo)
+                        pSingle->Synthesize(S[1][b], 1);
+                    else
+                        std::memcpy(pSingle->m_dSynthOut[1], pSingle->m_dSynthOut[0],
+                                    sizeof(pSingle->m_dSynthOut[0]));
+                    pSingle->StorePcm();
+                }
+                ASSERT_EQ(pRuns->m_nSamples, 32 * nBlocks);
+                ASSERT_EQ(pRuns->m_nSynthPos, pSingle->m_nSynthPos);
+                ASSERT_EQ(0, std::memcmp(pRuns->m_pcmBuffer, pSingle->m_pcmBuffer,
+                                         2 * 32 * nBlocks * sizeof(int16_t)));
+                ASSERT_EQ(0, std::memcmp(pRuns->m_dSynthOut, pSingle->m_dSynthOut,
+                                         sizeof(pSingle->m_dSynthOut)));
+                ASSERT_EQ(0, std::memcmp(pRuns->m_dSynthBuf, pSingle->m_dSynthBuf,
+                                         sizeof(pSingle->m_dSynthBuf)));
+            }
+        }
+    }
+}
+
+// More blocks than a granule has, or a negative count, is refused without touching anything.
+TEST(SynthesizeBlocks, RefusesRunsLongerThanAGranule)
+{
+    auto pDec = std::make_unique<CMpegAudioDecoder>();
+    static double S[2][CMpegAudioDecoder::MAX_SYNTH_BLOCKS + 1][32];
+    pDec->m_nSamples = 0;
+    const int nPos = pDec->m_nSynthPos;
+    pDec->SynthesizeBlocks(S[0], S[1], CMpegAudioDecoder::MAX_SYNTH_BLOCKS + 1);
+    pDec->SynthesizeBlocks(S[0], S[1], -1);
+    EXPECT_EQ(pDec->m_nSamples, 0);
+    EXPECT_EQ(pDec->m_nSynthPos, nPos);
 }
 
 TEST(StorePcm, ClipsAndTruncatesTowardZero)
