@@ -74,6 +74,8 @@ void CMpegAudioDecoder::BeginLayer12Spectrum()
 
 void CMpegAudioDecoder::AddLayer12SpectrumBlock(int nPart)
 {
+    if (!m_bLayer12Lines)
+        return;
     // A single channel is kept in both rows, so that the second channel's history is the
     // sound that was heard should the stream turn to two channels.
     const int nSource1 = m_nChannels == 2 ? 1 : 0;

@@ -462,6 +462,11 @@ public:
     // GetBits works byte by byte and every Huffman code word is found by the bitwise tree walk.
     // The results are the same either way; false after construction.
     bool m_bSimpleReaders;
+    // Whether Layer I and II frames compute spectral lines for the picture (m_dSpectrum,
+    // m_nSpectrumGranules). A caller that shows no picture, such as a decoder to a file, turns
+    // it off to save the transform; those frames then report no granules and leave m_dSpectrum
+    // as it is. The PCM is the same either way; true after construction.
+    bool m_bLayer12Lines;
     // The vector path of the synthesis and the hybrid filterbank (VectorPath); set only through
     // SelectVectorPath, so that it never names a path the processor lacks.
     int m_nVectorPath;

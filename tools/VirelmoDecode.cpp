@@ -46,6 +46,8 @@ int main(int argc, char** argv)
     // The decoder is large (its tables and filter state); keep it off the stack.
     auto pDecoder = std::make_unique<CMpegAudioDecoder>();
     CMpegAudioDecoder& decoder = *pDecoder;
+    // The file gets sound only: Layer I and II frames need not make lines for a picture.
+    decoder.m_bLayer12Lines = false;
     if (!decoder.Open(strIn)) {
         std::fprintf(stderr, "virelmo-decode: cannot open input '%s': %s\n", strIn.c_str(),
                      decoder.m_nOpenError == ENAMETOOLONG ? "path too long"

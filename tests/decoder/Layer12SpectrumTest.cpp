@@ -254,6 +254,38 @@ TEST(Layer12Spectrum, OpenStartsTheGranulesAfresh)
     EXPECT_EQ(std::memcmp(used->m_dSpectrum, fresh->m_dSpectrum, sizeof(used->m_dSpectrum)), 0);
 }
 
+// With the lines turned off, as a decoder to a file runs, Layer I and II frames give the same
+// PCM, report no granules and leave the lines untouched.
+TEST(Layer12Spectrum, LinesTurnedOffLeaveThePcmAsItIs)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<SubbandBlock> blocks;
+    MakeLayer2Stream(Header(2, 0, 8), std::vector<bool>(4, false), bytes, blocks);
+    MakeLayer1Stream(Header(1, 0, 14), 4, bytes, blocks);
+    CTempFile file(bytes);
+
+    auto with = std::make_unique<CMpegAudioDecoder>();
+    auto without = std::make_unique<CMpegAudioDecoder>();
+    without->m_bLayer12Lines = false;
+    ASSERT_TRUE(with->Open(file.Path()));
+    ASSERT_TRUE(without->Open(file.Path()));
+    const std::vector<double> untouched(&without->m_dSpectrum[0][0][0],
+                                        &without->m_dSpectrum[0][0][0] + 2 * 2 * 576);
+    int nGranules = 0;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(with->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << "frame " << i;
+        ASSERT_EQ(without->DecodeFrame(), CMpegAudioDecoder::FRAME_DECODED) << "frame " << i;
+        ASSERT_EQ(without->m_nSamples, with->m_nSamples) << "frame " << i;
+        EXPECT_EQ(0, std::memcmp(without->m_pcmBuffer, with->m_pcmBuffer,
+                                 4 * static_cast<size_t>(with->m_nSamples)))
+            << "frame " << i;
+        EXPECT_EQ(without->m_nSpectrumGranules, 0) << "frame " << i;
+        nGranules += with->m_nSpectrumGranules;
+    }
+    EXPECT_GT(nGranules, 0) << "the stream must make lines where they are wanted";
+    EXPECT_EQ(0, std::memcmp(untouched.data(), without->m_dSpectrum, sizeof(without->m_dSpectrum)));
+}
+
 namespace {
 
 // Band levels of a file over time: the energy per group of lines summed over each pair of
