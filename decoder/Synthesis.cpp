@@ -337,6 +337,35 @@ VIRELMO_TARGET_AVX512 void StorePcmAvx512(const double (*pSynthOut)[32], int16_t
 }
 #endif
 
+#if defined(VIRELMO_WIDE_VECTORS)
+// StorePcm's work eight samples of each channel at a time with four-lane vectors: the same clip
+// (which keeps a NaN) and truncation, the low 16 bits of each value, left and right interleaved.
+// The halves of a 256-bit integer vector interleave and pack on their own, so samples 0..3 and
+// 4..7 go to separate halves and come out in order.
+VIRELMO_TARGET_AVX2 inline __m256i ClipAndTruncate8Avx2(const double* p)
+{
+    const __m256d dLow = _mm256_set1_pd(-32768.0);
+    const __m256d dHigh = _mm256_set1_pd(32767.0);
+    const __m128i a =
+        _mm256_cvttpd_epi32(_mm256_min_pd(dHigh, _mm256_max_pd(dLow, _mm256_loadu_pd(p))));
+    const __m128i b =
+        _mm256_cvttpd_epi32(_mm256_min_pd(dHigh, _mm256_max_pd(dLow, _mm256_loadu_pd(p + 4))));
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+    return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+}
+
+VIRELMO_TARGET_AVX2 void StorePcmAvx2(const double (*pSynthOut)[32], int16_t* pPcm)
+{
+    for (int j = 0; j < 32; j += 8) {
+        const __m256i nLeft = ClipAndTruncate8Avx2(pSynthOut[0] + j);
+        const __m256i nRight = ClipAndTruncate8Avx2(pSynthOut[1] + j);
+        const __m256i nPairs = _mm256_packs_epi32(_mm256_unpacklo_epi32(nLeft, nRight),
+                                                  _mm256_unpackhi_epi32(nLeft, nRight));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pPcm + 2 * j), nPairs);
+    }
+}
+#endif
+
 void SynthesizeSse2(CMpegAudioDecoder& d, const double* S, int ch)
 {
     SynthesizeWith<2>(d, S, ch);
@@ -430,6 +459,11 @@ void CMpegAudioDecoder::StorePcm()
 #if defined(VIRELMO_WIDE_VECTORS)
     if (m_nVectorPath == VECTOR_PATH_AVX512) {
         StorePcmAvx512(m_dSynthOut, m_pcmBuffer + 2 * m_nSamples);
+        m_nSamples += 32;
+        return;
+    }
+    if (m_nVectorPath == VECTOR_PATH_AVX2) {
+        StorePcmAvx2(m_dSynthOut, m_pcmBuffer + 2 * m_nSamples);
         m_nSamples += 32;
         return;
     }
