@@ -64,6 +64,9 @@ struct CodedBand
     Quantiser q;
     const double* pLevel; // C (f + D) by code, or none: computed
     int nCodeMask;        // the code bits that count
+    // The scale factor of each third of the frame, for channel ch and (jointly coded) the one
+    // after it.
+    double dScale[2][PARTS];
 };
 
 // Reads a run of fields whose total width is known before the first of them: the bits come
@@ -281,6 +284,11 @@ void CMpegAudioDecoder::DecodeLayer2()
             const int nGroup = e.levels == 3 ? 0 : e.levels == 5 ? 1 : e.levels == 9 ? 2 : -1;
             band.pDigits =
                 !band.bSeparate && nGroup >= 0 && e.bits <= 10 ? m_nL2Digits[nGroup] : nullptr;
+            for (int n = 0; n <= band.nLastChannel - ch; ++n) {
+                for (int nScfPart = 0; nScfPart < PARTS; ++nScfPart)
+                    band.dScale[n][nScfPart] =
+                        m_dL12Scalefactor[m_nL12ScfIndex[ch + n][nScfPart][sb]];
+            }
             nRoundBits += e.bits * (e.grouping == 3 ? PARTS : 1);
         }
     }
@@ -335,10 +343,12 @@ void CMpegAudioDecoder::DecodeLayer2()
             // own scale factors.
             double dLevel[PARTS];
             if (band.pLevel != nullptr) {
+#pragma GCC unroll 3
                 for (int nPart = 0; nPart < PARTS; ++nPart)
                     dLevel[nPart] = band.pLevel[nCode[nPart] & band.nCodeMask];
             } else {
                 const Quantiser& q = band.q;
+#pragma GCC unroll 3
                 for (int nPart = 0; nPart < PARTS; ++nPart) {
                     const int c = nCode[nPart];
                     // f - 0.0 is f, so subtracting the looked-up offset is the same as
@@ -350,7 +360,8 @@ void CMpegAudioDecoder::DecodeLayer2()
             }
             const int sb = band.sb;
             for (int ch = band.ch; ch <= band.nLastChannel; ++ch) {
-                const double dScale = m_dL12Scalefactor[m_nL12ScfIndex[ch][nScfPart][sb]];
+                const double dScale = band.dScale[ch - band.ch][nScfPart];
+#pragma GCC unroll 3
                 for (int nPart = 0; nPart < PARTS; ++nPart) {
                     m_nL12Code[ch][nPart][sb] = nCode[nPart];
                     m_dL12Sample[ch][nPart][sb] = dLevel[nPart] * dScale;
