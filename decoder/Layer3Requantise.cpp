@@ -3,7 +3,9 @@
 #include "DecoderTables.h"
 #include "MpegAudioDecoder.h"
 
-#include <cmath>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -36,6 +38,7 @@ constexpr unsigned POW43_DIRECT = 128;
 constexpr unsigned POW43_END = 8212;
 
 constexpr int MIXED_LONG_LINES = 36; // sub-bands 0 and 1 of a mixed block are coded long
+constexpr uint64_t SIGN_BIT = uint64_t{1} << 63;
 
 } // namespace
 
@@ -78,11 +81,20 @@ void CMpegAudioDecoder::RequantiseSpectrum(double xr[GRANULE_LINES], int gr, int
     // Lines after the last non-zero value are zero whatever their band's factor (every factor
     // is positive and finite and 0^(4/3) is 0), so they are filled directly.
     int nLines = GRANULE_LINES;
+    while (nLines >= 8) {
+        // Eight values at a time: the coded lines usually end far below the top.
+        uint64_t nWord[4];
+        std::memcpy(nWord, m_nQuant + nLines - 8, sizeof(nWord));
+        if ((nWord[0] | nWord[1] | nWord[2] | nWord[3]) != 0)
+            break;
+        nLines -= 8;
+    }
     while (nLines > 0 && m_nQuant[nLines - 1] == 0) {
         --nLines;
     }
 
-    // sign(q) * (factor * |q|^(4/3)); the product is non-negative, so the sign is simply copied.
+    // sign(q) * (factor * |q|^(4/3)); the product is non-negative, so the sign is simply copied:
+    // q's sign bit put in the product's, as copysign does.
     auto requantise = [&](int nFrom, int nTo, double dFactor) {
         if (nTo > nLines) {
             nTo = nLines;
@@ -93,7 +105,9 @@ void CMpegAudioDecoder::RequantiseSpectrum(double xr[GRANULE_LINES], int gr, int
             const double dPow = a < POW43_DIRECT ? m_dPow43Interp[a]
                                 : a < POW43_END  ? Pow43(static_cast<int>(a))
                                                  : 0.0;
-            xr[i] = std::copysign(dFactor * dPow, static_cast<double>(q));
+            const uint64_t nSign = static_cast<uint64_t>(static_cast<uint32_t>(q) >> 31) << 63;
+            xr[i] = std::bit_cast<double>((std::bit_cast<uint64_t>(dFactor * dPow) & ~SIGN_BIT) |
+                                          nSign);
         }
     };
     auto longFactor = [&](int cb) {
