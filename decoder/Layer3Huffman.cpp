@@ -75,10 +75,14 @@ public:
     // The next bits without moving on: the first unread bit is bit 63, and at least 57 bits are
     // valid. Bits beyond the stored data are whatever the store holds there; callers use no more
     // than Available() of them.
-    uint64_t Peek() const
+    uint64_t Peek() const { return PeekAt(m_nPos); }
+
+    // The same at bit position nPos. The fast loops keep their position in a local variable
+    // and call this, so that the position does not pass through memory between code words.
+    uint64_t PeekAt(long long nPos) const
     {
         constexpr int STORE = CMpegAudioDecoder::MAIN_DATA_SIZE;
-        const int nStart = static_cast<int>((m_nPos >> 3) & (STORE - 1));
+        const int nStart = static_cast<int>((nPos >> 3) & (STORE - 1));
         uint64_t nWindow = 0;
         if (nStart <= STORE - 8) {
             std::memcpy(&nWindow, m_pStore + nStart, 8);
@@ -90,13 +94,15 @@ public:
                 nWindow = (nWindow << 8) | m_pStore[(nStart + k) & (STORE - 1)];
             }
         }
-        return nWindow << (m_nPos & 7);
+        return nWindow << (nPos & 7);
     }
 
     // Bits that can be taken before the reader would pass the last byte it may read (the byte
     // at m_nMainWritePos, as GetMainBits allows).
     long long Available() const { return m_nLimit - m_nPos; }
     void Skip(int nBits) { m_nPos += nBits; }
+    long long Position() const { return m_nPos; }
+    void MoveTo(long long nPos) { m_nPos = nPos; }
     int Taken() const { return static_cast<int>(m_nPos - m_nStart); }
 
     // Moves the decoder's reader to this position exactly as single-bit reads would have: a byte
@@ -464,22 +470,28 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
             }
             const int nStop =
                 nSure < (nEndLine - i) / 2 + 1 ? i + 2 * static_cast<int>(nSure) : nEndLine;
+            long long nPos = cursor.Position();
             for (; i < nStop && i < nEndLine; i += 2) {
-                const uint64_t nWindow = cursor.Peek();
+                const uint64_t nWindow = cursor.PeekAt(nPos);
                 const unsigned nEntry = pLookup[nWindow >> (64 - LOOKUP_BITS)];
                 if ((nEntry & KIND) == DONE) {
-                    x = DoneField(nEntry, 0, 5);
-                    y = DoneField(nEntry, 5, 5);
-                    cursor.Skip(DoneLength(nEntry));
-                } else if (!DecodeFromWindow(h, pLookup, cursor, x, y, v, w)) {
+                    m_nQuant[i] = DoneField(nEntry, 0, 5);
+                    m_nQuant[i + 1] = DoneField(nEntry, 5, 5);
+                    nPos += DoneLength(nEntry);
+                    continue;
+                }
+                cursor.MoveTo(nPos);
+                if (!DecodeFromWindow(h, pLookup, cursor, x, y, v, w)) {
                     // Only a hand-made tree with longer code words gets here.
                     x = 0;
                     y = 0;
                     DecodeCodeWord(*this, cursor, nTable, x, y, v, w);
                 }
+                nPos = cursor.Position();
                 m_nQuant[i] = x;
                 m_nQuant[i + 1] = y;
             }
+            cursor.MoveTo(nPos);
             if (i < nEndLine && nSure == 0) {
                 x = 0;
                 y = 0;
@@ -504,27 +516,33 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
         }
         // The part 2/3 ends at nEnd, in bits counted from the cursor's start.
         const long long nEndTaken = static_cast<long long>(nEnd) - m_nMainBitsRead;
-        for (; nSure > 0 && i <= LAST_QUAD_START && cursor.Taken() < nEndTaken; --nSure) {
-            const uint64_t nWindow = cursor.Peek();
+        const long long nEndPos = cursor.Position() - cursor.Taken() + nEndTaken;
+        long long nPos = cursor.Position();
+        for (; nSure > 0 && i <= LAST_QUAD_START && nPos < nEndPos; --nSure) {
+            const uint64_t nWindow = cursor.PeekAt(nPos);
             const unsigned nEntry = pQuadLookup[nWindow >> (64 - LOOKUP_BITS)];
             if ((nEntry & KIND) == DONE) {
-                v = DoneField(nEntry, 0, 2);
-                w = DoneField(nEntry, 2, 2);
-                x = DoneField(nEntry, 4, 2);
-                y = DoneField(nEntry, 6, 2);
-                cursor.Skip(DoneLength(nEntry));
-            } else {
-                v = w = x = y = 0;
-                if (!DecodeFromWindow(m_huffTables[nQuadTable], pQuadLookup, cursor, x, y, v, w)) {
-                    DecodeCodeWord(*this, cursor, nQuadTable, x, y, v, w);
-                }
+                m_nQuant[i] = DoneField(nEntry, 0, 2);
+                m_nQuant[i + 1] = DoneField(nEntry, 2, 2);
+                m_nQuant[i + 2] = DoneField(nEntry, 4, 2);
+                m_nQuant[i + 3] = DoneField(nEntry, 6, 2);
+                nPos += DoneLength(nEntry);
+                i += 4;
+                continue;
             }
+            cursor.MoveTo(nPos);
+            v = w = x = y = 0;
+            if (!DecodeFromWindow(m_huffTables[nQuadTable], pQuadLookup, cursor, x, y, v, w)) {
+                DecodeCodeWord(*this, cursor, nQuadTable, x, y, v, w);
+            }
+            nPos = cursor.Position();
             m_nQuant[i] = v;
             m_nQuant[i + 1] = w;
             m_nQuant[i + 2] = x;
             m_nQuant[i + 3] = y;
             i += 4;
         }
+        cursor.MoveTo(nPos);
         if (i <= LAST_QUAD_START && m_nMainBitsRead + cursor.Taken() < nEnd) {
             v = w = x = y = 0;
             DecodeCodeWord(*this, cursor, nQuadTable, x, y, v, w);
