@@ -142,6 +142,19 @@ template <int W>
     }
 }
 
+// Makes the compiler treat v as changed here, in a register, so that it keeps the loaded value
+// in that register instead of loading it again for each use; the value itself is untouched.
+// The windowing's sums each take two values loaded once, and without this the compiler folds a
+// fresh load into every multiplication, which doubles the loads that bound the loop.
+// Clang checks the register's width against the helper's own instruction set, not that of the
+// function it is inlined into, so there the helper does nothing.
+template <typename V> [[gnu::always_inline]] inline void KeepInRegister([[maybe_unused]] V& v)
+{
+#if defined(__GNUC__) && !defined(__clang__)
+    __asm__("" : "+v"(v));
+#endif
+}
+
 // Where one call's columns go. The two tables swap roles at every call; table B's column is
 // always odd (1..15).
 struct SynthColumns
@@ -227,14 +240,20 @@ template <int W, int NCH>
 #pragma GCC unroll 4
             for (int g = 0; g < PASS; ++g) {
                 const int r = W * (b0 + g);
-                const V wLow0 = LoadLanes<W>(&WtLow[k][r]);
-                const V wLow1 = LoadLanes<W>(&WtLow[k + 1][r]);
-                const V wHigh0 = LoadLanes<W>(&WtHigh[-k][r]);
-                const V wHigh1 = LoadLanes<W>(&WtHigh[-k - 1][r]);
+                V wLow0 = LoadLanes<W>(&WtLow[k][r]);
+                V wLow1 = LoadLanes<W>(&WtLow[k + 1][r]);
+                V wHigh0 = LoadLanes<W>(&WtHigh[-k][r]);
+                V wHigh1 = LoadLanes<W>(&WtHigh[-k - 1][r]);
+                KeepInRegister(wLow0);
+                KeepInRegister(wLow1);
+                KeepInRegister(wHigh0);
+                KeepInRegister(wHigh1);
 #pragma GCC unroll 2
                 for (int n = 0; n < NCH; ++n) {
-                    const V t0 = LoadLanes<W>(&T[n][k][r]);
-                    const V t1 = LoadLanes<W>(&T[n][k + 1][r]);
+                    V t0 = LoadLanes<W>(&T[n][k][r]);
+                    V t1 = LoadLanes<W>(&T[n][k + 1][r]);
+                    KeepInRegister(t0);
+                    KeepInRegister(t1);
                     accLow[g][n] += wLow1 * t1 - wLow0 * t0;
                     accHigh[g][n] += wHigh0 * t0;
                     accHigh[g][n] += wHigh1 * t1;
