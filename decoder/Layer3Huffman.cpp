@@ -470,14 +470,24 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
             }
             const int nStop =
                 nSure < (nEndLine - i) / 2 + 1 ? i + 2 * static_cast<int>(nSure) : nEndLine;
+            // The bits from nPos on are held in nWindow, its top nValid bits valid; the store
+            // is read again only when fewer than a lookup's bits are left.
             long long nPos = cursor.Position();
+            uint64_t nWindow = 0;
+            int nValid = 0;
             for (; i < nStop && i < nEndLine; i += 2) {
-                const uint64_t nWindow = cursor.PeekAt(nPos);
+                if (nValid < LOOKUP_BITS) {
+                    nWindow = cursor.PeekAt(nPos);
+                    nValid = 64 - static_cast<int>(nPos & 7);
+                }
                 const unsigned nEntry = pLookup[nWindow >> (64 - LOOKUP_BITS)];
                 if ((nEntry & KIND) == DONE) {
                     m_nQuant[i] = DoneField(nEntry, 0, 5);
                     m_nQuant[i + 1] = DoneField(nEntry, 5, 5);
-                    nPos += DoneLength(nEntry);
+                    const int nLength = DoneLength(nEntry);
+                    nPos += nLength;
+                    nWindow <<= nLength;
+                    nValid -= nLength;
                     continue;
                 }
                 cursor.MoveTo(nPos);
@@ -488,6 +498,7 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
                     DecodeCodeWord(*this, cursor, nTable, x, y, v, w);
                 }
                 nPos = cursor.Position();
+                nValid = 0;
                 m_nQuant[i] = x;
                 m_nQuant[i + 1] = y;
             }
