@@ -75,9 +75,11 @@ template <typename T>
                                                T out[18])
 {
     // Pairwise sums turn the 18-point transform into two 9-point cosine sums.
+#pragma GCC unroll 17
     for (int k = 17; k >= 1; --k) {
         in[k] += in[k - 1];
     }
+#pragma GCC unroll 8
     for (int k = 17; k >= 3; k -= 2) {
         in[k] += in[k - 2];
     }
@@ -87,6 +89,7 @@ template <typename T>
     CosineSum9(in, d.m_dCos18, dEven);
     CosineSum9(in + 1, d.m_dCos18, dOdd);
 
+#pragma GCC unroll 9
     for (int m = 0; m < 9; ++m) {
         const T e = dEven[m];
         const T o = dOdd[m] * d.m_dImdctTwiddle36[m];
@@ -205,10 +208,20 @@ template <int W>
     for (; sb < nLive; sb += 2) {
         LongBlocksWith<2>(d, job, sb);
     }
+    // The silent sub-bands' output is their stored overlap, turned from sub-band order into
+    // time order, and their new overlap is zero.
+    if (sb < nEnd)
+        std::memset(job.pNext + 18 * sb, 0, 18 * (nEnd - sb) * sizeof(double));
+    for (; sb + W <= nEnd; sb += W) {
+        Lanes<W> prev[18];
+        GatherBands<W>(job.pPrev, sb, prev);
+        for (int i = 0; i < 18; ++i) {
+            StoreLanes<W>(&job.out[i][sb], prev[i]);
+        }
+    }
     for (; sb < nEnd; ++sb) {
         for (int i = 0; i < 18; ++i) {
             job.out[i][sb] = job.pPrev[18 * sb + i];
-            job.pNext[18 * sb + i] = 0.0;
         }
     }
 }
