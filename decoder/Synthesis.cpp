@@ -11,7 +11,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(VIRELMO_WIDE_VECTORS)
+#if defined(VIRELMO_WIDE_INSTRUCTIONS)
 #include <immintrin.h>
 #endif
 
@@ -147,10 +147,11 @@ template <int W>
 // The windowing's sums each take two values loaded once, and without this the compiler folds a
 // fresh load into every multiplication, which doubles the loads that bound the loop.
 // Clang checks the register's width against the helper's own instruction set, not that of the
-// function it is inlined into, so there the helper does nothing.
+// function it is inlined into, and the tests' emulated wide paths have no such registers; there
+// the helper does nothing.
 template <typename V> [[gnu::always_inline]] inline void KeepInRegister([[maybe_unused]] V& v)
 {
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(VIRELMO_WIDE_INSTRUCTIONS)
     __asm__("" : "+v"(v));
 #endif
 }
@@ -325,7 +326,7 @@ SynthesizeBlocksWith(CMpegAudioDecoder& d, const double (*const pBlocks[2])[32],
     }
 }
 
-#if defined(VIRELMO_WIDE_VECTORS)
+#if defined(VIRELMO_WIDE_INSTRUCTIONS)
 // StorePcm's work eight samples of each channel at a time: the same clip (which keeps a NaN) and
 // truncation, then left and right interleaved and narrowed to their low 16 bits.
 // Eight samples clipped (a NaN stays) and truncated to 32 bits. The forms with a mask and a
@@ -356,7 +357,7 @@ VIRELMO_TARGET_AVX512 void StorePcmAvx512(const double (*pSynthOut)[32], int16_t
 }
 #endif
 
-#if defined(VIRELMO_WIDE_VECTORS)
+#if defined(VIRELMO_WIDE_INSTRUCTIONS)
 // StorePcm's work eight samples of each channel at a time with four-lane vectors: the same clip
 // (which keeps a NaN) and truncation, the low 16 bits of each value, left and right interleaved.
 // The halves of a 256-bit integer vector interleave and pack on their own, so samples 0..3 and
@@ -475,7 +476,7 @@ void CMpegAudioDecoder::StorePcm()
     if (m_nSamples < 0 || m_nSamples > PCM_PAIRS - 32) {
         return;
     }
-#if defined(VIRELMO_WIDE_VECTORS)
+#if defined(VIRELMO_WIDE_INSTRUCTIONS)
     if (m_nVectorPath == VECTOR_PATH_AVX512) {
         StorePcmAvx512(m_dSynthOut, m_pcmBuffer + 2 * m_nSamples);
         m_nSamples += 32;

@@ -6,8 +6,17 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(VIRELMO_EMULATE_WIDE_VECTORS) && (defined(__GNUC__) || defined(__clang__))
+// A build for the tests only: the four- and eight-lane paths are compiled as plain code (the
+// compiler splits the wide vectors into narrow ones) and always offered, so that a processor
+// without the wide registers still checks their arithmetic against the two-lane path.
 #define VIRELMO_WIDE_VECTORS 1
+#define VIRELMO_TARGET_AVX2
+#define VIRELMO_TARGET_AVX512
+#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VIRELMO_WIDE_VECTORS 1
+// The wide paths may also use the instruction sets' own operations (intrinsics, registers).
+#define VIRELMO_WIDE_INSTRUCTIONS 1
 // Functions that use four- and eight-lane vectors are compiled for the processors that have
 // them and called only after WidestVectorPath has found them.
 #define VIRELMO_TARGET_AVX2 [[gnu::target("avx2")]]

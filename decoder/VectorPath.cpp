@@ -1,10 +1,13 @@
 // The choice of vector width for the synthesis and the hybrid filterbank, by what the processor
 // and its operating system support.
 #include "MpegAudioDecoder.h"
+#include "VectorLanes.h"
 
 int CMpegAudioDecoder::WidestVectorPath()
 {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(VIRELMO_EMULATE_WIDE_VECTORS)
+    return VECTOR_PATH_AVX512;
+#elif defined(VIRELMO_WIDE_INSTRUCTIONS)
     // The checks include the operating system's saving of the wider registers.
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f")) {
