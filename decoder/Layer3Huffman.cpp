@@ -257,6 +257,15 @@ inline void DecodeCodeWord(CMpegAudioDecoder& d, CMainBitCursor& cursor, int nTa
     cursor = CMainBitCursor(d);
 }
 
+// Asks for a whole lookup table to be brought into the cache.
+inline void PrefetchLookup(const uint16_t (&lookup)[1 << LOOKUP_BITS])
+{
+    constexpr int LINE = 64;
+    const char* p = reinterpret_cast<const char*>(lookup);
+    for (size_t nOffset = 0; nOffset < sizeof(lookup); nOffset += LINE)
+        __builtin_prefetch(p + nOffset);
+}
+
 } // namespace
 
 void BuildHuffmanLookup(const HuffTable& h,
@@ -434,6 +443,22 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
     int nBigEnd = 2 * g.big_values;
     if (nBigEnd > GRANULE_LINES)
         nBigEnd = GRANULE_LINES;
+
+    const int nRegionEnd[3] = {nRegion1Start, nRegion2Start, nBigEnd};
+
+    // Each code word's lookup depends on the one before, so a lookup table that has left the
+    // cache (the player decodes one frame after a pause of a frame's length) would cost a miss
+    // per code word in turn. The tables of the regions this granule codes are fetched all at
+    // once first.
+    int nCovered = 0;
+    for (int nRegion = 0; nRegion < 3; ++nRegion) {
+        const int nEndLine = nRegionEnd[nRegion] < nBigEnd ? nRegionEnd[nRegion] : nBigEnd;
+        if (nEndLine > nCovered) {
+            PrefetchLookup(m_nHuffLookup[g.table_select[nRegion] & 31]);
+            nCovered = nEndLine;
+        }
+    }
+    PrefetchLookup(m_nHuffLookup[32 + (g.count1table_select & 1)]);
     int x = 0;
     int y = 0;
     int v = 0;
@@ -443,7 +468,6 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
     const bool bFast = !m_bSimpleReaders;
 
     // Big values, region by region; each region has one table.
-    const int nRegionEnd[3] = {nRegion1Start, nRegion2Start, nBigEnd};
     for (int nRegion = 0; nRegion < 3; ++nRegion) {
         const int nEndLine = nRegionEnd[nRegion] < nBigEnd ? nRegionEnd[nRegion] : nBigEnd;
         const int nTable = g.table_select[nRegion] & 31;
