@@ -21,6 +21,29 @@ constexpr int SYNTH_COLUMNS = 16; // columns per table; rows of a column are thi
 constexpr int PCM_PAIRS = 1152;   // capacity of m_pcmBuffer in stereo pairs
 constexpr int MAX_SYNTH_BLOCKS = CMpegAudioDecoder::MAX_SYNTH_BLOCKS;
 
+// The smallest DCT of Lee's decomposition, and the step that joins the DCTs of a larger one's
+// halves (G of the sums, Hx of the scaled differences) into its N outputs. T is a double or a
+// vector of doubles.
+template <typename T>
+[[gnu::always_inline]] inline void LeeDct2(const T* a, T* X, const double* pCoef)
+{
+    X[0] = a[0] + a[1];
+    X[1] = (a[0] - a[1]) * pCoef[0];
+}
+
+template <int N, typename T>
+[[gnu::always_inline]] inline void LeeJoin(const T* G, const T* Hx, T* X)
+{
+    constexpr int H = N / 2;
+#pragma GCC unroll 16
+    for (int j = 0; j < H - 1; ++j) {
+        X[2 * j] = G[j];
+        X[2 * j + 1] = Hx[j] + Hx[j + 1];
+    }
+    X[N - 2] = G[H - 1];
+    X[N - 1] = Hx[H - 1];
+}
+
 // Unnormalised DCT-II of size N by Lee's decomposition: X[j] = sum a[k] cos((2k + 1) j pi/(2N)).
 // pCoef holds 1/(2 cos((2k + 1) pi/(2N))) for k < N/2, followed by the factors of the smaller
 // sizes, as m_dDctCoef lays them out. The butterflies of a level are formed up to W at a time in
@@ -29,8 +52,7 @@ template <int N, int W>
 [[gnu::always_inline]] inline void LeeDct(const double* a, double* X, const double* pCoef)
 {
     if constexpr (N == 2) {
-        X[0] = a[0] + a[1];
-        X[1] = (a[0] - a[1]) * pCoef[0];
+        LeeDct2(a, X, pCoef);
     } else {
         constexpr int H = N / 2;
         constexpr int L = W < H ? W : H; // lanes used at this size
@@ -47,13 +69,7 @@ template <int N, int W>
         double Hx[H];
         LeeDct<H, W>(g, G, pCoef + H);
         LeeDct<H, W>(h, Hx, pCoef + H);
-#pragma GCC unroll 16
-        for (int j = 0; j < H - 1; ++j) {
-            X[2 * j] = G[j];
-            X[2 * j + 1] = Hx[j] + Hx[j + 1];
-        }
-        X[N - 2] = G[H - 1];
-        X[N - 1] = Hx[H - 1];
+        LeeJoin<N>(G, Hx, X);
     }
 }
 
@@ -81,8 +97,7 @@ template <int N, int W>
 {
     using V = Lanes<W>;
     if constexpr (N == 2) {
-        X[0] = a[0] + a[1];
-        X[1] = (a[0] - a[1]) * pCoef[0];
+        LeeDct2(a, X, pCoef);
     } else {
         constexpr int H = N / 2;
         V g[H];
@@ -96,13 +111,7 @@ template <int N, int W>
         V Hx[H];
         LeeDctLanes<H, W>(g, G, pCoef + H);
         LeeDctLanes<H, W>(h, Hx, pCoef + H);
-#pragma GCC unroll 16
-        for (int j = 0; j < H - 1; ++j) {
-            X[2 * j] = G[j];
-            X[2 * j + 1] = Hx[j] + Hx[j + 1];
-        }
-        X[N - 2] = G[H - 1];
-        X[N - 1] = Hx[H - 1];
+        LeeJoin<N>(G, Hx, X);
     }
 }
 
