@@ -4,18 +4,29 @@
 # decoder the median whole-process CPU time (user + sys, from /usr/bin/time) is reported. The
 # other decoders are timing references only; they are not part of the build or the tests.
 #
-# Usage: bench/measure-peers.sh [--runs N] BUILD_DIR [FILE ...]
+# Usage: bench/measure-peers.sh [--runs N] [--cpu CPU] BUILD_DIR [FILE ...]
 #   Without FILEs it measures BUILD_DIR/bench-files/bench-300s.mp3 and .mp2 (make them first with
-#   bench/make-bench-files.sh BUILD_DIR).
+#   bench/make-bench-files.sh BUILD_DIR). With --cpu every decoder runs on that one processor
+#   (taskset), which takes the scheduler's moves out of the spread on a shared machine.
 set -euo pipefail
 export LC_ALL=C
 
+usage() {
+    echo "usage: bench/measure-peers.sh [--runs N] [--cpu CPU] BUILD_DIR [FILE ...]" >&2
+    exit 2
+}
 runs=3
-if [ "${1:-}" = "--runs" ]; then
-    runs="$2"
+pin=()
+while [ $# -ge 2 ]; do
+    case "$1" in
+    --runs) runs="$2" ;;
+    --cpu) pin=(taskset -c "$2") ;;
+    --*) usage ;;
+    *) break ;;
+    esac
     shift 2
-fi
-[ $# -ge 1 ] || { echo "usage: bench/measure-peers.sh [--runs N] BUILD_DIR [FILE ...]" >&2; exit 2; }
+done
+[ $# -ge 1 ] && [ "${1#--}" = "$1" ] || usage
 build="$1"
 shift
 files=("$@")
@@ -24,6 +35,7 @@ if [ ${#files[@]} -eq 0 ]; then
 fi
 decode="$build/tools/virelmo-decode"
 [ -x "$decode" ] || { echo "measure-peers: $decode is not built" >&2; exit 1; }
+[ ${#pin[@]} -eq 0 ] || command -v taskset >/dev/null 2>&1 || { echo "measure-peers: taskset is missing" >&2; exit 1; }
 for tool in /usr/bin/time ffmpeg mpg123; do
     command -v "$tool" >/dev/null 2>&1 || { echo "measure-peers: $tool is missing" >&2; exit 1; }
 done
@@ -32,7 +44,7 @@ done
 cpu_of() {
     local log
     log="$(mktemp)"
-    /usr/bin/time -f '%U %S' -o "$log" "$@" >/dev/null 2>&1 || true
+    /usr/bin/time -f '%U %S' -o "$log" ${pin[@]+"${pin[@]}"} "$@" >/dev/null 2>&1 || true
     awk '{ printf "%.3f", $1 + $2 }' "$log"
     rm -f "$log"
 }
