@@ -155,6 +155,28 @@ template <int W>
     }
 }
 
+// Sub-bands nFirst to nEnd - 1 with only zero lines: their output is the stored overlap, turned
+// from sub-band order into time order, W sub-bands at a time where there are as many, and their
+// new overlap is zero.
+template <int W>
+[[gnu::always_inline]] inline void SilentBands(const LongBlockJob& job, int nFirst, int nEnd)
+{
+    std::memset(job.pNext + 18 * nFirst, 0, 18 * (nEnd - nFirst) * sizeof(double));
+    int sb = nFirst;
+    for (; sb + W <= nEnd; sb += W) {
+        Lanes<W> prev[18];
+        GatherBands<W>(job.pPrev, sb, prev);
+        for (int i = 0; i < 18; ++i) {
+            StoreLanes<W>(&job.out[i][sb], prev[i]);
+        }
+    }
+    for (; sb < nEnd; ++sb) {
+        for (int i = 0; i < 18; ++i) {
+            job.out[i][sb] = job.pPrev[18 * sb + i];
+        }
+    }
+}
+
 // The long transforms of sub-bands sb .. sb + W - 1 (sb even), one per lane. A sub-band at or
 // above nLiveBands has only zero lines: its output is the stored overlap and its new overlap
 // zero, exactly, as when the transform is skipped for it.
@@ -179,12 +201,8 @@ template <int W>
     }
     ScatterBands<W>(next, sb, job.pNext);
     const int nLiveLanes = job.nLiveBands - sb < W ? job.nLiveBands - sb : W;
-    for (int l = nLiveLanes; l < W; ++l) {
-        for (int i = 0; i < 18; ++i) {
-            job.out[i][sb + l] = job.pPrev[18 * (sb + l) + i];
-            job.pNext[18 * (sb + l) + i] = 0.0;
-        }
-    }
+    if (nLiveLanes < W)
+        SilentBands<W>(job, sb + nLiveLanes, sb + W);
 }
 
 // The long transforms of sub-bands nFirst to nEnd - 1 (both even) in groups of up to W.
@@ -208,22 +226,8 @@ template <int W>
     for (; sb < nLive; sb += 2) {
         LongBlocksWith<2>(d, job, sb);
     }
-    // The silent sub-bands' output is their stored overlap, turned from sub-band order into
-    // time order, and their new overlap is zero.
     if (sb < nEnd)
-        std::memset(job.pNext + 18 * sb, 0, 18 * (nEnd - sb) * sizeof(double));
-    for (; sb + W <= nEnd; sb += W) {
-        Lanes<W> prev[18];
-        GatherBands<W>(job.pPrev, sb, prev);
-        for (int i = 0; i < 18; ++i) {
-            StoreLanes<W>(&job.out[i][sb], prev[i]);
-        }
-    }
-    for (; sb < nEnd; ++sb) {
-        for (int i = 0; i < 18; ++i) {
-            job.out[i][sb] = job.pPrev[18 * sb + i];
-        }
-    }
+        SilentBands<W>(job, sb, nEnd);
 }
 
 void LongBlocksSse2(const CMpegAudioDecoder& d, const LongBlockJob& job, int nFirst, int nEnd)
