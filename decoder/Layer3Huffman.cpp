@@ -444,7 +444,10 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
     if (nBigEnd > GRANULE_LINES)
         nBigEnd = GRANULE_LINES;
 
-    const int nRegionEnd[3] = {nRegion1Start, nRegion2Start, nBigEnd};
+    // Where each region's pairs end: its boundary, or the end of the big values if sooner.
+    int nRegionEnd[3] = {nRegion1Start, nRegion2Start, nBigEnd};
+    for (int& nEndLine : nRegionEnd)
+        nEndLine = nEndLine < nBigEnd ? nEndLine : nBigEnd;
 
     // Each code word's lookup depends on the one before, so a lookup table that has left the
     // cache (the player decodes one frame after a pause of a frame's length) would cost a miss
@@ -452,7 +455,7 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
     // once first.
     int nCovered = 0;
     for (int nRegion = 0; nRegion < 3; ++nRegion) {
-        const int nEndLine = nRegionEnd[nRegion] < nBigEnd ? nRegionEnd[nRegion] : nBigEnd;
+        const int nEndLine = nRegionEnd[nRegion];
         if (nEndLine > nCovered) {
             PrefetchLookup(m_nHuffLookup[g.table_select[nRegion] & 31]);
             nCovered = nEndLine;
@@ -469,7 +472,7 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
 
     // Big values, region by region; each region has one table.
     for (int nRegion = 0; nRegion < 3; ++nRegion) {
-        const int nEndLine = nRegionEnd[nRegion] < nBigEnd ? nRegionEnd[nRegion] : nBigEnd;
+        const int nEndLine = nRegionEnd[nRegion];
         const int nTable = g.table_select[nRegion] & 31;
         const HuffTable& h = m_huffTables[nTable];
         if (h.nNodes == 0) {
