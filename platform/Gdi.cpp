@@ -114,6 +114,7 @@ CDC::CDC(QImage* pSurface) : CDC()
     m_pBits = m_pSurface->bits();
     m_nBytesPerLine = m_pSurface->bytesPerLine();
     m_nHeight = m_pSurface->height();
+    m_columns = SColumnRings{m_pSurface->width(), m_pSurface->width(), 0, 0};
 }
 
 CDC::CDC(CRingSurface* pSurface) : CDC(pSurface ? &pSurface->m_image : nullptr)
@@ -123,6 +124,7 @@ CDC::CDC(CRingSurface* pSurface) : CDC(pSurface ? &pSurface->m_image : nullptr)
     pSurface->BeforeChange();
     m_pRing = pSurface;
     m_nFirstRow = pSurface->m_nFirstRow;
+    m_columns = pSurface->m_columns;
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* /*pDC*/)
@@ -131,6 +133,7 @@ BOOL CDC::CreateCompatibleDC(CDC* /*pDC*/)
     m_pBits = nullptr;
     m_pRing = nullptr;
     m_nFirstRow = 0;
+    m_columns = SColumnRings();
     m_nHeight = 0;
     m_rcClip = {0, 0, 0, 0};
     return TRUE;
@@ -142,6 +145,7 @@ BOOL CDC::DeleteDC()
     m_pBits = nullptr;
     m_pRing = nullptr;
     m_nFirstRow = 0;
+    m_columns = SColumnRings();
     m_nHeight = 0;
     m_rcClip = {0, 0, 0, 0};
     return TRUE;
@@ -214,18 +218,16 @@ BOOL CDC::LineTo(int x, int y)
         if (iFirst > iLast || nFixed < nFixedLow || nFixed >= nFixedHigh)
             return TRUE;
         const int64_t nStart = nMajor0 + sMajor * iFirst;
+        const int64_t nEnd = nMajor0 + sMajor * iLast;
+        const int nRunLow = static_cast<int>(std::min(nStart, nEnd));
+        const int nRunHigh = static_cast<int>(std::max(nStart, nEnd)) + 1;
         if (bXMajor) {
-            QRgb* pPixel = Row(static_cast<int>(nFixed)) + nStart;
-            for (int64_t i = iFirst; i <= iLast; ++i, pPixel += sMajor)
-                *pPixel = px;
+            FillRun(Row(static_cast<int>(nFixed)), nRunLow, nRunHigh, px);
         } else {
             PutColumnRun(static_cast<int>(nFixed), static_cast<int>(nStart),
                          static_cast<int>(iLast - iFirst + 1), static_cast<int>(sMajor), px);
         }
         if (m_pDamage) {
-            const int64_t nEnd = nMajor0 + sMajor * iLast;
-            const int nRunLow = static_cast<int>(std::min(nStart, nEnd));
-            const int nRunHigh = static_cast<int>(std::max(nStart, nEnd)) + 1;
             const int nAt = static_cast<int>(nFixed);
             if (bXMajor)
                 m_pDamage->AddRect(nRunLow, nAt, nRunHigh, nAt + 1);
@@ -264,6 +266,7 @@ BOOL CDC::LineTo(int x, int y)
 void CDC::PutColumnRun(int x, int yStart, int nPixels, int nStep, QRgb px)
 {
     const qsizetype nStride = qsizetype{nStep} * (m_nBytesPerLine / qsizetype{sizeof(QRgb)});
+    x = m_columns.Column(x);
     int nRow = yStart + m_nFirstRow;
     if (nRow >= m_nHeight)
         nRow -= m_nHeight;
@@ -333,7 +336,14 @@ COLORREF CDC::GetPixel(int x, int y) const
 {
     if (!IsInside(DrawableRect(), x, y))
         return CLR_INVALID;
-    return ColorRefFromPixel(Row(y)[x]);
+    return ColorRefFromPixel(Row(y)[m_columns.Column(x)]);
+}
+
+void CDC::FillRun(QRgb* pRow, int xFrom, int xTo, QRgb px) const
+{
+    m_columns.ForEachRun(xFrom, xTo, [&](int nColumn, int /*x*/, int nCount) {
+        std::fill(pRow + nColumn, pRow + nColumn + nCount, px);
+    });
 }
 
 void CDC::FillSolidRect(LPCRECT lpRect, COLORREF crColor)
@@ -344,10 +354,8 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF crColor)
     if (IsEmpty(rc))
         return;
     const QRgb px = PixelFromColorRef(crColor);
-    for (int y = rc.top; y < rc.bottom; ++y) {
-        QRgb* pRow = Row(y);
-        std::fill(pRow + rc.left, pRow + rc.right, px);
-    }
+    for (int y = rc.top; y < rc.bottom; ++y)
+        FillRun(Row(y), rc.left, rc.right, px);
     if (m_pDamage)
         m_pDamage->AddRect(rc.left, rc.top, rc.right, rc.bottom);
 }
@@ -396,15 +404,9 @@ BOOL CDC::ScrollDC(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRg
         rcSource = Intersect(rcSource, *lpRectScroll);
     const RECT rcDest = Intersect(Offset(rcSource, dx, dy), rcAffected);
 
-    if (!IsEmpty(rcDest) && !ScrollRing(dx, dy, rcSource, rcAffected)) {
-        // Rows are copied in the order that reads each source row before it is overwritten;
-        // memmove takes care of overlap within a row.
-        const size_t nBytes = static_cast<size_t>(rcDest.right - rcDest.left) * sizeof(QRgb);
-        const int nFirst = dy > 0 ? rcDest.bottom - 1 : rcDest.top;
-        const int nStep = dy > 0 ? -1 : 1;
-        for (int n = 0, y = nFirst; n < rcDest.bottom - rcDest.top; ++n, y += nStep)
-            std::memmove(Row(y) + rcDest.left, Row(y - dy) + rcDest.left - dx, nBytes);
-    }
+    if (!IsEmpty(rcDest) && !ScrollRing(dx, dy, rcSource, rcAffected) &&
+        !TurnHalf(dx, dy, rcSource, rcAffected))
+        MovePixels(dx, dy, rcDest);
 
     if (m_pDamage && !IsEmpty(rcDest)) {
         // A window repeats a scroll as a move within one rectangle; when the source and the
@@ -452,6 +454,71 @@ bool CDC::ScrollRing(int dx, int dy, const RECT& rcSource, const RECT& rcAffecte
     for (int y = nFirstUncovered; y < nFirstUncovered + nRows; ++y)
         std::memcpy(Row(y), Row(y + dy), nBytes);
     return true;
+}
+
+bool CDC::TurnHalf(int dx, int dy, const RECT& rcSource, const RECT& rcAffected)
+{
+    // Only a sideways move of one whole half, by at most half its width (the columns the move
+    // uncovers keep their pixels, copied back from where the ring turned them).
+    if (!m_pRing || dy != 0 || dx == 0)
+        return false;
+    const auto isHalf = [this](const RECT& rc, int nStart, int nEnd) {
+        return nStart < nEnd && rc.left == nStart && rc.right == nEnd && rc.top == 0 &&
+               rc.bottom == m_nHeight;
+    };
+    const SColumnRings& c = m_columns;
+    const bool bLeft = isHalf(rcSource, 0, c.nSplit) && isHalf(rcAffected, 0, c.nSplit);
+    const bool bRight =
+        isHalf(rcSource, c.nSplit, c.nWidth) && isHalf(rcAffected, c.nSplit, c.nWidth);
+    const int nStart = bLeft ? 0 : c.nSplit;
+    const int nEnd = bLeft ? c.nSplit : c.nWidth;
+    const int nColumns = dx < 0 ? -dx : dx;
+    if ((!bLeft && !bRight) || 2 * nColumns > nEnd - nStart)
+        return false;
+    // Column x now shows what column x - dx showed.
+    int& nTurn = bLeft ? m_columns.nLeftTurn : m_columns.nRightTurn;
+    nTurn -= dx;
+    if (nTurn < 0)
+        nTurn += nEnd - nStart;
+    else if (nTurn >= nEnd - nStart)
+        nTurn -= nEnd - nStart;
+    m_pRing->m_columns = m_columns;
+    // The uncovered columns keep what they had, which now lies dx columns further on.
+    const int nFirstUncovered = dx > 0 ? nStart : nEnd - nColumns;
+    for (int y = 0; y < m_nHeight; ++y) {
+        QRgb* pRow = Row(y);
+        for (int x = nFirstUncovered; x < nFirstUncovered + nColumns; ++x)
+            pRow[m_columns.Column(x)] = pRow[m_columns.Column(x + dx)];
+    }
+    return true;
+}
+
+void CDC::MovePixels(int dx, int dy, const RECT& rcDest)
+{
+    // Rows are copied in the order that reads each source row before it is overwritten.
+    const int nFirst = dy > 0 ? rcDest.bottom - 1 : rcDest.top;
+    const int nStep = dy > 0 ? -1 : 1;
+    for (int n = 0, y = nFirst; n < rcDest.bottom - rcDest.top; ++n, y += nStep) {
+        QRgb* pTo = Row(y);
+        const QRgb* pFrom = Row(y - dy);
+        if (m_columns.IsStraight()) {
+            // memmove takes care of overlap within a row.
+            std::memmove(pTo + rcDest.left, pFrom + rcDest.left - dx,
+                         static_cast<size_t>(rcDest.right - rcDest.left) * sizeof(QRgb));
+        } else if (dx == 0) {
+            // Each column stays where it is: the runs that hold the columns move together.
+            m_columns.ForEachRun(rcDest.left, rcDest.right, [&](int nColumn, int, int nCount) {
+                std::memmove(pTo + nColumn, pFrom + nColumn,
+                             static_cast<size_t>(nCount) * sizeof(QRgb));
+            });
+        } else {
+            // Pixel by pixel, each read before a move within the row overwrites it.
+            const int xFirst = dx > 0 ? rcDest.right - 1 : rcDest.left;
+            const int xStep = dx > 0 ? -1 : 1;
+            for (int k = 0, x = xFirst; k < rcDest.right - rcDest.left; ++k, x += xStep)
+                pTo[m_columns.Column(x)] = pFrom[m_columns.Column(x - dx)];
+        }
+    }
 }
 
 int CDC::GetDeviceCaps(int nIndex) const

@@ -133,8 +133,9 @@ public:
     // pSurface must outlive the DC; it is converted to 32-bit pixels if it is not already.
     explicit CDC(QImage* pSurface);
     // A DC on a picture kept as a ring of rows, which must outlive the DC: scrolling the whole
-    // picture up or down moves its first row rather than its pixels. Every call sees the
-    // picture as if its rows were in order.
+    // picture up or down moves its first row rather than its pixels, and scrolling one half of
+    // it sideways turns that half's ring of columns. Every call sees the picture as if its rows
+    // and columns were in order.
     explicit CDC(CRingSurface* pSurface);
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
@@ -196,11 +197,18 @@ private:
             nRow -= m_nHeight;
         return reinterpret_cast<QRgb*>(m_pBits + nRow * m_nBytesPerLine);
     }
-    void PutPixel(int x, int y, QRgb px) { Row(y)[x] = px; }
+    void PutPixel(int x, int y, QRgb px) { Row(y)[m_columns.Column(x)] = px; }
+    // Sets picture columns xFrom .. xTo - 1 of row pRow to px.
+    void FillRun(QRgb* pRow, int xFrom, int xTo, QRgb px) const;
     void PutColumnRun(int x, int yStart, int nPixels, int nStep, QRgb px);
     // Scrolls the whole picture vertically by moving the ring's first row; false when the
     // scroll is not of that kind (or the DC has no ring) and the pixels must move.
     bool ScrollRing(int dx, int dy, const RECT& rcSource, const RECT& rcAffected);
+    // Scrolls one whole half of the picture sideways by turning its ring of columns; false
+    // when the scroll is not of that kind (or the DC has no ring).
+    bool TurnHalf(int dx, int dy, const RECT& rcSource, const RECT& rcAffected);
+    // Moves the pixels of rcDest from dx, dy away, as memmove would on a plain picture.
+    void MovePixels(int dx, int dy, const RECT& rcDest);
 
     QImage* m_pSurface = nullptr;
     // The surface's pixels and row length, taken once when the DC is made: looking them up
@@ -210,6 +218,7 @@ private:
     int m_nHeight = 0;
     CRingSurface* m_pRing = nullptr; // the ring the surface belongs to, if any
     int m_nFirstRow = 0;             // the ring's first row (0 for a plain surface)
+    SColumnRings m_columns;          // the ring's columns (straight for a plain surface)
     RECT m_rcClip;
     CPen m_stockPen; // black, selected at the start
     int m_nPenStyle; // what is drawn with: the selected pen's style and colour

@@ -50,11 +50,12 @@ void CRingSurface::Reset(QImage image)
 {
     m_image = std::move(image);
     m_nFirstRow = 0;
+    m_columns = SColumnRings{m_image.width(), m_image.width() / 2, 0, 0};
 }
 
 void CRingSurface::Straighten()
 {
-    if (m_nFirstRow == 0 || m_image.isNull())
+    if ((m_nFirstRow == 0 && m_columns.IsStraight()) || m_image.isNull())
         return;
     BeforeChange();
     // The rows of the image follow each other every bytesPerLine() bytes (a row's unused end
@@ -63,6 +64,17 @@ void CRingSurface::Straighten()
     const qsizetype nRowBytes = m_image.bytesPerLine();
     std::rotate(pBits, pBits + m_nFirstRow * nRowBytes, pBits + m_image.height() * nRowBytes);
     m_nFirstRow = 0;
+    if (m_columns.IsStraight())
+        return;
+    // Each half's ring of columns, turned back row by row.
+    const SColumnRings& c = m_columns;
+    for (int y = 0; y < m_image.height(); ++y) {
+        auto* pRow = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        std::rotate(pRow, pRow + c.nLeftTurn, pRow + c.nSplit);
+        std::rotate(pRow + c.nSplit, pRow + c.nSplit + c.nRightTurn, pRow + c.nWidth);
+    }
+    m_columns.nLeftTurn = 0;
+    m_columns.nRightTurn = 0;
 }
 
 bool CRingSurface::MoveInto(QImage image)
@@ -82,8 +94,8 @@ void CRingSurface::Draw(QPainter& painter, const QPoint& ptTarget, const QRect& 
     if (rc.isEmpty())
         return;
     const QPoint ptAt = ptTarget + (rc.topLeft() - rcSource.topLeft());
-    ForEachPiece(rc, [&](int nRowsBefore, const QRect& rcImage) {
-        painter.drawImage(ptAt + QPoint(0, nRowsBefore), m_image, rcImage);
+    ForEachPiece(rc, [&](const QPoint& ptBefore, const QRect& rcImage) {
+        painter.drawImage(ptAt + ptBefore, m_image, rcImage);
     });
 }
 
@@ -93,9 +105,10 @@ void CRingSurface::DrawScaled(QPainter& painter, const QRect& rcSource, double d
     const QRect rc = rcSource & QRect(QPoint(0, 0), m_image.size());
     if (rc.isEmpty())
         return;
-    ForEachPiece(rc, [&](int nRowsBefore, const QRect& rcImage) {
-        const QRectF rcTarget(rc.left() * dScaleX, (rc.top() + nRowsBefore) * dScaleY,
-                              rc.width() * dScaleX, rcImage.height() * dScaleY);
+    ForEachPiece(rc, [&](const QPoint& ptBefore, const QRect& rcImage) {
+        const QRectF rcTarget((rc.left() + ptBefore.x()) * dScaleX,
+                              (rc.top() + ptBefore.y()) * dScaleY, rcImage.width() * dScaleX,
+                              rcImage.height() * dScaleY);
         painter.drawImage(rcTarget, m_image, QRectF(rcImage));
     });
 }
@@ -105,11 +118,15 @@ void CRingSurface::CopyInOrder(QImage* pImage) const
     if (m_image.isNull() || pImage->size() != m_image.size() ||
         pImage->format() != m_image.format())
         return;
-    // Row by row from the first row on, as the two images may space their rows differently.
-    const auto nPixelBytes = static_cast<size_t>(m_image.width()) * BYTES_PER_PIXEL;
+    // Row by row from the first row on, as the two images may space their rows differently,
+    // each row in the runs of columns that hold it.
     const int nHeight = m_image.height();
     for (int y = 0; y < nHeight; ++y) {
         const int nRow = y + m_nFirstRow < nHeight ? y + m_nFirstRow : y + m_nFirstRow - nHeight;
-        std::memcpy(pImage->scanLine(y), m_image.constScanLine(nRow), nPixelBytes);
+        const auto* pFrom = reinterpret_cast<const QRgb*>(m_image.constScanLine(nRow));
+        auto* pTo = reinterpret_cast<QRgb*>(pImage->scanLine(y));
+        m_columns.ForEachRun(0, m_image.width(), [&](int nColumn, int x, int nCount) {
+            std::memcpy(pTo + x, pFrom + nColumn, static_cast<size_t>(nCount) * BYTES_PER_PIXEL);
+        });
     }
 }

@@ -1,8 +1,10 @@
 // A picture whose rows form a ring: row y of the picture lies in row (y + FirstRow()) modulo the
 // height of the image that holds the pixels. A DC drawing on it (CDC) scrolls the whole picture
 // up or down by moving the first row instead of the pixels, so a picture that moves by a row
-// per paint costs a row's worth of copying, not the whole picture's. Showing it takes at most two
-// pieces per rectangle: the rows up to the image's end and those from its start.
+// per paint costs a row's worth of copying, not the whole picture's. The columns of each half of
+// the picture form a ring as well, so that a half moved sideways by a few columns turns its ring
+// instead of moving every pixel of it. Showing a rectangle takes at most two bands of rows (up to
+// the image's end and from its start), each in at most four runs of columns.
 #pragma once
 
 #include <QImage>
@@ -26,6 +28,55 @@ QImage NewPictureImage(const QSize& szPicture);
 // The bytes from one row of such a picture nWidth pixels wide to the next.
 qsizetype PictureBytesPerLine(int nWidth);
 
+// Where the picture's columns lie in its image. The columns before nSplit (the left half) and
+// those from nSplit on (the right half) each form a ring: column x of a half lies nTurn columns
+// further on, wrapping round within the half. Both turns 0: every column lies where it shows.
+struct SColumnRings
+{
+    int nWidth = 0;
+    int nSplit = 0;
+    int nLeftTurn = 0;  // 0 .. nSplit - 1
+    int nRightTurn = 0; // 0 .. nWidth - nSplit - 1
+
+    bool IsStraight() const { return nLeftTurn == 0 && nRightTurn == 0; }
+
+    // The image column of picture column x (0 .. nWidth - 1).
+    int Column(int x) const
+    {
+        if (x < nSplit) {
+            const int c = x + nLeftTurn;
+            return c < nSplit ? c : c - nSplit;
+        }
+        const int c = x + nRightTurn;
+        return c < nWidth ? c : c - (nWidth - nSplit);
+    }
+
+    // Calls fnRun(nImageColumn, nPictureColumn, nCount) for the runs of neighbouring image
+    // columns that hold picture columns xFrom .. xTo - 1 (inside the picture), in picture order.
+    template <typename Run> void ForEachRun(int xFrom, int xTo, Run fnRun) const
+    {
+        if (xFrom < nSplit)
+            RunsInHalf(0, nSplit, nLeftTurn, xFrom, std::min(xTo, nSplit), fnRun);
+        if (xTo > nSplit)
+            RunsInHalf(nSplit, nWidth, nRightTurn, std::max(xFrom, nSplit), xTo, fnRun);
+    }
+
+private:
+    template <typename Run>
+    static void RunsInHalf(int nStart, int nEnd, int nTurn, int xFrom, int xTo, Run& fnRun)
+    {
+        if (xFrom >= xTo)
+            return;
+        int nColumn = xFrom + nTurn;
+        if (nColumn >= nEnd)
+            nColumn -= nEnd - nStart;
+        const int nFirst = std::min(xTo - xFrom, nEnd - nColumn);
+        fnRun(nColumn, xFrom, nFirst);
+        if (nFirst < xTo - xFrom)
+            fnRun(nStart, xFrom + nFirst, xTo - xFrom - nFirst);
+    }
+};
+
 class CRingSurface
 {
 public:
@@ -38,12 +89,14 @@ public:
     bool IsNull() const { return m_image.isNull(); }
     QSize Size() const { return m_image.size(); }
 
-    // The image holding the pixels, row FirstRow() first.
+    // The image holding the pixels, row FirstRow() first, the columns as Columns() has them.
     QImage& Image() { return m_image; }
     const QImage& Image() const { return m_image; }
     int FirstRow() const { return m_nFirstRow; }
+    const SColumnRings& Columns() const { return m_columns; }
 
-    // Moves the rows into order (FirstRow() 0), so that Image() reads as the picture.
+    // Moves the rows and columns into order (FirstRow() 0, the columns straight), so that
+    // Image() reads as the picture.
     void Straighten();
     // Takes image, of the same size, format and row spacing as Image(), as the block that holds
     // the picture: the pixels are copied over and the first row stays. False (and nothing
@@ -68,9 +121,10 @@ public:
     // format; the ring stays as it is.
     void CopyInOrder(QImage* pImage) const;
 
-    // Calls fnPiece(nRowsBefore, rcImage) for the one or two pieces of Image() that hold the
-    // picture's rows of rc (inside the picture): the rows up to the image's end, then the rest
-    // from its start; nRowsBefore counts the rows of rc ahead of the piece.
+    // Calls fnPiece(ptBefore, rcImage) for the pieces of Image() that hold the picture's rc
+    // (inside the picture): the rows up to the image's end, then the rest from its start, each
+    // band in the runs of columns that hold rc's columns. ptBefore counts the columns and rows of
+    // rc ahead of the piece.
     template <typename Piece> void ForEachPiece(const QRect& rc, Piece fnPiece) const
     {
         const int nHeight = m_image.height();
@@ -78,13 +132,18 @@ public:
         if (nRow >= nHeight)
             nRow -= nHeight;
         const int nFirstPart = std::min(rc.height(), nHeight - nRow);
-        fnPiece(0, QRect(rc.left(), nRow, rc.width(), nFirstPart));
-        if (nFirstPart < rc.height())
-            fnPiece(nFirstPart, QRect(rc.left(), 0, rc.width(), rc.height() - nFirstPart));
+        m_columns.ForEachRun(
+            rc.left(), rc.left() + rc.width(), [&](int nColumn, int x, int nCount) {
+                const int nBefore = x - rc.left();
+                fnPiece(QPoint(nBefore, 0), QRect(nColumn, nRow, nCount, nFirstPart));
+                if (nFirstPart < rc.height())
+                    fnPiece(QPoint(nBefore, nFirstPart),
+                            QRect(nColumn, 0, nCount, rc.height() - nFirstPart));
+            });
     }
 
 private:
-    friend class CDC; // moves the first row when it scrolls the whole picture
+    friend class CDC; // moves the first row or a half's columns when it scrolls them
 
     void BeforeChange() const
     {
@@ -94,5 +153,6 @@ private:
 
     QImage m_image;
     int m_nFirstRow = 0;
+    SColumnRings m_columns;
     std::function<void()> m_fnBeforeChange;
 };

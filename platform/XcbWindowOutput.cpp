@@ -224,16 +224,16 @@ void CXcbWindowOutput::Flush()
 void CXcbWindowOutput::PutThroughSocket(const CRingSurface& surface, const QRect& rc)
 {
     const QImage& image = surface.Image();
-    const auto nRowBytes = static_cast<std::size_t>(rc.width()) * BYTES_PER_PIXEL;
-    const bool bWholeRows = static_cast<std::size_t>(image.bytesPerLine()) == nRowBytes;
-    surface.ForEachPiece(rc, [&](int nRowsBefore, const QRect& rcImage) {
-        const int nTop = rc.top() + nRowsBefore;
-        if (bWholeRows || rcImage.height() == 1) {
+    surface.ForEachPiece(rc, [&](const QPoint& ptBefore, const QRect& rcImage) {
+        const int nLeft = rc.left() + ptBefore.x();
+        const int nTop = rc.top() + ptBefore.y();
+        const auto nRowBytes = static_cast<std::size_t>(rcImage.width()) * BYTES_PER_PIXEL;
+        if (static_cast<std::size_t>(image.bytesPerLine()) == nRowBytes || rcImage.height() == 1) {
             // Whole rows of the image follow each other, and a single row is one run: sent
             // from where they lie.
             PutImageRows(image.constScanLine(rcImage.top()) +
-                             static_cast<std::size_t>(rc.left()) * BYTES_PER_PIXEL,
-                         rc.left(), nTop, rc.width(), rcImage.height());
+                             static_cast<std::size_t>(rcImage.left()) * BYTES_PER_PIXEL,
+                         nLeft, nTop, rcImage.width(), rcImage.height());
             return;
         }
         if (m_packed.size() < nRowBytes)
@@ -247,7 +247,7 @@ void CXcbWindowOutput::PutThroughSocket(const CRingSurface& surface, const QRect
                             pRow + static_cast<std::size_t>(rcImage.left()) * BYTES_PER_PIXEL,
                             nRowBytes);
             }
-            PutImageRows(m_packed.data(), rc.left(), nTop + y, rc.width(), nRows);
+            PutImageRows(m_packed.data(), nLeft, nTop + y, rcImage.width(), nRows);
         }
     });
 }
@@ -284,13 +284,14 @@ bool CXcbWindowOutput::PutThroughSharedMemory(const CRingSurface& surface, const
     m_bSharedPutInStep = true;
     // The segment holds the picture with its rows in order.
     const QImage& image = surface.Image();
-    const auto nRowBytes = static_cast<std::size_t>(rc.width()) * BYTES_PER_PIXEL;
-    const auto nLeftBytes = static_cast<std::size_t>(rc.left()) * BYTES_PER_PIXEL;
-    surface.ForEachPiece(rc, [&](int nRowsBefore, const QRect& rcImage) {
+    surface.ForEachPiece(rc, [&](const QPoint& ptBefore, const QRect& rcImage) {
+        const auto nRowBytes = static_cast<std::size_t>(rcImage.width()) * BYTES_PER_PIXEL;
+        const auto nToBytes = static_cast<std::size_t>(rc.left() + ptBefore.x()) * BYTES_PER_PIXEL;
+        const auto nFromBytes = static_cast<std::size_t>(rcImage.left()) * BYTES_PER_PIXEL;
         for (int i = 0; i < rcImage.height(); ++i) {
-            const auto nRow = static_cast<std::size_t>(rc.top() + nRowsBefore + i);
-            std::memcpy(segment.pBytes + nRow * nStride + nLeftBytes,
-                        image.constScanLine(rcImage.top() + i) + nLeftBytes, nRowBytes);
+            const auto nRow = static_cast<std::size_t>(rc.top() + ptBefore.y() + i);
+            std::memcpy(segment.pBytes + nRow * nStride + nToBytes,
+                        image.constScanLine(rcImage.top() + i) + nFromBytes, nRowBytes);
         }
     });
     xcb_shm_put_image(
@@ -396,14 +397,15 @@ bool CXcbWindowOutput::PutFromSharedPicture(const CRingSurface& surface, const Q
     // pixels wide (the rows' unused ends are never shown).
     const auto nTotalWidth = static_cast<std::uint16_t>(image.bytesPerLine() / BYTES_PER_PIXEL);
     const auto nTotalHeight = static_cast<std::uint16_t>(image.height());
-    surface.ForEachPiece(rc, [&](int nRowsBefore, const QRect& rcImage) {
-        xcb_shm_put_image(
-            m_pConnection, m_nWindow, m_nGc, nTotalWidth, nTotalHeight,
-            static_cast<std::uint16_t>(rcImage.left()), static_cast<std::uint16_t>(rcImage.top()),
-            static_cast<std::uint16_t>(rcImage.width()),
-            static_cast<std::uint16_t>(rcImage.height()), static_cast<std::int16_t>(rc.left()),
-            static_cast<std::int16_t>(rc.top() + nRowsBefore), m_nDepth, XCB_IMAGE_FORMAT_Z_PIXMAP,
-            0, m_nPictureName, 0);
+    surface.ForEachPiece(rc, [&](const QPoint& ptBefore, const QRect& rcImage) {
+        xcb_shm_put_image(m_pConnection, m_nWindow, m_nGc, nTotalWidth, nTotalHeight,
+                          static_cast<std::uint16_t>(rcImage.left()),
+                          static_cast<std::uint16_t>(rcImage.top()),
+                          static_cast<std::uint16_t>(rcImage.width()),
+                          static_cast<std::uint16_t>(rcImage.height()),
+                          static_cast<std::int16_t>(rc.left() + ptBefore.x()),
+                          static_cast<std::int16_t>(rc.top() + ptBefore.y()), m_nDepth,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, 0, m_nPictureName, 0);
     });
     m_bPicturePutInStep = true;
     return true;

@@ -1,6 +1,7 @@
-// A picture kept as a ring of rows must look exactly like a plain one after any series of drawing
-// calls: the same pixels when its rows are put in order, when it is drawn piece by piece and
-// when a DC reads them back, wherever its first row happens to be.
+// A picture kept as a ring of rows, each half's columns a ring as well, must look exactly like a
+// plain one after any series of drawing calls: the same pixels when its rows and columns are put
+// in order, when it is drawn piece by piece and when a DC reads them back, wherever its first row
+// and its halves' first columns happen to be.
 #include "RingSurface.h"
 #include "Gdi.h"
 
@@ -66,6 +67,7 @@ TEST(RingSurfaceTest, EveryDrawingCallGivesThePixelsOfAPlainSurface)
 {
     const CRect rcAll(0, 0, WIDTH, HEIGHT);
     const CRect rcLeft(0, 0, WIDTH / 2, HEIGHT);
+    const CRect rcRight(WIDTH / 2, 0, WIDTH, HEIGHT);
     const CRect rcTopLeft(0, 0, 9, 7);
     struct SCase
     {
@@ -128,6 +130,34 @@ TEST(RingSurfaceTest, EveryDrawingCallGivesThePixelsOfAPlainSurface)
              dc.MoveTo(WIDTH - 3, 0);
              dc.LineTo(WIDTH - 3, HEIGHT);
          }},
+        {"the halves pushed outward step by step, a post at the centre after each",
+         [&](CDC& dc) {
+             for (int n = 0; n < 7; ++n) {
+                 dc.ScrollDC(n % 2 + 1, 0, &rcRight, &rcRight, nullptr, nullptr);
+                 dc.ScrollDC(-(n % 2 + 1), 0, &rcLeft, &rcLeft, nullptr, nullptr);
+                 const CRect rcCentre(WIDTH / 2, 0, WIDTH / 2 + 2, HEIGHT);
+                 dc.ScrollDC(1, 0, &rcCentre, &rcCentre, nullptr, nullptr);
+                 dc.MoveTo(WIDTH / 2 - 1, 0);
+                 dc.LineTo(WIDTH / 2 - 1, HEIGHT - n);
+                 dc.SetPixelV(WIDTH / 2 + n % 2, n, RGB(9, static_cast<BYTE>(n), 90));
+             }
+         }},
+        {"the halves pulled inward, and each by more than half its width",
+         [&](CDC& dc) {
+             dc.ScrollDC(3, 0, &rcLeft, &rcLeft, nullptr, nullptr);
+             dc.ScrollDC(-4, 0, &rcRight, &rcRight, nullptr, nullptr);
+             dc.ScrollDC(-(WIDTH / 2 - 2), 0, &rcLeft, &rcLeft, nullptr, nullptr);
+             dc.ScrollDC(WIDTH / 2 - 3, 0, &rcRight, &rcRight, nullptr, nullptr);
+         }},
+        {"a half moved within a clip rectangle, and rows across both halves",
+         [&](CDC& dc) {
+             const CRect rcClip(0, 1, WIDTH, HEIGHT);
+             dc.ScrollDC(2, 0, &rcRight, &rcClip, nullptr, nullptr);
+             dc.ScrollDC(0, 3, &rcTopLeft, &rcAll, nullptr, nullptr);
+             dc.FillSolidRect(WIDTH / 2 - 3, 2, 7, 3, RGB(4, 5, 6));
+             dc.MoveTo(WIDTH - 1, 8);
+             dc.LineTo(-1, 8);
+         }},
         {"many single rows one way, then the other",
          [&](CDC& dc) {
              for (int n = 0; n < 5; ++n) {
@@ -140,24 +170,43 @@ TEST(RingSurfaceTest, EveryDrawingCallGivesThePixelsOfAPlainSurface)
              }
          }},
     };
-    // Before each case the picture moves by this many rows, so that the ring's first row starts
-    // in different places (and at 0). The ring's rows lie as in a plain image or spaced apart.
+    // Before each case the picture moves by this many rows, and its halves sideways by so many
+    // columns (twice), so that the ring's first row and the halves' first columns start in
+    // different places (and at 0). The ring's rows lie as in a plain image or spaced apart.
+    struct STurn
+    {
+        int nRows;
+        int nLeftColumns;
+        int nRightColumns;
+    };
     for (const bool bPadded : {false, true})
-        for (const int nTurn : {0, 1, -3, 5}) {
+        for (const STurn t : {STurn{0, 0, 0}, STurn{1, 0, 0}, STurn{-3, 0, 0}, STurn{5, 0, 0},
+                              STurn{0, -2, 3}, STurn{4, 5, -1}}) {
             for (const SCase& c : cases) {
-                SCOPED_TRACE(testing::Message() << c.pszName << ", turned by " << nTurn
-                                                << (bPadded ? ", rows spaced apart" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << c.pszName << ", turned by " << t.nRows << " rows, "
+                             << t.nLeftColumns << " and " << t.nRightColumns << " columns"
+                             << (bPadded ? ", rows spaced apart" : ""));
                 QImage plain = PatternImage();
                 CRingSurface ring;
                 ring.Reset(bPadded ? PaddedPatternImage() : PatternImage());
                 const auto turn = [&](CDC& dc) {
-                    if (nTurn != 0)
-                        dc.ScrollDC(0, nTurn, &rcAll, &rcAll, nullptr, nullptr);
+                    if (t.nRows != 0)
+                        dc.ScrollDC(0, t.nRows, &rcAll, &rcAll, nullptr, nullptr);
+                    for (int n = 0; n < 2; ++n) {
+                        if (t.nLeftColumns != 0)
+                            dc.ScrollDC(t.nLeftColumns, 0, &rcLeft, &rcLeft, nullptr, nullptr);
+                        if (t.nRightColumns != 0)
+                            dc.ScrollDC(t.nRightColumns, 0, &rcRight, &rcRight, nullptr, nullptr);
+                    }
                 };
                 DrawOn(&plain, turn);
                 DrawOn(&ring, turn);
-                if (nTurn != 0) {
+                if (t.nRows != 0) {
                     EXPECT_NE(ring.FirstRow(), 0); // the ring turned rather than moving pixels
+                }
+                if (t.nLeftColumns != 0) {
+                    EXPECT_FALSE(ring.Columns().IsStraight()); // so did the halves
                 }
                 DrawOn(&plain, c.fnDraw);
                 DrawOn(&ring, c.fnDraw);
@@ -176,9 +225,13 @@ TEST(RingSurfaceTest, EveryDrawingCallGivesThePixelsOfAPlainSurface)
                 EXPECT_EQ(DrawnInPieces(ring, {QRect(0, 0, WIDTH, 5), QRect(0, 5, 7, HEIGHT - 5),
                                                QRect(7, 5, WIDTH - 7, HEIGHT - 5)}),
                           plain);
-                // Put in order.
+                // Copied in order, and put in order.
+                QImage copy(WIDTH, HEIGHT, QImage::Format_RGB32);
+                ring.CopyInOrder(&copy);
+                EXPECT_EQ(copy, plain);
                 ring.Straighten();
                 EXPECT_EQ(ring.FirstRow(), 0);
+                EXPECT_TRUE(ring.Columns().IsStraight());
                 EXPECT_EQ(ring.Image(), plain);
             }
         }
@@ -235,13 +288,21 @@ TEST(RingSurfaceTest, DrawnScaledAndCopiedInOrderItIsThePicture)
     DrawOn(&ring, [](CDC& dc) {
         const CRect rc(0, 0, WIDTH, HEIGHT);
         dc.ScrollDC(0, 5, &rc, &rc, nullptr, nullptr); // the first row moves to 7
+        const CRect rcRight(WIDTH / 2, 0, WIDTH, HEIGHT);
+        dc.ScrollDC(3, 0, &rcRight, &rcRight, nullptr, nullptr); // the right half turns by 7
     });
     ASSERT_NE(ring.FirstRow(), 0);
-    // The picture: row y lies in the image's row (y + first row) modulo the height.
+    ASSERT_EQ(ring.Columns().nRightTurn, WIDTH / 2 - 3);
+    // The picture: row y lies in the image's row (y + first row) modulo the height, and column
+    // x of the right half in the half's column (x - the half's start + its turn) modulo its width.
+    const auto imageColumn = [](int x) {
+        return x < WIDTH / 2 ? x : WIDTH / 2 + (x - WIDTH / 2 + WIDTH / 2 - 3) % (WIDTH / 2);
+    };
     QImage picture(WIDTH, HEIGHT, QImage::Format_RGB32);
     for (int y = 0; y < HEIGHT; ++y)
         for (int x = 0; x < WIDTH; ++x)
-            picture.setPixel(x, y, ring.Image().pixel(x, (y + ring.FirstRow()) % HEIGHT));
+            picture.setPixel(x, y,
+                             ring.Image().pixel(imageColumn(x), (y + ring.FirstRow()) % HEIGHT));
 
     QImage copy(WIDTH, HEIGHT, QImage::Format_RGB32);
     ring.CopyInOrder(&copy);
@@ -256,6 +317,8 @@ TEST(RingSurfaceTest, DrawnScaledAndCopiedInOrderItIsThePicture)
     DrawOn(&spacedRing, [](CDC& dc) {
         const CRect rc(0, 0, WIDTH, HEIGHT);
         dc.ScrollDC(0, 5, &rc, &rc, nullptr, nullptr);
+        const CRect rcRight(WIDTH / 2, 0, WIDTH, HEIGHT);
+        dc.ScrollDC(3, 0, &rcRight, &rcRight, nullptr, nullptr);
     });
     QImage copyOfSpaced(WIDTH, HEIGHT, QImage::Format_RGB32);
     spacedRing.CopyInOrder(&copyOfSpaced);
