@@ -52,18 +52,37 @@ struct SColumnRings
     }
 
     // Calls fnRun(nImageColumn, nPictureColumn, nCount) for the runs of neighbouring image
-    // columns that hold picture columns xFrom .. xTo - 1 (inside the picture), in picture order.
+    // columns that hold picture columns xFrom .. xTo - 1 (inside the picture), in picture order,
+    // each run as long as it can be (straight columns: one).
     template <typename Run> void ForEachRun(int xFrom, int xTo, Run fnRun) const
     {
+        if (xFrom >= xTo)
+            return;
+        // A run is handed on once the next one does not continue it in the image.
+        int nRunColumn = 0;
+        int nRunX = xFrom;
+        int nRunCount = 0;
+        const auto add = [&](int nColumn, int x, int nCount) {
+            if (nRunCount > 0 && nColumn == nRunColumn + nRunCount) {
+                nRunCount += nCount;
+                return;
+            }
+            if (nRunCount > 0)
+                fnRun(nRunColumn, nRunX, nRunCount);
+            nRunColumn = nColumn;
+            nRunX = x;
+            nRunCount = nCount;
+        };
         if (xFrom < nSplit)
-            RunsInHalf(0, nSplit, nLeftTurn, xFrom, std::min(xTo, nSplit), fnRun);
+            RunsInHalf(0, nSplit, nLeftTurn, xFrom, std::min(xTo, nSplit), add);
         if (xTo > nSplit)
-            RunsInHalf(nSplit, nWidth, nRightTurn, std::max(xFrom, nSplit), xTo, fnRun);
+            RunsInHalf(nSplit, nWidth, nRightTurn, std::max(xFrom, nSplit), xTo, add);
+        fnRun(nRunColumn, nRunX, nRunCount);
     }
 
 private:
     template <typename Run>
-    static void RunsInHalf(int nStart, int nEnd, int nTurn, int xFrom, int xTo, Run& fnRun)
+    static void RunsInHalf(int nStart, int nEnd, int nTurn, int xFrom, int xTo, const Run& fnRun)
     {
         if (xFrom >= xTo)
             return;
