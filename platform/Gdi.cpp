@@ -236,13 +236,43 @@ BOOL CDC::LineTo(int x, int y)
         }
         return TRUE;
     }
-    for (int64_t i = iFirst; i <= iLast; ++i) {
-        const int64_t nOffset = (2 * i * nMinor + nMajor - 1) / (2 * nMajor);
-        const int64_t px1 = bXMajor ? x0 + sMajor * i : x0 + sMinor * nOffset;
-        const int64_t py1 = bXMajor ? y0 + sMinor * nOffset : y0 + sMajor * i;
-        if (IsInside(rc, px1, py1))
-            PutPixel(static_cast<int>(px1), static_cast<int>(py1), px);
-    }
+    // The quotient and remainder of the minor offset's division are carried from step to step
+    // (a division per pixel cost a quarter of a slanted line's time).
+    const int64_t nDivisor = 2 * nMajor;
+    const int64_t nFirstNumerator = 2 * iFirst * nMinor + nMajor - 1;
+    int64_t nOffset = nFirstNumerator / nDivisor;
+    int64_t nRemainder = nFirstNumerator % nDivisor;
+    const int64_t nOffsetStep = 2 * nMinor / nDivisor;
+    const int64_t nRemainderStep = 2 * nMinor % nDivisor;
+    // The surface's layout in locals: stores through a pixel pointer would otherwise make the
+    // compiler fetch it again for every pixel. Straight columns (all but two modes) need no
+    // lookup of where a column lies.
+    const SColumnRings columns = m_columns;
+    uchar* const pBits = m_pBits;
+    const qsizetype nBytesPerLine = m_nBytesPerLine;
+    const int nFirstRow = m_nFirstRow;
+    const int nHeight = m_nHeight;
+    const auto draw = [&](auto columnOf) {
+        for (int64_t i = iFirst; i <= iLast; ++i) {
+            const int64_t px1 = bXMajor ? x0 + sMajor * i : x0 + sMinor * nOffset;
+            const int64_t py1 = bXMajor ? y0 + sMinor * nOffset : y0 + sMajor * i;
+            if (IsInside(rc, px1, py1)) {
+                int nRow = static_cast<int>(py1) + nFirstRow;
+                if (nRow >= nHeight)
+                    nRow -= nHeight;
+                reinterpret_cast<QRgb*>(pBits +
+                                        nRow * nBytesPerLine)[columnOf(static_cast<int>(px1))] = px;
+            }
+            nRemainder += nRemainderStep;
+            const int64_t nCarry = nRemainder >= nDivisor ? 1 : 0;
+            nOffset += nOffsetStep + nCarry;
+            nRemainder -= nCarry * nDivisor;
+        }
+    };
+    if (columns.IsStraight())
+        draw([](int x) { return x; });
+    else
+        draw([&columns](int x) { return columns.Column(x); });
     if (m_pDamage && iFirst <= iLast) {
         // The minor offset grows with i, so the first and last steps bound the pixels drawn.
         auto pixelAt = [&](int64_t i, int64_t& px1, int64_t& py1) {

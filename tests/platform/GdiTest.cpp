@@ -154,6 +154,48 @@ TEST(Gdi, LinesInAllOctantsTakeOnePixelPerStepAndStayOnTheLine)
     }
 }
 
+// Step i of a line n steps long along its major axis lies round(i * minor / n) off it along the
+// minor axis, a half rounding back towards the start: also for long lines at awkward slopes,
+// entered and left by the clip rectangle far from their ends.
+TEST(Gdi, LongSlantedLinesKeepTheRoundedOffsetOfEveryStep)
+{
+    constexpr int W = 64;
+    constexpr int H = 48;
+    const RECT rcClip = {5, 4, 59, 41};
+    struct SCase
+    {
+        POINT from;
+        POINT to;
+    };
+    const SCase cases[] = {
+        {{-700, -901}, {763, 989}}, {{1000, 3}, {-999, 40}}, {{30, 2000}, {33, -2001}},
+        {{-5000, 47}, {5003, 0}},   {{9, -333}, {50, 334}},  {{2, 1}, {61, 46}},
+        {{63, 0}, {0, 47}},         {{-80, 20}, {120, 21}},  {{31, -100}, {32, 140}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y);
+        const int64_t dx = c.to.x - c.from.x;
+        const int64_t dy = c.to.y - c.from.y;
+        const bool bXMajor = std::llabs(dx) >= std::llabs(dy);
+        const int64_t nMajor = bXMajor ? std::llabs(dx) : std::llabs(dy);
+        const int64_t nMinor = bXMajor ? std::llabs(dy) : std::llabs(dx);
+        const int64_t sMajor = (bXMajor ? dx : dy) > 0 ? 1 : -1;
+        const int64_t sMinor = (bXMajor ? dy : dx) >= 0 ? 1 : -1;
+        Pixels expected;
+        for (int64_t i = 0; i < nMajor; ++i) {
+            const int64_t nOffset = (2 * i * nMinor + nMajor - 1) / (2 * nMajor);
+            const int64_t x = bXMajor ? c.from.x + sMajor * i : c.from.x + sMinor * nOffset;
+            const int64_t y = bXMajor ? c.from.y + sMinor * nOffset : c.from.y + sMajor * i;
+            if (x >= rcClip.left && x < rcClip.right && y >= rcClip.top && y < rcClip.bottom)
+                expected.insert({static_cast<int>(x), static_cast<int>(y)});
+        }
+        ASSERT_FALSE(expected.empty());
+        QImage image = Surface(W, H);
+        EXPECT_EQ(DrawLine(image, c.from, c.to, &rcClip), expected);
+    }
+}
+
 TEST(Gdi, ClippingKeepsExactlyThePixelsInsideTheClipRectangle)
 {
     const RECT rcClip = {2, 3, 7, 8};
