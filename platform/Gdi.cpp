@@ -244,35 +244,24 @@ BOOL CDC::LineTo(int x, int y)
     int64_t nRemainder = nFirstNumerator % nDivisor;
     const int64_t nOffsetStep = 2 * nMinor / nDivisor;
     const int64_t nRemainderStep = 2 * nMinor % nDivisor;
-    // The surface's layout in locals: stores through a pixel pointer would otherwise make the
-    // compiler fetch it again for every pixel. Straight columns (all but two modes) need no
-    // lookup of where a column lies.
-    const SColumnRings columns = m_columns;
-    uchar* const pBits = m_pBits;
-    const qsizetype nBytesPerLine = m_nBytesPerLine;
-    const int nFirstRow = m_nFirstRow;
-    const int nHeight = m_nHeight;
+    // Straight columns (all but two modes) need no lookup of where a column lies: per pixel,
+    // that lookup made the bonfire's flames a tenth dearer.
     const auto draw = [&](auto columnOf) {
         for (int64_t i = iFirst; i <= iLast; ++i) {
             const int64_t px1 = bXMajor ? x0 + sMajor * i : x0 + sMinor * nOffset;
             const int64_t py1 = bXMajor ? y0 + sMinor * nOffset : y0 + sMajor * i;
-            if (IsInside(rc, px1, py1)) {
-                int nRow = static_cast<int>(py1) + nFirstRow;
-                if (nRow >= nHeight)
-                    nRow -= nHeight;
-                reinterpret_cast<QRgb*>(pBits +
-                                        nRow * nBytesPerLine)[columnOf(static_cast<int>(px1))] = px;
-            }
+            if (IsInside(rc, px1, py1))
+                Row(static_cast<int>(py1))[columnOf(static_cast<int>(px1))] = px;
             nRemainder += nRemainderStep;
             const int64_t nCarry = nRemainder >= nDivisor ? 1 : 0;
             nOffset += nOffsetStep + nCarry;
             nRemainder -= nCarry * nDivisor;
         }
     };
-    if (columns.IsStraight())
+    if (m_columns.IsStraight())
         draw([](int x) { return x; });
     else
-        draw([&columns](int x) { return columns.Column(x); });
+        draw([this](int x) { return m_columns.Column(x); });
     if (m_pDamage && iFirst <= iLast) {
         // The minor offset grows with i, so the first and last steps bound the pixels drawn.
         auto pixelAt = [&](int64_t i, int64_t& px1, int64_t& py1) {
