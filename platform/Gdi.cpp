@@ -504,11 +504,7 @@ bool CDC::TurnHalf(int dx, int dy, const RECT& rcSource, const RECT& rcAffected)
     m_pRing->m_columns = m_columns;
     // The uncovered columns keep what they had, which now lies dx columns further on.
     const int nFirstUncovered = dx > 0 ? nStart : nEnd - nColumns;
-    for (int y = 0; y < m_nHeight; ++y) {
-        QRgb* pRow = Row(y);
-        for (int x = nFirstUncovered; x < nFirstUncovered + nColumns; ++x)
-            pRow[m_columns.Column(x)] = pRow[m_columns.Column(x + dx)];
-    }
+    MovePixels(-dx, 0, {nFirstUncovered, 0, nFirstUncovered + nColumns, m_nHeight});
     return true;
 }
 
