@@ -141,9 +141,9 @@ public:
     void CopyInOrder(QImage* pImage) const;
 
     // Calls fnPiece(ptBefore, rcImage) for the pieces of Image() that hold the picture's rc
-    // (inside the picture): the rows up to the image's end, then the rest from its start, each
-    // band in the runs of columns that hold rc's columns. ptBefore counts the columns and rows of
-    // rc ahead of the piece.
+    // (inside the picture): for each run of columns that holds rc's columns, in picture order,
+    // the rows up to the image's end, then the rest from its start. ptBefore counts the columns
+    // and rows of rc ahead of the piece.
     template <typename Piece> void ForEachPiece(const QRect& rc, Piece fnPiece) const
     {
         const int nHeight = m_image.height();
