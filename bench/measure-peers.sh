@@ -1,32 +1,36 @@
 #!/usr/bin/env bash
-# Decoding speed beside other decoders, in one run: Virelmo (virelmo-decode --raw), ffmpeg with
-# one thread and mpg123 decode each file to /dev/null, in turn, RUNS times (default 3); for each
-# decoder the median whole-process CPU time (user + sys, from /usr/bin/time) is reported. The
-# other decoders are timing references only; they are not part of the build or the tests.
+# Whole-process decoding speed, Virelmo beside other decoders in one run: Virelmo
+# (virelmo-decode --raw), ffmpeg with one thread and mpg123 decode each file to /dev/null, in
+# turn, RUNS times (default 3). For each decoder it reports the median CPU time (user + sys, from
+# /usr/bin/time), the audio's length over that time (x real time) and the largest resident set.
+# The other decoders are timing references only; they are not part of the build or the tests.
 #
-# Usage: bench/measure-peers.sh [--runs N] [--cpu CPU] BUILD_DIR [FILE ...]
+# Usage: bench/measure-peers.sh [--runs N] [--cpu CPU] [--virelmo-only] BUILD_DIR [FILE ...]
 #   Without FILEs it measures BUILD_DIR/bench-files/bench-300s.mp3 and .mp2 (make them first with
 #   bench/make-bench-files.sh BUILD_DIR). With --cpu every decoder runs on that one processor
 #   (taskset), which takes the scheduler's moves out of the spread on a shared machine.
+#   --virelmo-only leaves the peers out (they need not be installed then).
 set -euo pipefail
 export LC_ALL=C
 
 usage() {
-    echo "usage: bench/measure-peers.sh [--runs N] [--cpu CPU] BUILD_DIR [FILE ...]" >&2
+    echo "usage: bench/measure-peers.sh [--runs N] [--cpu CPU] [--virelmo-only] BUILD_DIR [FILE ...]" >&2
     exit 2
 }
 runs=3
 pin=()
-while [ $# -ge 2 ]; do
+peers=1
+while [ $# -ge 1 ]; do
     case "$1" in
-    --runs) runs="$2" ;;
-    --cpu) pin=(taskset -c "$2") ;;
+    --runs) [ $# -ge 2 ] || usage; runs="$2"; shift ;;
+    --cpu) [ $# -ge 2 ] || usage; pin=(taskset -c "$2"); shift ;;
+    --virelmo-only) peers=0 ;;
     --*) usage ;;
     *) break ;;
     esac
-    shift 2
+    shift
 done
-[ $# -ge 1 ] && [ "${1#--}" = "$1" ] || usage
+[ $# -ge 1 ] || usage
 build="$1"
 shift
 files=("$@")
@@ -36,36 +40,56 @@ fi
 decode="$build/tools/virelmo-decode"
 [ -x "$decode" ] || { echo "measure-peers: $decode is not built" >&2; exit 1; }
 [ ${#pin[@]} -eq 0 ] || command -v taskset >/dev/null 2>&1 || { echo "measure-peers: taskset is missing" >&2; exit 1; }
-for tool in /usr/bin/time ffmpeg mpg123; do
+tools=(/usr/bin/time)
+[ "$peers" -eq 0 ] || tools+=(ffmpeg mpg123)
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null 2>&1 || { echo "measure-peers: $tool is missing" >&2; exit 1; }
 done
 
-# CPU seconds (user + sys) of one run of the command given.
-cpu_of() {
-    local log
-    log="$(mktemp)"
-    /usr/bin/time -f '%U %S' -o "$log" ${pin[@]+"${pin[@]}"} "$@" >/dev/null 2>&1 || true
-    awk '{ printf "%.3f", $1 + $2 }' "$log"
-    rm -f "$log"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+
+# One run of the command given: prints "CPU_SECONDS MAX_RSS_KB".
+run_of() {
+    /usr/bin/time -f '%U %S %M' -o "$log" ${pin[@]+"${pin[@]}"} "$@" >/dev/null 2>&1 || true
+    awk '{ printf "%.3f %d", $1 + $2, $3 }' "$log"
 }
 
 median() {
     printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 
-printf '%-20s %-8s %10s   %s\n' file decoder median_s "runs (s)"
+# The audio's length in seconds, from the summary line virelmo-decode prints
+# ("... 300.03 s of audio at 44100 Hz ...").
+audio_seconds() {
+    "$decode" --raw "$1" /dev/null 2>&1 | sed -n 's/.* \([0-9.]*\) s of audio.*/\1/p'
+}
+
+printf '%-20s %-8s %10s %10s %12s   %s\n' file decoder median_s x_realtime max_rss_kb "runs (s)"
 for f in "${files[@]}"; do
     [ -s "$f" ] || { echo "measure-peers: $f is missing" >&2; exit 1; }
-    virelmo=()
-    ffmpeg_runs=()
-    mpg123_runs=()
+    audio="$(audio_seconds "$f")"
+    declare -A cpu=() rss=()
+    decoders=(virelmo)
+    [ "$peers" -eq 0 ] || decoders+=(ffmpeg mpg123)
     for ((i = 0; i < runs; i++)); do
-        virelmo+=("$(cpu_of "$decode" --raw "$f" /dev/null)")
-        ffmpeg_runs+=("$(cpu_of ffmpeg -v quiet -threads 1 -i "$f" -f s16le -y /dev/null)")
-        mpg123_runs+=("$(cpu_of mpg123 -q -s "$f")")
+        for d in "${decoders[@]}"; do
+            case "$d" in
+            virelmo) result="$(run_of "$decode" --raw "$f" /dev/null)" ;;
+            ffmpeg) result="$(run_of ffmpeg -v quiet -threads 1 -i "$f" -f s16le -y /dev/null)" ;;
+            mpg123) result="$(run_of mpg123 -q -s "$f")" ;;
+            esac
+            cpu[$d]="${cpu[$d]:-} ${result% *}"
+            kb="${result#* }"
+            [ "${rss[$d]:-0}" -ge "$kb" ] || rss[$d]="$kb"
+        done
     done
     name="$(basename "$f")"
-    printf '%-20s %-8s %10s   %s\n' "$name" virelmo "$(median "${virelmo[@]}")" "${virelmo[*]}"
-    printf '%-20s %-8s %10s   %s\n' "$name" ffmpeg "$(median "${ffmpeg_runs[@]}")" "${ffmpeg_runs[*]}"
-    printf '%-20s %-8s %10s   %s\n' "$name" mpg123 "$(median "${mpg123_runs[@]}")" "${mpg123_runs[*]}"
+    for d in "${decoders[@]}"; do
+        # shellcheck disable=SC2086
+        m="$(median ${cpu[$d]})"
+        x="$(awk -v a="$audio" -v c="$m" 'BEGIN { printf "%.0f", (c > 0 ? a / c : 0) }')"
+        printf '%-20s %-8s %10s %10s %12s  %s\n' "$name" "$d" "$m" "$x" "${rss[$d]}" "${cpu[$d]}"
+    done
+    unset cpu rss
 done
