@@ -1,0 +1,195 @@
+// Reading .m3u, .m3u8 and .pls playlists.
+#include "PlaylistFile.h"
+
+#include "StreamAddress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// The text of a playlist's bytes: UTF-8 (its byte-order mark dropped), or for .m3u files whose
+// bytes are not valid UTF-8 the Latin-1 the older players wrote.
+QString DecodePlaylistText(const QByteArray& text, EPlaylistFormat format)
+{
+    QByteArray bytes = text;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString strText = utf8.decode(bytes);
+    if (utf8.hasError() && format == EPlaylistFormat::M3U)
+        return QString::fromLatin1(bytes);
+    return strText;
+}
+
+// The entry a line names, resolved against strFolder; empty for a line that names nothing the
+// player can open.
+QString ResolveEntry(const QString& strLine, const QString& strFolder)
+{
+    switch (ClassifyAddress(strLine)) {
+    case EAddressKind::STREAM:
+        return StreamUrlOf(strLine).toString();
+    case EAddressKind::UNSUPPORTED:
+        return QString();
+    case EAddressKind::LOCAL_PATH:
+        break;
+    }
+    const QString strPath = LocalPathOf(strLine);
+    if (strPath.isEmpty() || strPath.contains(QChar(0)))
+        return QString();
+    return QDir::cleanPath(QDir(strFolder).absoluteFilePath(strPath));
+}
+
+// Adds an entry with its title; false (counted as broken by the caller) when it names nothing
+// or the playlist holds its most entries already.
+bool AddEntry(SPlaylist& playlist, const QString& strLine, const QString& strTitle,
+              const QString& strFolder)
+{
+    if (playlist.entries.size() >= MAX_PLAYLIST_ENTRIES)
+        return false;
+    const QString strEntry = ResolveEntry(strLine, strFolder);
+    if (strEntry.isEmpty())
+        return false;
+    playlist.entries << strEntry;
+    playlist.titles << strTitle;
+    return true;
+}
+
+// #EXTINF:<seconds>[ attributes],<title>
+QString ExtinfTitle(const QString& strLine)
+{
+    const qsizetype nComma = strLine.indexOf(QLatin1Char(','));
+    return nComma < 0 ? QString() : strLine.mid(nComma + 1).trimmed();
+}
+
+void ParseM3u(const QString& strText, const QString& strFolder, SPlaylist& playlist)
+{
+    QString strTitle;
+    for (const QString& strRaw : strText.split(QLatin1Char('\n'))) {
+        const QString strLine = strRaw.trimmed();
+        if (strLine.isEmpty())
+            continue;
+        if (strLine.startsWith(QLatin1Char('#'))) {
+            // Directives and comments; only the title of the next entry is kept.
+            if (strLine.startsWith(QLatin1String("#EXTINF:"), Qt::CaseInsensitive))
+                strTitle = ExtinfTitle(strLine);
+            continue;
+        }
+        if (!AddEntry(playlist, strLine, strTitle, strFolder))
+            ++playlist.nBrokenLines;
+        strTitle.clear();
+    }
+}
+
+// [playlist] with FileN=, TitleN=, LengthN=, NumberOfEntries= and Version=; entries in the
+// order of their numbers.
+void ParsePls(const QString& strText, const QString& strFolder, SPlaylist& playlist)
+{
+    std::map<int, QString> files;
+    std::map<int, QString> titles;
+    for (const QString& strRaw : strText.split(QLatin1Char('\n'))) {
+        const QString strLine = strRaw.trimmed();
+        if (strLine.isEmpty() || strLine.startsWith(QLatin1Char(';')) ||
+            strLine.startsWith(QLatin1Char('#')) || strLine.startsWith(QLatin1Char('[')))
+            continue;
+        const qsizetype nEquals = strLine.indexOf(QLatin1Char('='));
+        if (nEquals <= 0) {
+            ++playlist.nBrokenLines;
+            continue;
+        }
+        const QString strKey = strLine.left(nEquals).trimmed().toLower();
+        const QString strValue = strLine.mid(nEquals + 1).trimmed();
+        std::map<int, QString>* pTarget = nullptr;
+        qsizetype nDigits = 0;
+        if (strKey.startsWith(QLatin1String("file"))) {
+            pTarget = &files;
+            nDigits = 4;
+        } else if (strKey.startsWith(QLatin1String("title"))) {
+            pTarget = &titles;
+            nDigits = 5;
+        } else {
+            continue; // LengthN, NumberOfEntries, Version: nothing to play
+        }
+        bool bNumber = false;
+        const int nIndex = strKey.mid(nDigits).toInt(&bNumber);
+        if (!bNumber || nIndex < 0 || strValue.isEmpty() ||
+            (pTarget == &files && files.count(nIndex) != 0)) {
+            ++playlist.nBrokenLines;
+            continue;
+        }
+        (*pTarget)[nIndex] = strValue;
+    }
+    for (const auto& [nIndex, strFile] : files) {
+        const auto title = titles.find(nIndex);
+        if (!AddEntry(playlist, strFile, title != titles.end() ? title->second : QString(),
+                      strFolder))
+            ++playlist.nBrokenLines;
+    }
+}
+
+} // namespace
+
+bool IsPlaylistName(const QString& strPath, EPlaylistFormat* pFormat)
+{
+    const QString strSuffix = QFileInfo(strPath).suffix().toLower();
+    EPlaylistFormat format;
+    if (strSuffix == QLatin1String("m3u"))
+        format = EPlaylistFormat::M3U;
+    else if (strSuffix == QLatin1String("m3u8"))
+        format = EPlaylistFormat::M3U8;
+    else if (strSuffix == QLatin1String("pls"))
+        format = EPlaylistFormat::PLS;
+    else
+        return false;
+    if (pFormat)
+        *pFormat = format;
+    return true;
+}
+
+SPlaylist ParsePlaylist(const QByteArray& text, EPlaylistFormat format, const QString& strFolder)
+{
+    SPlaylist playlist;
+    QString strText = DecodePlaylistText(text, format);
+    strText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (format == EPlaylistFormat::PLS)
+        ParsePls(strText, strFolder, playlist);
+    else
+        ParseM3u(strText, strFolder, playlist);
+    return playlist;
+}
+
+bool ReadPlaylistFile(const QString& strPath, SPlaylist* pPlaylist, QString* pError)
+{
+    EPlaylistFormat format = EPlaylistFormat::M3U;
+    IsPlaylistName(strPath, &format);
+    QFile file(strPath);
+    const QFileInfo info(strPath);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (pError)
+            *pError = QString::fromUtf8("не удалось открыть список");
+        return false;
+    }
+    // One byte more than allowed tells a file that is too large from one that just fits.
+    const QByteArray text = file.read(MAX_PLAYLIST_BYTES + 1);
+    if (text.size() > MAX_PLAYLIST_BYTES) {
+        if (pError)
+            *pError = QString::fromUtf8("список слишком велик");
+        return false;
+    }
+    *pPlaylist = ParsePlaylist(text, format, info.absolutePath());
+    return true;
+}
+
+QString BrokenLinesNote(const QString& strPath, int nBrokenLines)
+{
+    if (nBrokenLines <= 0)
+        return QString();
+    return QString::fromUtf8("Список %1: пропущено строк: %2")
+        .arg(QDir::toNativeSeparators(strPath))
+        .arg(nBrokenLines);
+}

@@ -1,0 +1,41 @@
+// Playlist files (.m3u, .m3u8 and .pls): what they list, in their order. An entry is a local
+// path (a relative one taken from the playlist's folder) or the address of a stream; the titles
+// of #EXTINF lines and of .pls Title keys come with their entries. Lines that name nothing
+// playable are passed over and counted, never fatal.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct SPlaylist
+{
+    QStringList entries; // absolute local paths and http/https addresses, in order
+    QStringList titles;  // the title given for each entry, empty where none is
+    int nBrokenLines = 0;
+};
+
+enum class EPlaylistFormat
+{
+    M3U,  // UTF-8 where the bytes are valid UTF-8, else Latin-1
+    M3U8, // UTF-8
+    PLS
+};
+
+// Playlists are small: a file larger than this is no playlist the player reads.
+constexpr qint64 MAX_PLAYLIST_BYTES = 1024 * 1024;
+// Entries taken from one playlist at most; further ones count as broken lines.
+constexpr int MAX_PLAYLIST_ENTRIES = 10000;
+
+// True for a name ending in .m3u, .m3u8 or .pls (in any case); sets *pFormat when not null.
+bool IsPlaylistName(const QString& strPath, EPlaylistFormat* pFormat = nullptr);
+
+// The entries of a playlist's text; relative paths are taken from strFolder.
+SPlaylist ParsePlaylist(const QByteArray& text, EPlaylistFormat format, const QString& strFolder);
+
+// Reads and parses the playlist file strPath. False, with a reason in *pError (Russian, for
+// the status bar or a box), when the file cannot be read or is too large.
+bool ReadPlaylistFile(const QString& strPath, SPlaylist* pPlaylist, QString* pError);
+
+// The line that tells how many lines of a playlist were passed over; empty when none was.
+QString BrokenLinesNote(const QString& strPath, int nBrokenLines);
