@@ -272,6 +272,7 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     // No input yet.
     m_nOpenError = 0;
     m_pFile = nullptr;
+    m_pByteStream = nullptr;
     m_pInBuf = nullptr;
     m_nInBufSize = 0;
     m_nInPos = 0;

@@ -215,6 +215,8 @@ int CMpegAudioDecoder::AcceptFrame(uint32_t nWord, bool bConfirm, int& nFreeForm
 
 int CMpegAudioDecoder::DecodeFrame()
 {
+    if (InputIsWaiting())
+        return FRAME_NEED_INPUT;
     // Align to the next byte. The search below counts no bits, so the count stays small however
     // much input it passes over.
     if (m_nBitsLeft != 0)

@@ -1,6 +1,7 @@
 // The decoder's input: opening and closing a stream and the bit reader that feeds every layer.
 // The input buffer is filled and consumed from its top down: the first byte of the file lands at
 // the highest index and the read position decreases as bytes are taken.
+#include "ByteStream.h"
 #include "DecoderTables.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ CMpegAudioDecoder::~CMpegAudioDecoder()
     delete[] m_pInBuf;
 }
 
-bool CMpegAudioDecoder::Open(const std::string& strPath)
+void CMpegAudioDecoder::StartNewStream()
 {
     m_nSamples = 0;
     m_nStreamEnd = 0;
@@ -85,6 +86,27 @@ bool CMpegAudioDecoder::Open(const std::string& strPath)
     m_nFreeFormatBytes = 0;
     m_nFreeFormatFormat = 0;
     ResetLayer12Spectrum();
+    m_pByteStream = nullptr;
+}
+
+bool CMpegAudioDecoder::NewInputBuffer()
+{
+    delete[] m_pInBuf;
+    m_pInBuf = new (std::nothrow) unsigned char[INBUF_SIZE]();
+    if (m_pInBuf == nullptr && m_nOpenError == 0)
+        m_nOpenError = ENOMEM;
+    m_nInBufSize = INBUF_SIZE;
+    m_nFrameBits = 0;
+    m_nInPos = 0;
+    m_nBitsLeft = 0;
+    m_nInEndPos = NO_END_POS;
+    m_bInputEnd = 0;
+    return m_pInBuf != nullptr;
+}
+
+bool CMpegAudioDecoder::Open(const std::string& strPath)
+{
+    StartNewStream();
 
     // A stream still open from an earlier Open without Close is closed quietly.
     if (m_pFile) {
@@ -115,17 +137,8 @@ bool CMpegAudioDecoder::Open(const std::string& strPath)
         }
     }
 
-    delete[] m_pInBuf;
-    m_pInBuf = new (std::nothrow) unsigned char[INBUF_SIZE]();
-    if (m_pInBuf == nullptr && m_nOpenError == 0)
-        m_nOpenError = ENOMEM;
-    m_nInBufSize = INBUF_SIZE;
-    m_nFrameBits = 0;
-    m_nInPos = 0;
-    m_nBitsLeft = 0;
-    m_nInEndPos = NO_END_POS;
-    m_bInputEnd = 0;
-    return m_pFile != nullptr && m_pInBuf != nullptr;
+    const bool bBuffer = NewInputBuffer();
+    return m_pFile != nullptr && bBuffer;
 }
 
 void CMpegAudioDecoder::Close()
@@ -134,6 +147,7 @@ void CMpegAudioDecoder::Close()
         std::fclose(m_pFile);
         m_pFile = nullptr;
     }
+    m_pByteStream = nullptr;
     delete[] m_pInBuf;
     m_pInBuf = nullptr;
     s_pBeep(1000, 40);
@@ -282,6 +296,16 @@ void CMpegAudioDecoder::SkipInputBytes(int nBytes)
     }
 }
 
+// Up to nBytes of the input, in its order, from the stream of OpenStream or the file.
+int CMpegAudioDecoder::ReadInput(unsigned char* pDest, int nBytes)
+{
+    if (m_pByteStream)
+        return static_cast<int>(m_pByteStream->Read(pDest, static_cast<size_t>(nBytes)));
+    if (!m_pFile)
+        return 0;
+    return static_cast<int>(std::fread(pDest, 1, static_cast<size_t>(nBytes), m_pFile));
+}
+
 // Fills indices m_nInBufSize - m_nInPos - 2 down to 0 with the file's next bytes, the first at
 // the top. The bytes are read as one block and then turned around; the end of the input is
 // recorded exactly as FillInputBufferBytewise records it.
@@ -295,10 +319,7 @@ void CMpegAudioDecoder::FillInputBuffer()
     if (m_nInputBytesLeft >= 0 && m_nInputBytesLeft < nAllowed)
         nAllowed = static_cast<int>(m_nInputBytesLeft);
     unsigned char* pBlock = m_pInBuf + nWanted - nAllowed;
-    const int nGot =
-        (m_pFile && nAllowed > 0)
-            ? static_cast<int>(std::fread(pBlock, 1, static_cast<size_t>(nAllowed), m_pFile))
-            : 0;
+    const int nGot = nAllowed <= 0 ? 0 : ReadInput(pBlock, nAllowed);
     if (m_nInputBytesLeft > 0)
         m_nInputBytesLeft -= nGot;
     // The bytes read belong at the top, nTop - nGot + 1 .. nTop, in reverse order.
@@ -321,7 +342,14 @@ void CMpegAudioDecoder::FillInputBufferBytewise()
     for (int i = m_nInBufSize - m_nInPos - 2; i >= 0; --i) {
         if (m_nInEndPos != NO_END_POS)
             break;
-        int c = (m_pFile && m_nInputBytesLeft != 0) ? std::getc(m_pFile) : EOF;
+        int c = EOF;
+        if (m_pByteStream) {
+            unsigned char nByte;
+            if (m_pByteStream->Read(&nByte, 1) == 1)
+                c = nByte;
+        } else if (m_pFile && m_nInputBytesLeft != 0) {
+            c = std::getc(m_pFile);
+        }
         if (c != EOF && m_nInputBytesLeft > 0)
             --m_nInputBytesLeft;
         if (c == EOF) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+class CByteStream;
 class CMpegStreamIndex;
 
 // Sounds one tone: frequency in Hz, duration in ms; returns when the tone has ended.
@@ -93,6 +94,9 @@ public:
     // free-format frames beyond the bitrate tables (about 2900 bytes at 640 kbit/s and 32 kHz).
     static constexpr int INBUF_SIZE = 4096;
     static constexpr int MAX_PATH_BYTES = 10000; // Open refuses paths of this length or longer
+    // Bytes a stream must hold before a frame is taken from it: the refills one frame can cause
+    // (the look-ahead that confirms it, and one more while it is read), each of a whole buffer.
+    static constexpr int STREAM_RESERVE_BYTES = 2 * INBUF_SIZE;
     static constexpr int MAIN_DATA_SIZE = 4096;
     // Spectral lines per granule and channel: 32 sub-bands of 18 lines.
     static constexpr int GRANULE_LINES = 576;
@@ -115,6 +119,15 @@ public:
     // fresh input buffer. Reads nothing yet. False when the path is too long, the file cannot
     // be opened or the buffer cannot be had; m_nOpenError then says why.
     bool Open(const std::string& strPath);
+    // Starts a stream that is read from pStream instead of a file (StreamInput.cpp), as Open
+    // starts a file: nothing is read yet. pStream must remain live while this decoder reads it,
+    // up to the next Open, OpenStream or Close. Such a stream cannot be positioned: SeekInput
+    // and SeekFrame refuse. False when no input buffer can be had (m_nOpenError is ENOMEM).
+    bool OpenStream(CByteStream* pStream);
+    // True while the stream of OpenStream holds too few bytes for DecodeFrame to take the next
+    // frame whole (STREAM_RESERVE_BYTES) and more may come; DecodeFrame then returns
+    // FRAME_NEED_INPUT and reads nothing. Always false for a file.
+    bool InputIsWaiting() const;
     // Forgets what decoding earlier streams left behind (filter memories, the program-wide ones
     // too, the bit reservoir, the state kept from frame to frame), so that the next stream
     // decodes exactly as in a decoder just made. The input and the tables are left alone.
@@ -129,7 +142,8 @@ public:
         FRAME_NOT_USABLE = 0,     // a Layer III frame whose data could not be decoded
         FRAME_DECODED = 1,        // a frame decoded; its PCM and spectral lines are ready
         FRAME_RESERVED_LAYER = 2, // no longer returned
-        FRAME_INPUT_ENDED = 3     // the input ended during the search for a frame
+        FRAME_INPUT_ENDED = 3,    // the input ended during the search for a frame
+        FRAME_NEED_INPUT = 4      // a stream waits for more bytes (InputIsWaiting); try again
     };
     // Decodes the next frame; returns one of EFrameResult.
     int DecodeFrame();
@@ -151,6 +165,14 @@ public:
     // same bytes one at a time and records the end of the input identically.
     void FillInputBuffer();
     void FillInputBufferBytewise();
+    // Up to nBytes (more than 0) of the input in its order, from the stream of OpenStream or
+    // the file; returns how many came.
+    int ReadInput(unsigned char* pDest, int nBytes);
+    // What Open and OpenStream start every stream with: the frame state cleared, no stream of
+    // OpenStream; and a fresh input buffer with the reader at its start (false, m_nOpenError
+    // ENOMEM, when none can be had).
+    void StartNewStream();
+    bool NewInputBuffer();
     // Moves the current byte and the unread bytes below it to the top of the buffer and fills
     // the rest from the file; the read position stays on the current byte.
     void MoveUnreadToTopAndFill();
@@ -446,7 +468,8 @@ public:
     // NUL byte, EISDIR for a folder, ENOMEM, or what opening the file gave); 0 after success.
     int m_nOpenError;
     FILE* m_pFile;
-    unsigned char* m_pInBuf; // owned; INBUF_SIZE bytes, filled from the top down
+    CByteStream* m_pByteStream; // the stream read instead of m_pFile (OpenStream); not owned
+    unsigned char* m_pInBuf;    // owned; INBUF_SIZE bytes, filled from the top down
     int m_nInBufSize;
     int m_nFrameBits;
     int m_nInPos;
