@@ -2,6 +2,7 @@
 // as a queue.
 #include "MainFrm.h"
 
+#include "FileNames.h"
 #include "PlayQueue.h"
 
 #include <QDropEvent>
@@ -19,7 +20,12 @@ QStringList DroppedPaths(const QMimeData* pMimeData)
         return {};
     QStringList paths;
     for (const QUrl& url : pMimeData->urls()) {
-        const QString strPath = url.isLocalFile() ? url.toLocalFile() : QString();
+        // The path's bytes as the URL carries them, so that a name that is not UTF-8 survives.
+        const QString strPath = url.isLocalFile() && url.host().isEmpty()
+                                    ? DecodeFileName(QByteArray::fromPercentEncoding(
+                                          url.path(QUrl::FullyEncoded).toLatin1()))
+                                : url.isLocalFile() ? url.toLocalFile()
+                                                    : QString();
         if (strPath.isEmpty())
             return {};
         paths << strPath;

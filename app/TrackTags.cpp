@@ -2,7 +2,7 @@
 // precedence) and works out the length from the Xing header or the bitrate.
 #include "TrackTags.h"
 
-#include <QFile>
+#include "FileNames.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -44,7 +44,10 @@ void ReadPicture(TagLib::ID3v2::Tag* pTag, STrackTags& tags)
 STrackTags ReadTrackTags(const QString& strPath)
 {
     STrackTags tags;
-    const QByteArray path = QFile::encodeName(strPath);
+    const QByteArray path = EncodeFileName(strPath);
+    // Only a regular file: a named pipe would wait for a writer, a device would never end.
+    if (!InputFileRefusal(path).isEmpty())
+        return tags;
     TagLib::MPEG::File file(path.constData(), true, TagLib::AudioProperties::Fast);
     if (!file.isValid())
         return tags;

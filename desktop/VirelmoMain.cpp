@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "CommandLineRun.h"
+#include "FileNames.h"
 #include "MprisService.h"
 #include "SdlTones.h"
 #include "VirelmoApp.h"
@@ -48,9 +49,14 @@ int RunVirelmo(int argc, char** argv, const std::function<void(CVirelmoApp&)>& f
         s_fnDefaultMessageHandler = qInstallMessageHandler(FilterPlatformRemarks);
     CVirelmoApp theApp;
 
+    // The arguments as their bytes were given (Qt has taken its own out of argv by now): a file
+    // name that is not UTF-8 must still name its file.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << DecodeFileName(QByteArray(argv[i]));
     SVirelmoOptions options;
     QString strError;
-    if (!ParseVirelmoCommandLine(QCoreApplication::arguments(), &options, &strError)) {
+    if (!ParseVirelmoCommandLine(arguments, &options, &strError)) {
         std::fprintf(stderr, "virelmo: %s\nTry 'virelmo --help' for more information.\n",
                      qPrintable(strError));
         return EXIT_USAGE;

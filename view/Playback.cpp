@@ -3,11 +3,11 @@
 // notifications then keep ten one-frame buffers going round until the stream ends or the stop
 // command resets the device.
 #include "Beep.h"
+#include "FileNames.h"
 #include "VirelmoView.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -98,9 +98,19 @@ void CVirelmoView::OnOpenMp3File()
     m_bReportsNoMpegAudio = true;
 
     m_decoder.Close();
-    if (!m_decoder.Open(QFile::encodeName(m_strPathName).toStdString())) {
-        MessageBox(this, m_strPathName, QString::fromUtf8("Не удалось открыть входной битстрим"),
-                   MB_OK);
+    // Only a regular file is opened: a named pipe would hold the window until something writes
+    // to it, and a device such as /dev/zero never ends. The box gives the path and why.
+    const QByteArray path = EncodeFileName(m_strPathName);
+    QString strRefusal = InputFileRefusal(path);
+    if (strRefusal.isEmpty() && !m_decoder.Open(path.toStdString()))
+        strRefusal = m_decoder.m_nOpenError != 0
+                         ? QString::fromLocal8Bit(std::strerror(m_decoder.m_nOpenError))
+                         : QStringLiteral("The file cannot be read");
+    if (!strRefusal.isEmpty()) {
+        MessageBox(this,
+                   QStringLiteral("%1\n\nV - %2 - 171.")
+                       .arg(QDir::toNativeSeparators(m_strPathName), strRefusal),
+                   QString::fromUtf8("Не удалось открыть входной битстрим"), MB_OK);
         return;
     }
 

@@ -1,9 +1,8 @@
 // Transport controls beside the open and stop commands: holding the playback and letting it go
 // on, the time played and the stream's length, and seeking.
+#include "FileNames.h"
 #include "Resource.h"
 #include "VirelmoView.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +91,7 @@ void CVirelmoView::OpenStreamIndex()
     m_nPositionSamples = 0;
     std::fill(std::begin(m_bBufferCounts), std::end(m_bBufferCounts), false);
     std::fill(std::begin(m_bBufferIdle), std::end(m_bBufferIdle), false);
-    if (m_streamIndex.Open(QFile::encodeName(m_strPathName).toStdString()))
+    if (m_streamIndex.Open(EncodeFileName(m_strPathName).toStdString()))
         m_streamIndex.Walk(WALK_BYTES_AT_OPEN);
 }
 

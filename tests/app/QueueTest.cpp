@@ -175,7 +175,8 @@ TEST_F(QueueTest, AFileThatCannotBePlayedIsSkippedWithOneLineAndTheQueueGoesOn)
     // A single file reports as the open command does: in its message box.
     EXPECT_FALSE(Frame()->PlayFiles({strMissing}));
     EXPECT_EQ(lines.size(), 2u);
-    EXPECT_EQ(m_pScript->MessageBoxTexts(), QStringList{strMissing});
+    EXPECT_EQ(m_pScript->MessageBoxTexts(),
+              QStringList{strMissing + QStringLiteral("\n\nV - No such file or directory - 171.")});
 }
 
 TEST_F(QueueTest, NextAndPreviousMoveThroughTheQueueWithoutTheClosingSignal)

@@ -3,9 +3,13 @@
 #include "PlaybackFixture.h"
 #include "RecordingToneSounder.h"
 
+#include "FileNames.h"
+
 #include <QTimer>
 
+#include <cstdio>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -154,7 +158,8 @@ TEST_F(PlaybackTest, AFileThatCannotBeOpenedShowsItsPathInABoxOfTheView)
     Open(strPath);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].strCaption, Utf8("Не удалось открыть входной битстрим"));
-    EXPECT_EQ(Boxes()[0].strText, QString::fromStdString(strPath));
+    EXPECT_EQ(Boxes()[0].strText,
+              QString::fromStdString(strPath) + Utf8("\n\nV - No such file or directory - 171."));
     EXPECT_EQ(Boxes()[0].nType, MB_OK);
     EXPECT_EQ(m_pView->m_bFileChosen, 1);
     EXPECT_EQ(m_pView->m_strPathName, QString::fromStdString(strPath));
@@ -163,6 +168,52 @@ TEST_F(PlaybackTest, AFileThatCannotBeOpenedShowsItsPathInABoxOfTheView)
     EXPECT_FALSE(m_pView->IsDeviceOpen());
     // The decoder was closed before the attempt, with its beeps.
     EXPECT_EQ(m_beeps, DECODER_CLOSE_BEEPS);
+}
+
+// What is not a regular file is refused before anything opens it: a named pipe would hold the
+// window until a writer came, a device such as /dev/zero would never end.
+TEST_F(PlaybackTest, OnlyARegularFileIsOpenedAndTheBoxSaysWhyAnotherIsNot)
+{
+    const std::string strFifo = TempPath(".mp3");
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    const std::pair<std::string, const char*> cases[] = {
+        {strFifo, "Is a named pipe, not a file"},
+        {"/dev/zero", "Is a device, not a file"},
+        {std::string(VIRELMO_FIXTURES_DIR), "Is a directory"},
+    };
+    for (const auto& [strPath, pszReason] : cases) {
+        SCOPED_TRACE(strPath);
+        const size_t nBoxesBefore = Boxes().size();
+        Open(strPath);
+        ASSERT_EQ(Boxes().size(), nBoxesBefore + 1);
+        EXPECT_EQ(Boxes().back().strCaption, Utf8("Не удалось открыть входной битстрим"));
+        EXPECT_EQ(Boxes().back().strText,
+                  QStringLiteral("%1\n\nV - %2 - 171.")
+                      .arg(QString::fromStdString(strPath), QString::fromUtf8(pszReason)));
+        EXPECT_FALSE(m_pView->IsDeviceOpen());
+    }
+    std::remove(strFifo.c_str());
+}
+
+// A file name whose bytes are not UTF-8 still names its file.
+TEST_F(PlaybackTest, AFileWhoseNameIsNotUtf8Plays)
+{
+    const QByteArray name = QByteArray::fromStdString(TempPath("-caf\xe9.mp3"));
+    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath("l3-44k-stereo-128.mp3"));
+    {
+        std::FILE* pFile = std::fopen(name.constData(), "wb");
+        ASSERT_NE(pFile, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), pFile);
+        std::fclose(pFile);
+    }
+    m_pDialogs->AnswerFile(DecodeFileName(name));
+    ASSERT_TRUE(m_pView->OnCmdMsg(ID_OPEN_MP3));
+    EXPECT_TRUE(Boxes().empty())
+        << m_pDialogs->MessageBoxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_pView->IsDeviceOpen());
+    EXPECT_TRUE(m_pView->FoundFirstFrame());
+    ASSERT_TRUE(PumpUntilClosed());
+    std::remove(name.constData());
 }
 
 // ---- The cycle and its end ----
