@@ -30,8 +30,7 @@ public:
     };
 
     void Clear();
-    // Everything may have changed: the whole picture must be shown again.
-    void SetAll() { m_bAll = true; }
+    // Everything may have changed (a move the record cannot follow): show the whole picture.
     bool IsAll() const { return m_bAll; }
 
     // Pixels inside the rectangle (exclusive right and bottom) were written.

@@ -76,9 +76,7 @@ public:
     CRect(const RECT& rc) : RECT(rc) {}
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
-    BOOL IsRectEmpty() const { return right <= left || bottom <= top; }
     void SetRect(int l, int t, int r, int b) { *this = CRect(l, t, r, b); }
-    void SetRectEmpty() { SetRect(0, 0, 0, 0); }
     operator LPRECT() { return this; }
     operator LPCRECT() const { return this; }
 };
@@ -143,7 +141,6 @@ public:
     // A memory DC with no surface of its own, as for measuring the screen.
     BOOL CreateCompatibleDC(CDC* pDC);
     BOOL DeleteDC();
-    HDC GetSafeHdc() { return this; }
 
     CPen* SelectObject(CPen* pPen);
 
