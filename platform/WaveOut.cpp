@@ -96,18 +96,16 @@ bool IsQueuedAnywhere(const WAVEHDR* pHeader)
     return false;
 }
 
-// What every call on an open device checks first: an open handle and the sink's consent.
-MMRESULT CheckDeviceCall(SDevice* pDevice, EWaveOutCall eCall)
+// What every call on an open device checks first: an open handle.
+MMRESULT CheckDeviceCall(SDevice* pDevice)
 {
-    if (!pDevice)
-        return MMSYSERR_INVALHANDLE;
-    return pDevice->pSink->CheckCall(eCall);
+    return pDevice ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
 }
 
-// What every header call checks first: the device call, then a whole header.
-MMRESULT CheckHeaderCall(SDevice* pDevice, EWaveOutCall eCall, const WAVEHDR* pHeader, UINT cbwh)
+// What every header call checks first: an open handle, then a whole header.
+MMRESULT CheckHeaderCall(SDevice* pDevice, const WAVEHDR* pHeader, UINT cbwh)
 {
-    MMRESULT nResult = CheckDeviceCall(pDevice, eCall);
+    MMRESULT nResult = CheckDeviceCall(pDevice);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     if (!pHeader || cbwh < sizeof(WAVEHDR) || (!pHeader->lpData && pHeader->dwBufferLength != 0))
@@ -273,9 +271,6 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, 
                      DWORD_PTR dwInstance, DWORD fdwOpen)
 {
     std::shared_ptr<CWaveSink> pSink = WaveOutGetSink();
-    MMRESULT nResult = pSink->CheckCall(EWaveOutCall::Open);
-    if (nResult != MMSYSERR_NOERROR)
-        return nResult;
     if (fdwOpen != CALLBACK_WINDOW)
         return MMSYSERR_INVALFLAG;
     if (!phwo || !pwfx || !hwndCallback || hwndCallback->thread() != QThread::currentThread())
@@ -312,7 +307,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, 
                               }));
     if (!pDevice->pQueue)
         return MMSYSERR_NOMEM;
-    nResult = pSink->Start(*pwfx, pDevice->pQueue.get(), &pDevice->pStream);
+    const MMRESULT nResult = pSink->Start(*pwfx, pDevice->pQueue.get(), &pDevice->pStream);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     ++s_nNextHandle;
@@ -326,7 +321,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, 
 MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
-    MMRESULT nResult = CheckHeaderCall(FindOpen(hwo), EWaveOutCall::PrepareHeader, pwh, cbwh);
+    MMRESULT nResult = CheckHeaderCall(FindOpen(hwo), pwh, cbwh);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     if (IsQueuedAnywhere(pwh))
@@ -338,7 +333,7 @@ MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
 MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
-    MMRESULT nResult = CheckHeaderCall(FindOpen(hwo), EWaveOutCall::UnprepareHeader, pwh, cbwh);
+    MMRESULT nResult = CheckHeaderCall(FindOpen(hwo), pwh, cbwh);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     if (IsQueuedAnywhere(pwh))
@@ -351,7 +346,7 @@ MMRESULT waveOutWrite(HWAVEOUT hwo, LPWAVEHDR pwh, UINT cbwh)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     SDevice* pDevice = FindOpen(hwo);
-    MMRESULT nResult = CheckHeaderCall(pDevice, EWaveOutCall::Write, pwh, cbwh);
+    MMRESULT nResult = CheckHeaderCall(pDevice, pwh, cbwh);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     if (!(pwh->dwFlags & WHDR_PREPARED))
@@ -371,7 +366,7 @@ MMRESULT waveOutReset(HWAVEOUT hwo)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     SDevice* pDevice = FindOpen(hwo);
-    MMRESULT nResult = CheckDeviceCall(pDevice, EWaveOutCall::Reset);
+    MMRESULT nResult = CheckDeviceCall(pDevice);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     // Buffers the sink still holds are returned now; those whose return is already on its way
@@ -385,11 +380,11 @@ MMRESULT waveOutReset(HWAVEOUT hwo)
 
 namespace {
 
-MMRESULT SetDevicePaused(HWAVEOUT hwo, EWaveOutCall eCall, bool bPaused)
+MMRESULT SetDevicePaused(HWAVEOUT hwo, bool bPaused)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     SDevice* pDevice = FindOpen(hwo);
-    MMRESULT nResult = CheckDeviceCall(pDevice, eCall);
+    MMRESULT nResult = CheckDeviceCall(pDevice);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     pDevice->pQueue->SetPaused(bPaused);
@@ -402,19 +397,19 @@ MMRESULT SetDevicePaused(HWAVEOUT hwo, EWaveOutCall eCall, bool bPaused)
 
 MMRESULT waveOutPause(HWAVEOUT hwo)
 {
-    return SetDevicePaused(hwo, EWaveOutCall::Pause, true);
+    return SetDevicePaused(hwo, true);
 }
 
 MMRESULT waveOutRestart(HWAVEOUT hwo)
 {
-    return SetDevicePaused(hwo, EWaveOutCall::Restart, false);
+    return SetDevicePaused(hwo, false);
 }
 
 MMRESULT waveOutClose(HWAVEOUT hwo)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     SDevice* pDevice = FindOpen(hwo);
-    MMRESULT nResult = CheckDeviceCall(pDevice, EWaveOutCall::Close);
+    MMRESULT nResult = CheckDeviceCall(pDevice);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
     if (!pDevice->queued.empty())

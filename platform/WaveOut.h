@@ -81,6 +81,10 @@ constexpr UINT MM_WOM_OPEN = 955;
 constexpr UINT MM_WOM_CLOSE = 956;
 constexpr UINT MM_WOM_DONE = 957;
 
+// The interface has C linkage, as the system's own has; tests can wrap single calls at link
+// time (the fault-injecting sink makes them fail on purpose).
+extern "C" {
+
 // Number of devices the configured sink offers: 1, or 0 when it cannot work (no sound device).
 UINT waveOutGetNumDevs();
 
@@ -105,6 +109,8 @@ MMRESULT waveOutRestart(HWAVEOUT hwo);
 MMRESULT waveOutReset(HWAVEOUT hwo);
 // Closes the device (the close notification follows), or refuses with WAVERR_STILLPLAYING.
 MMRESULT waveOutClose(HWAVEOUT hwo);
+
+} // extern "C"
 
 // Lasting faults of an open device, which no retry mends. A device with one plays nothing more:
 // every buffer it holds comes back (done notifications follow) and every later waveOutWrite

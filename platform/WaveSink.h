@@ -29,27 +29,12 @@ public:
     virtual EWaveOutFault CheckFault() { return EWaveOutFault::None; }
 };
 
-// The calls of the wave-out interface, for sinks that make them fail on purpose.
-enum class EWaveOutCall
-{
-    Open,
-    PrepareHeader,
-    UnprepareHeader,
-    Write,
-    Reset,
-    Close,
-    Pause,
-    Restart
-};
-
 class CWaveSink
 {
 public:
     virtual ~CWaveSink() = default;
     // 1 when the sink can play, 0 when it cannot (waveOutGetNumDevs).
     virtual UINT DeviceCount() = 0;
-    // Consulted first in every call; any result but MMSYSERR_NOERROR makes the call fail with it.
-    virtual MMRESULT CheckCall(EWaveOutCall /*eCall*/) { return MMSYSERR_NOERROR; }
     // Starts consuming pQueue in the given (already checked) format.
     virtual MMRESULT Start(const WAVEFORMATEX& format, CWaveOutQueue* pQueue,
                            std::unique_ptr<CWaveStream>* ppStream) = 0;

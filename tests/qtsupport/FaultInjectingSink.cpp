@@ -87,7 +87,7 @@ UINT CFaultInjectingSink::DeviceCount()
     return m_pInner->DeviceCount();
 }
 
-MMRESULT CFaultInjectingSink::CheckCall(EWaveOutCall eCall)
+MMRESULT CFaultInjectingSink::TakeFault(EWaveOutCall eCall)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -100,7 +100,7 @@ MMRESULT CFaultInjectingSink::CheckCall(EWaveOutCall eCall)
             return nResult;
         }
     }
-    return m_pInner->CheckCall(eCall);
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT CFaultInjectingSink::Start(const WAVEFORMATEX& format, CWaveOutQueue* pQueue,

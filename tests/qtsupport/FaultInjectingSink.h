@@ -2,6 +2,10 @@
 // can report no device, can stall (never consume, so buffers stay queued until reset) with a
 // stall limit of the test's choosing, and can make its open devices report a lasting fault;
 // otherwise it passes everything to an inner sink.
+//
+// The failing calls are made by wrapping the wave-out interface at link time (WaveOutFaults.cpp,
+// compiled into every test program that links this library): each wrapped call first asks the
+// installed sink, when it is a CFaultInjectingSink, for a fault planned for that call.
 #pragma once
 
 #include "FileSinks.h"
@@ -11,6 +15,19 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// The calls of the wave-out interface that a test can make fail.
+enum class EWaveOutCall
+{
+    Open,
+    PrepareHeader,
+    UnprepareHeader,
+    Write,
+    Reset,
+    Close,
+    Pause,
+    Restart
+};
 
 class CFaultInjectingSink : public CWaveSink
 {
@@ -30,8 +47,10 @@ public:
     // stream that lost its device does.
     void BreakOpenDevices(EWaveOutFault eFault);
 
+    // The fault planned for the next eCall (counting it down), or MMSYSERR_NOERROR.
+    MMRESULT TakeFault(EWaveOutCall eCall);
+
     UINT DeviceCount() override;
-    MMRESULT CheckCall(EWaveOutCall eCall) override;
     MMRESULT Start(const WAVEFORMATEX& format, CWaveOutQueue* pQueue,
                    std::unique_ptr<CWaveStream>* ppStream) override;
     int StallLimitMs() override;
