@@ -3,8 +3,9 @@
 
 #include <utility>
 
-CPeriodicChore::CPeriodicChore(int nIntervalMs, std::function<void()> fnChore)
-    : m_fnChore(std::move(fnChore)), m_nEarliness(std::chrono::milliseconds(nIntervalMs) / 4)
+CPeriodicChore::CPeriodicChore(int nIntervalMs, std::function<void()> fnChore, const CClock& clock)
+    : m_clock(clock), m_fnChore(std::move(fnChore)),
+      m_nEarliness(std::chrono::milliseconds(nIntervalMs) / 4)
 {
     m_timer.setInterval(nIntervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
@@ -21,12 +22,12 @@ void CPeriodicChore::Start()
 
 void CPeriodicChore::IntervalStarted()
 {
-    m_tDue = Clock::now() + std::chrono::milliseconds(m_timer.interval());
+    m_tDue = m_clock.Now() + std::chrono::milliseconds(m_timer.interval());
 }
 
 void CPeriodicChore::RunIfNearlyDue()
 {
-    if (!m_timer.isActive() || Clock::now() < m_tDue - m_nEarliness)
+    if (!m_timer.isActive() || m_clock.Now() < m_tDue - m_nEarliness)
         return;
     Start();
     m_fnChore();

@@ -3,6 +3,8 @@
 // it is nearly due; its interval then starts again, so the chore costs no wake of its own.
 #pragma once
 
+#include "Clock.h"
+
 #include <QTimer>
 
 #include <chrono>
@@ -11,7 +13,9 @@
 class CPeriodicChore
 {
 public:
-    CPeriodicChore(int nIntervalMs, std::function<void()> fnChore);
+    // clock tells the time for RunIfNearlyDue (a test's clock must outlive the chore).
+    CPeriodicChore(int nIntervalMs, std::function<void()> fnChore,
+                   const CClock& clock = SteadyClock());
     CPeriodicChore(const CPeriodicChore&) = delete;
     CPeriodicChore& operator=(const CPeriodicChore&) = delete;
 
@@ -25,13 +29,14 @@ public:
     void RunIfNearlyDue();
 
 private:
-    using Clock = std::chrono::steady_clock;
     QTimer m_timer;
+    const CClock& m_clock;
     std::function<void()> m_fnChore;
     // When the timer fires next, kept here: asking the timer for its remaining time costs a
     // lookup in the thread's timer list, and the check runs in every wake it shares.
-    Clock::time_point m_tDue;
-    Clock::duration m_nEarliness; // how long before m_tDue a shared wake runs the chore
+    CClock::TimePoint m_tDue;
+    std::chrono::steady_clock::duration
+        m_nEarliness; // how long before m_tDue a shared wake runs the chore
     // The timer has just started an interval (started, or fired and went on): m_tDue moves.
     void IntervalStarted();
 };

@@ -5,6 +5,7 @@
 #include "AppResource.h"
 #include "AppTestSupport.h"
 #include "Document.h"
+#include "FakeClock.h"
 #include "FileSinks.h"
 #include "PeriodicChore.h"
 #include "TestFiles.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -626,29 +626,28 @@ TEST_F(StartUpTest, SettingsAreReadAndNothingIsWritten)
 // delivered meanwhile).
 TEST_F(MainFrameTest, ASharedChoreRunsInTheFramesWakesOnlyWhileShared)
 {
+    using std::chrono::milliseconds;
+    CFakeClock clock;
     int nRuns = 0;
-    CPeriodicChore chore(2000, [&] { ++nRuns; });
+    CPeriodicChore chore(
+        2000, [&] { ++nRuns; }, clock);
     chore.Start();
     Frame()->ShareWakesWith(&chore);
     Frame()->ShareWakesWith(&chore); // once only
     Frame()->RunChoresIfNearlyDue();
     EXPECT_EQ(nRuns, 0); // far from due
 
-    QElapsedTimer clock;
-    clock.start();
-    while (nRuns == 0 && clock.elapsed() < 5000) {
-        QThread::msleep(20);
-        Frame()->RunChoresIfNearlyDue();
-    }
+    clock.Advance(milliseconds(1400));
+    Frame()->RunChoresIfNearlyDue();
+    EXPECT_EQ(nRuns, 0); // not yet in the last quarter
+    clock.Advance(milliseconds(100));
+    Frame()->RunChoresIfNearlyDue();
+    Frame()->RunChoresIfNearlyDue(); // the interval started again
     EXPECT_EQ(nRuns, 1);
-    EXPECT_GE(clock.elapsed(), 1350);
 
     Frame()->StopSharingWakesWith(&chore);
-    clock.restart();
-    while (clock.elapsed() < 1900) {
-        QThread::msleep(20);
-        Frame()->RunChoresIfNearlyDue();
-    }
+    clock.Advance(milliseconds(1900));
+    Frame()->RunChoresIfNearlyDue();
     EXPECT_EQ(nRuns, 1);
 }
 
@@ -657,12 +656,14 @@ TEST_F(MainFrameTest, ASharedChoreRunsInTheFramesWakesOnlyWhileShared)
 TEST_F(MainFrameTest, APlayingViewRunsTheFramesChoresInTheWakesOfItsBuffers)
 {
     WaveOutSetSink(MakeNullSink(true));
+    CFakeClock fakeClock;
     int nRuns = 0;
-    CPeriodicChore chore(400, [&] { ++nRuns; });
+    CPeriodicChore chore(
+        400, [&] { ++nRuns; }, fakeClock);
     ASSERT_TRUE(Frame()->PlayFiles({QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3"))}));
     chore.Start();
     Frame()->ShareWakesWith(&chore);
-    QThread::msleep(350); // into the last quarter of the interval
+    fakeClock.Advance(std::chrono::milliseconds(350)); // into the last quarter of the interval
     QElapsedTimer clock;
     clock.start();
     while (nRuns == 0 && clock.elapsed() < 5000)

@@ -1,12 +1,12 @@
 // A periodic chore runs on its own timer while nothing else wakes the thread, and from the
 // thread's other wakes once it is nearly due, its interval then starting again.
 #include "PeriodicChore.h"
+#include "FakeClock.h"
 #include "WaveOutTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QThread>
 
 namespace {
 
@@ -29,30 +29,38 @@ TEST(PeriodicChoreTest, RunsOnItsOwnTimerAndStopsWhenStopped)
 
 TEST(PeriodicChoreTest, AnotherWakeRunsItOnlyWhenNearlyDueAndStartsTheIntervalAgain)
 {
+    using std::chrono::milliseconds;
     TestApplication();
+    CFakeClock clock;
     int nRuns = 0;
-    CPeriodicChore chore(2000, [&] { ++nRuns; });
+    CPeriodicChore chore(
+        2000, [&] { ++nRuns; }, clock);
     chore.RunIfNearlyDue(); // stopped: nothing
     EXPECT_EQ(nRuns, 0);
 
+    // No events are delivered meanwhile, so the timer itself cannot fire.
     chore.Start();
     chore.RunIfNearlyDue(); // the whole interval is still ahead
+    clock.Advance(milliseconds(1499));
+    chore.RunIfNearlyDue(); // just before the last quarter
     EXPECT_EQ(nRuns, 0);
-
-    // Into the last quarter of the interval. No events are delivered meanwhile, so the timer
-    // itself cannot fire.
-    QElapsedTimer clock;
-    clock.start();
-    while (nRuns == 0 && clock.elapsed() < 5000) {
-        QThread::msleep(20);
-        chore.RunIfNearlyDue();
-    }
+    clock.Advance(milliseconds(1));
+    chore.RunIfNearlyDue(); // the last quarter begins
     EXPECT_EQ(nRuns, 1);
-    EXPECT_GE(clock.elapsed(), 1350); // not before the last quarter (less Qt's 5 % slack)
-    // The interval started again: the next wake finds it far from due.
+
+    // The interval started again: the next wake finds it far from due, until its last quarter.
+    clock.Advance(milliseconds(1000));
     chore.RunIfNearlyDue();
     EXPECT_EQ(nRuns, 1);
+    clock.Advance(milliseconds(500));
+    chore.RunIfNearlyDue();
+    EXPECT_EQ(nRuns, 2);
     EXPECT_TRUE(chore.IsActive());
+
+    chore.Stop();
+    clock.Advance(milliseconds(5000));
+    chore.RunIfNearlyDue();
+    EXPECT_EQ(nRuns, 2);
 }
 
 } // namespace
