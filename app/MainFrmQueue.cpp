@@ -5,6 +5,7 @@
 
 #include "AnsweringDialogs.h"
 #include "AppResource.h"
+#include "CommandTable.h"
 #include "Dialogs.h"
 
 #include <QDir>
@@ -142,38 +143,30 @@ void CMainFrame::OnUpdatePreviousFile(CCmdUI* pCmdUI)
     pCmdUI->Enable(m_queue.HasPrevious());
 }
 
+namespace {
+
+// The frame's own commands: the queue's.
+const CCommandTable<CMainFrame>::SEntry s_frameCommandEntries[] = {
+    {ID_OPEN_MP3_FILES, &CMainFrame::OnOpenMp3Files},
+    {ID_NEXT_FILE, &CMainFrame::OnNextFile, &CMainFrame::OnUpdateNextFile},
+    {ID_PREVIOUS_FILE, &CMainFrame::OnPreviousFile, &CMainFrame::OnUpdatePreviousFile},
+};
+
+const CCommandTable<CMainFrame> s_frameCommands(s_frameCommandEntries);
+
+} // namespace
+
 bool CMainFrame::OnFrameCmdMsg(UINT nID)
 {
-    switch (nID) {
-    case ID_OPEN_MP3_FILES:
-        OnOpenMp3Files();
-        return true;
-    case ID_NEXT_FILE:
-        OnNextFile();
-        return true;
-    case ID_PREVIOUS_FILE:
-        OnPreviousFile();
-        return true;
-    default:
-        return false;
-    }
+    return s_frameCommands.Run(this, nID);
 }
 
 bool CMainFrame::OnUpdateFrameCmdMsg(UINT nID, CCmdUI* pCmdUI)
 {
-    switch (nID) {
-    case ID_NEXT_FILE:
-        OnUpdateNextFile(pCmdUI);
-        return true;
-    case ID_PREVIOUS_FILE:
-        OnUpdatePreviousFile(pCmdUI);
-        return true;
-    default:
-        return false;
-    }
+    return s_frameCommands.Update(this, nID, pCmdUI);
 }
 
 bool CMainFrame::FrameHandlesCommand(UINT nID) const
 {
-    return nID == ID_OPEN_MP3_FILES || nID == ID_NEXT_FILE || nID == ID_PREVIOUS_FILE;
+    return s_frameCommands.Handles(nID);
 }

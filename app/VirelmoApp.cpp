@@ -4,6 +4,7 @@
 #include "AppIcon.h"
 #include "AppResource.h"
 #include "AppResources.h"
+#include "CommandTable.h"
 #include "Dialogs.h"
 #include "DocTemplate.h"
 #include "MainFrm.h"
@@ -95,29 +96,27 @@ CDocument* CVirelmoApp::OpenDocumentFile(const QString& strPathName)
     return pDocument;
 }
 
+namespace {
+
+const CCommandTable<CVirelmoApp>::SEntry s_appCommandEntries[] = {
+    {ID_APP_ABOUT, &CVirelmoApp::OnAppAbout},
+    {ID_FILE_NEW, &CVirelmoApp::OnFileNew},
+    {ID_FILE_OPEN, &CVirelmoApp::OnFileOpen},
+    {ID_APP_EXIT, &CVirelmoApp::OnAppExit},
+};
+
+const CCommandTable<CVirelmoApp> s_appCommands(s_appCommandEntries);
+
+} // namespace
+
 bool CVirelmoApp::OnCmdMsg(UINT nID)
 {
-    switch (nID) {
-    case ID_APP_ABOUT:
-        OnAppAbout();
-        return true;
-    case ID_FILE_NEW:
-        OnFileNew();
-        return true;
-    case ID_FILE_OPEN:
-        OnFileOpen();
-        return true;
-    case ID_APP_EXIT:
-        OnAppExit();
-        return true;
-    default:
-        return false;
-    }
+    return s_appCommands.Run(this, nID);
 }
 
 bool CVirelmoApp::HasCommandHandler(UINT nID)
 {
-    return nID == ID_APP_ABOUT || nID == ID_FILE_NEW || nID == ID_FILE_OPEN || nID == ID_APP_EXIT;
+    return s_appCommands.Handles(nID);
 }
 
 void CVirelmoApp::OnAppAbout()

@@ -1,6 +1,7 @@
 // The framework's document behaviour.
 #include "Document.h"
 
+#include "CommandTable.h"
 #include "Dialogs.h"
 #include "FrameWnd.h"
 #include "FrameworkResource.h"
@@ -72,18 +73,24 @@ BOOL CDocument::SaveModified()
     return TRUE;
 }
 
+namespace {
+
+const CCommandTable<CDocument>::SEntry s_documentCommandEntries[] = {
+    {ID_FILE_SAVE, &CDocument::OnFileSave},
+};
+
+const CCommandTable<CDocument> s_documentCommands(s_documentCommandEntries);
+
+} // namespace
+
 bool CDocument::OnCmdMsg(UINT nID)
 {
-    if (nID == ID_FILE_SAVE) {
-        OnFileSave();
-        return true;
-    }
-    return false;
+    return s_documentCommands.Run(this, nID);
 }
 
 bool CDocument::HasCommandHandler(UINT nID)
 {
-    return nID == ID_FILE_SAVE;
+    return s_documentCommands.Handles(nID);
 }
 
 void CDocument::OnFileSave()

@@ -1,113 +1,68 @@
 // The view's message map: each command id to its handler, and to its update handler.
+#include "CommandTable.h"
 #include "Resource.h"
 #include "VirelmoView.h"
 
 namespace {
 
-struct SCommandEntry
-{
-    UINT nID;
-    void (CVirelmoView::*pfnHandler)();
-};
+using CViewCommands = CCommandTable<CVirelmoView>;
 
-struct SUpdateEntry
-{
-    UINT nID;
-    void (CVirelmoView::*pfnUpdate)(CCmdUI*);
-};
-
-const SCommandEntry s_commandMap[] = {
+const CViewCommands::SEntry s_commandEntries[] = {
     {ID_OPEN_MP3, &CVirelmoView::OnOpenMp3File},
-    {ID_STOP_PLAYBACK, &CVirelmoView::OnStopPlayback},
+    {ID_STOP_PLAYBACK, &CVirelmoView::OnStopPlayback, &CVirelmoView::OnUpdateStopPlayback},
     {ID_UPPER_LEVEL_UP, &CVirelmoView::OnUpperLevelUp},
     {ID_UPPER_LEVEL_DOWN, &CVirelmoView::OnUpperLevelDown},
     {ID_LOWER_LEVEL_UP, &CVirelmoView::OnLowerLevelUp},
     {ID_LOWER_LEVEL_DOWN, &CVirelmoView::OnLowerLevelDown},
     {ID_RESET_LEVELS, &CVirelmoView::OnResetLevels},
-    {ID_SMALL_WINDOW, &CVirelmoView::OnSmallWindow},
+    {ID_SMALL_WINDOW, &CVirelmoView::OnSmallWindow, &CVirelmoView::OnUpdateSmallWindow},
     {ID_BACKGROUND_COLOUR, &CVirelmoView::OnBackgroundColour},
-    {ID_VIEW_SONOGRAM, &CVirelmoView::OnViewSonogram},
-    {ID_VIEW_BONFIRE, &CVirelmoView::OnViewBonfire},
-    {ID_VIEW_BONFIRE_SONOGRAM, &CVirelmoView::OnViewBonfireSonogram},
-    {ID_VIEW_SMALL_BONFIRE, &CVirelmoView::OnViewSmallBonfire},
-    {ID_VIEW_SMALL_BONFIRE_TEXTILE, &CVirelmoView::OnViewSmallBonfireTextile},
-    {ID_VIEW_ROLLING_WAVES, &CVirelmoView::OnViewRollingWaves},
-    {ID_VIEW_FENCES, &CVirelmoView::OnViewFences},
-    {ID_VIEW_BETWEEN_SONOGRAMS, &CVirelmoView::OnViewBetweenSonograms},
-    {ID_VIEW_RANDOM, &CVirelmoView::OnViewRandom},
-    {ID_PAUSE, &CVirelmoView::OnPause},
-    {ID_SEEK_BACK, &CVirelmoView::OnSeekBack},
-    {ID_SEEK_FORWARD, &CVirelmoView::OnSeekForward},
-    {ID_SEEK_BACK_MINUTE, &CVirelmoView::OnSeekBackMinute},
-    {ID_SEEK_FORWARD_MINUTE, &CVirelmoView::OnSeekForwardMinute},
-    {ID_SEEK_START, &CVirelmoView::OnSeekStart},
+    {ID_VIEW_SONOGRAM, &CVirelmoView::OnViewSonogram, &CVirelmoView::OnUpdateViewSonogram},
+    {ID_VIEW_BONFIRE, &CVirelmoView::OnViewBonfire, &CVirelmoView::OnUpdateViewBonfire},
+    {ID_VIEW_BONFIRE_SONOGRAM, &CVirelmoView::OnViewBonfireSonogram,
+     &CVirelmoView::OnUpdateViewBonfireSonogram},
+    {ID_VIEW_SMALL_BONFIRE, &CVirelmoView::OnViewSmallBonfire,
+     &CVirelmoView::OnUpdateViewSmallBonfire},
+    {ID_VIEW_SMALL_BONFIRE_TEXTILE, &CVirelmoView::OnViewSmallBonfireTextile,
+     &CVirelmoView::OnUpdateViewSmallBonfireTextile},
+    {ID_VIEW_ROLLING_WAVES, &CVirelmoView::OnViewRollingWaves,
+     &CVirelmoView::OnUpdateViewRollingWaves},
+    {ID_VIEW_FENCES, &CVirelmoView::OnViewFences, &CVirelmoView::OnUpdateViewFences},
+    {ID_VIEW_BETWEEN_SONOGRAMS, &CVirelmoView::OnViewBetweenSonograms,
+     &CVirelmoView::OnUpdateViewBetweenSonograms},
+    {ID_VIEW_RANDOM, &CVirelmoView::OnViewRandom, &CVirelmoView::OnUpdateViewRandom},
+    {ID_PAUSE, &CVirelmoView::OnPause, &CVirelmoView::OnUpdatePause},
+    {ID_SEEK_BACK, &CVirelmoView::OnSeekBack, &CVirelmoView::OnUpdateSeek},
+    {ID_SEEK_FORWARD, &CVirelmoView::OnSeekForward, &CVirelmoView::OnUpdateSeek},
+    {ID_SEEK_BACK_MINUTE, &CVirelmoView::OnSeekBackMinute, &CVirelmoView::OnUpdateSeek},
+    {ID_SEEK_FORWARD_MINUTE, &CVirelmoView::OnSeekForwardMinute, &CVirelmoView::OnUpdateSeek},
+    {ID_SEEK_START, &CVirelmoView::OnSeekStart, &CVirelmoView::OnUpdateSeek},
     {ID_VOLUME_UP, &CVirelmoView::OnVolumeUp},
     {ID_VOLUME_DOWN, &CVirelmoView::OnVolumeDown},
 };
 
-const SUpdateEntry s_updateMap[] = {
-    {ID_STOP_PLAYBACK, &CVirelmoView::OnUpdateStopPlayback},
-    {ID_SMALL_WINDOW, &CVirelmoView::OnUpdateSmallWindow},
-    {ID_VIEW_SONOGRAM, &CVirelmoView::OnUpdateViewSonogram},
-    {ID_VIEW_BONFIRE, &CVirelmoView::OnUpdateViewBonfire},
-    {ID_VIEW_BONFIRE_SONOGRAM, &CVirelmoView::OnUpdateViewBonfireSonogram},
-    {ID_VIEW_SMALL_BONFIRE, &CVirelmoView::OnUpdateViewSmallBonfire},
-    {ID_VIEW_SMALL_BONFIRE_TEXTILE, &CVirelmoView::OnUpdateViewSmallBonfireTextile},
-    {ID_VIEW_ROLLING_WAVES, &CVirelmoView::OnUpdateViewRollingWaves},
-    {ID_VIEW_FENCES, &CVirelmoView::OnUpdateViewFences},
-    {ID_VIEW_BETWEEN_SONOGRAMS, &CVirelmoView::OnUpdateViewBetweenSonograms},
-    {ID_VIEW_RANDOM, &CVirelmoView::OnUpdateViewRandom},
-    {ID_PAUSE, &CVirelmoView::OnUpdatePause},
-    {ID_SEEK_BACK, &CVirelmoView::OnUpdateSeek},
-    {ID_SEEK_FORWARD, &CVirelmoView::OnUpdateSeek},
-    {ID_SEEK_BACK_MINUTE, &CVirelmoView::OnUpdateSeek},
-    {ID_SEEK_FORWARD_MINUTE, &CVirelmoView::OnUpdateSeek},
-    {ID_SEEK_START, &CVirelmoView::OnUpdateSeek},
-};
-
-const SCommandEntry* FindCommand(UINT nID)
-{
-    for (const SCommandEntry& entry : s_commandMap) {
-        if (entry.nID == nID)
-            return &entry;
-    }
-    return nullptr;
-}
-
-const SUpdateEntry* FindUpdate(UINT nID)
-{
-    for (const SUpdateEntry& entry : s_updateMap) {
-        if (entry.nID == nID)
-            return &entry;
-    }
-    return nullptr;
-}
+const CViewCommands s_commands(s_commandEntries);
 
 } // namespace
 
 bool CVirelmoView::OnCmdMsg(UINT nID)
 {
-    const SCommandEntry* pEntry = FindCommand(nID);
-    if (!pEntry)
+    if (!s_commands.Handles(nID))
         return false;
     // A command its update handler disables does not run, as when its menu item is greyed.
     CRecordingCmdUI state(nID);
     OnUpdateCmdMsg(nID, &state);
     if (state.m_bEnabled)
-        (this->*pEntry->pfnHandler)();
+        s_commands.Run(this, nID);
     return true;
 }
 
 bool CVirelmoView::OnUpdateCmdMsg(UINT nID, CCmdUI* pCmdUI)
 {
-    const SUpdateEntry* pEntry = FindUpdate(nID);
-    if (!pEntry)
-        return false;
-    (this->*pEntry->pfnUpdate)(pCmdUI);
-    return true;
+    return s_commands.Update(this, nID, pCmdUI);
 }
 
 bool CVirelmoView::HasCommandHandler(UINT nID)
 {
-    return FindCommand(nID) != nullptr;
+    return s_commands.Handles(nID);
 }
