@@ -1,6 +1,7 @@
 // The per-paint analysis of the decoder's spectral lines (total and band levels, falling band
 // peaks, the rise of each band and the hue it gives each channel), the brightness-to-colour
 // function every drawing mode paints through, and the detection of sound events.
+#include "SoundEvents.h"
 #include "VirelmoView.h"
 
 #include <cmath>
@@ -10,15 +11,6 @@ double CVirelmoView::s_dEventThreshold = 1.0;
 namespace {
 
 constexpr double ENERGY_FLOOR = 1e-10; // -100 dB: what silence reads as
-
-// Bits of the sound-event pattern.
-constexpr uint32_t EVENT_TOTAL_JUMP = 0xF0000000; // a channel's total level jumped
-constexpr uint32_t EVENT_JOINT_RISE = 0x0F000000; // both channels' total levels rose together
-constexpr uint32_t EVENT_BAND_RISE[3][2] = {
-    {0x00F00000, 0x000F0000}, // red: left, right
-    {0x0000F000, 0x00000F00}, // green
-    {0x000000F0, 0x0000000F}, // blue
-};
 
 // Thresholds in multiples of the adaptive threshold T (dB).
 constexpr double TOTAL_JUMP_T = 20; // total level jump of one channel

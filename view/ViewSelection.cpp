@@ -1,5 +1,6 @@
 // The view-mode commands with their check marks, and the choice of mode by the pattern of a
 // sound event when random selection is on.
+#include "SoundEvents.h"
 #include "VirelmoView.h"
 
 void CVirelmoView::OnViewSonogram()
@@ -97,25 +98,24 @@ void CVirelmoView::OnUpdateViewRandom(CCmdUI* pCmdUI)
 // never picks the small bonfire or the fences: only the user does.
 void CVirelmoView::SelectViewByEvent(uint32_t nPattern)
 {
-    constexpr uint32_t GREEN_RISE = 0x0000FF00;
-    if (nPattern & GREEN_RISE) {
+    if (nPattern & BandRiseOnBoth(EVENT_GREEN)) {
         m_nViewMode = VIEW_BONFIRE_SONOGRAM;
         return;
     }
     switch (nPattern) {
-    case 0x000000FF: // blue rose on both channels
+    case BandRiseOnBoth(EVENT_BLUE):
         m_nViewMode = VIEW_BONFIRE;
         break;
-    case 0x00FF0000: // red rose on both channels
+    case BandRiseOnBoth(EVENT_RED):
         m_nViewMode = VIEW_ROLLING_WAVES;
         break;
-    case 0x00FF00FF: // red and blue rose on both channels
+    case BandRiseOnBoth(EVENT_RED) | BandRiseOnBoth(EVENT_BLUE):
         m_nViewMode = VIEW_SONOGRAM;
         break;
-    case 0x0F000000: // both total levels rose together
+    case EVENT_JOINT_RISE:
         m_nViewMode = VIEW_BETWEEN_SONOGRAMS;
         break;
-    case 0xF0000000: // a jump of the total level
+    case EVENT_TOTAL_JUMP:
         m_nViewMode = VIEW_SONOGRAM;
         break;
     default:
