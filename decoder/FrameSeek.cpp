@@ -58,10 +58,12 @@ long long CMpegAudioDecoder::PrimingFrames(const CMpegStreamIndex& index, long l
         const int nOverhead = 4 + shape.nSideInfoBytes + (shape.bCrc ? 2 : 0);
         const int nReach = shape.nId == 1 ? MPEG1_RESERVOIR_BYTES : LSF_RESERVOIR_BYTES;
         long long nFirst = nFrame - nPrime;
-        int nHave = 0;
+        // In 64 bits: where the index places frames by an estimate, one "frame" may span the
+        // whole of a large file.
+        long long nHave = 0;
         while (nFirst > 0 && nHave < nReach && nPrime < HISTORY_FRAMES + MAX_RESERVOIR_FRAMES) {
             const long long nBytes = index.FrameOffset(nFirst) - index.FrameOffset(nFirst - 1);
-            nHave += static_cast<int>(std::max<long long>(1, nBytes - nOverhead));
+            nHave += std::max<long long>(1, nBytes - nOverhead);
             --nFirst;
             ++nPrime;
         }

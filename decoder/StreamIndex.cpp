@@ -99,6 +99,8 @@ void CMpegStreamIndex::Close()
     m_vbriToc.clear();
     m_nVbriFramesPerEntry = 0;
     m_dConstantFrameBytes = 0.0;
+    m_gap = SEncoderGap();
+    m_lameGain = SLameReplayGain();
     m_bWalking = false;
     m_frameOffsets.clear();
     m_nWalkPos = 0;
@@ -155,7 +157,9 @@ bool CMpegStreamIndex::Open(const std::string& strPath)
     }
     m_nFirstFrame = m_nFirstAudio = nAt;
 
-    if (ReadInformationFrame())
+    const bool bInformationFrame = ReadInformationFrame();
+    ReadGapComment();
+    if (bInformationFrame)
         return true;
     if (m_first.nBitrate == 0 || LooksConstant()) {
         // One length for every frame: free format, or one bitrate throughout.

@@ -29,6 +29,48 @@ struct SMpegFrameShape
     uint32_t nFormat = 0;     // the header bits every frame of a stream shares
 };
 
+// The samples an encoder put around the sound, as its tags tell them: the delay before the first
+// sample of the sound and the padding after the last, both counted as the encoder counts them
+// (the decoder's own delay not included). A gapless player trims them (GaplessTrim).
+struct SEncoderGap
+{
+    enum class ESource
+    {
+        None,     // the file tells nothing of them
+        LameTag,  // the LAME tag of the information frame
+        ITunSmpb, // an iTunSMPB comment in the ID3v2 tag
+    };
+    ESource eSource = ESource::None;
+    int nDelay = 0;              // samples per channel before the sound
+    int nPadding = 0;            // samples per channel after it
+    long long nSoundSamples = 0; // the sound's length where the tag gives it (iTunSMPB), else 0
+};
+
+// Reads the text of an iTunSMPB comment (fields of hexadecimal digits: reserved, delay, padding,
+// the sound's length) into gap; false, with gap unchanged, when it is not one.
+bool ParseITunSmpb(const std::string& strText, SEncoderGap& gap);
+
+// The ReplayGain fields of a LAME tag: the "radio" gain is a track gain, the "audiophile" gain
+// an album gain, both in dB; the peak is the largest sample as a fraction of full scale.
+struct SLameReplayGain
+{
+    bool bTrackGain = false;
+    double dTrackGainDb = 0.0;
+    bool bAlbumGain = false;
+    double dAlbumGainDb = 0.0;
+    bool bPeak = false;
+    double dPeak = 0.0;
+};
+
+// What a gapless player plays of a stream's decoded output: all samples from nSkipStart on
+// (the information frame, the encoder's delay and the decoder's own delay), less the last
+// nDropEnd (the encoder's padding, less the decoder's delay). Both 0 when nothing is known.
+struct SGaplessTrim
+{
+    long long nSkipStart = 0;
+    long long nDropEnd = 0;
+};
+
 // Reads the 32-bit header nWord (sync word first). False when it is none: no sync word, the
 // reserved version, layer or sampling rate, or bitrate index 15.
 bool ReadFrameShape(uint32_t nWord, SMpegFrameShape& shape);
@@ -82,11 +124,25 @@ public:
     bool OffsetsAreExact() const { return m_eSource == ESource::HeaderWalk && !m_bWalking; }
     // True when the first frame is an information frame (Xing/Info or VBRI) rather than audio.
     bool HasInformationFrame() const { return m_nFirstAudio > m_nFirstFrame; }
+    // The encoder's delay and padding from the LAME tag or, where there is none, from an
+    // iTunSMPB comment; the ReplayGain fields of the LAME tag.
+    const SEncoderGap& EncoderGap() const { return m_gap; }
+    const SLameReplayGain& LameReplayGain() const { return m_lameGain; }
+    // What a gapless player trims of the decoded output, from EncoderGap; nothing for streams
+    // without it and for Layers I and II, whose encoders write neither tag.
+    SGaplessTrim GaplessTrim() const;
 
 private:
     bool ReadInformationFrame();
     bool ReadXing(const std::vector<uint8_t>& frame, int nAt);
     bool ReadVbri(const std::vector<uint8_t>& frame, int nAt);
+    // Whether nFrames frames of the first frame's kind can fill the audio after the
+    // information frame: a count the file's size cannot hold is a damaged header.
+    bool FrameCountFitsFile(long long nFrames) const;
+    void ReadLameTag(const std::vector<uint8_t>& frame, size_t nAt);
+    // The iTunSMPB comment of the ID3v2 tag at the start of the file, where no LAME tag gave
+    // the gap.
+    void ReadGapComment();
     bool LooksConstant();
     // The four bytes at nOffset as a big-endian word; false where the audio ends before them.
     bool WordAt(long long nOffset, uint32_t& nWord);
@@ -109,6 +165,8 @@ private:
     std::vector<long long> m_vbriToc; // VBRI: offsets of every m_nVbriFramesPerEntry-th frame
     int m_nVbriFramesPerEntry = 0;
     double m_dConstantFrameBytes = 0.0; // constant bitrate or free format: bytes per frame
+    SEncoderGap m_gap;
+    SLameReplayGain m_lameGain;
 
     // The walk: the offset of each frame walked so far and where the next header should be.
     bool m_bWalking = false;
