@@ -2,6 +2,7 @@
 #include "CommandLineRun.h"
 
 #include "Beep.h"
+#include "FileNames.h"
 #include "FileSinks.h"
 #include "MpegAudioDecoder.h"
 #include "Resource.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 UINT ViewModeCommand(int nMode)
 {
@@ -22,6 +24,20 @@ UINT ViewModeCommand(int nMode)
                                        ID_VIEW_BETWEEN_SONOGRAMS};
     return nMode >= 0 && nMode < 7 ? s_commands[nMode] : 0;
 }
+
+namespace {
+
+// True when both paths name one existing file (the same device and inode).
+bool IsSameFile(const QString& strA, const QString& strB)
+{
+    struct stat a;
+    struct stat b;
+    return stat(EncodeFileName(strA).constData(), &a) == 0 &&
+           stat(EncodeFileName(strB).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+} // namespace
 
 CCommandLineRun::CCommandLineRun(const SVirelmoOptions& options) : m_options(options) {}
 
@@ -53,6 +69,17 @@ bool CCommandLineRun::Prepare(QString* pError)
         const bool bDisplay =
             strPlatform != QLatin1String("offscreen") && strPlatform != QLatin1String("minimal");
         audio.eSink = bDisplay ? EAudioSink::Sdl : EAudioSink::Null;
+    }
+    if (audio.eSink == EAudioSink::Wav) {
+        // The WAV output would replace a file it is asked to play.
+        for (const QString& strFile : m_options.playFiles) {
+            if (IsSameFile(audio.strWavPath, strFile)) {
+                *pError = QStringLiteral("--audio: the WAV output %1 is a file to play; it is not "
+                                         "written over")
+                              .arg(QDir::toNativeSeparators(audio.strWavPath));
+                return false;
+            }
+        }
     }
     ConfigurePlatformAudio(audio);
     SetDecoderBeep(Beep);

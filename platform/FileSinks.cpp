@@ -77,6 +77,13 @@ private:
             return true;
         if (!m_bReported) {
             const int nErrno = m_writer.FailureErrno();
+            if (eFailure == CWavFileWriter::EFailure::IsInput) {
+                qWarning("WAV output: %s is a file being played; it is not written over",
+                         qPrintable(m_strPath));
+                m_bReported = true;
+                s_bSinkFailed = true;
+                return false;
+            }
             const char* pszWhat = eFailure == CWavFileWriter::EFailure::Create ? "cannot create"
                                   : eFailure == CWavFileWriter::EFailure::TooLong
                                       ? "too much sound for one WAV file:"

@@ -82,6 +82,14 @@ int main(int argc, char** argv)
     CWavFileWriter writer(size_t{1} << 16);
     std::string strTarget = strOut == "-" ? "/dev/stdout" : strOut;
     if (!writer.Create(strTarget, nRate, 2, 16, bRaw)) {
+        if (writer.Failure() == CWavFileWriter::EFailure::IsInput) {
+            // Writing would destroy the very file being decoded.
+            std::fprintf(stderr,
+                         "virelmo-decode: cannot write output '%s': it is the input file, "
+                         "which is left as it is\n",
+                         strOut.c_str());
+            return 3;
+        }
         std::fprintf(stderr, "virelmo-decode: cannot write output '%s': %s\n", strOut.c_str(),
                      std::strerror(writer.FailureErrno()));
         return 1;

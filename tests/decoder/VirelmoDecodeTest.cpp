@@ -119,3 +119,24 @@ TEST(VirelmoDecode, ClearErrorsAndNonZeroExit)
     }
     EXPECT_FALSE(std::filesystem::exists(out));
 }
+
+namespace {
+
+// An output that is the input, by its name or another, would destroy it: refused, exit 3.
+TEST(VirelmoDecode, AnOutputThatIsTheInputIsRefusedAndTheInputKept)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath("l3-44k-stereo-128.mp3"));
+    CTempFile input(bytes);
+    const std::string strLink = TempPath(".link.mp3");
+    ASSERT_TRUE(std::filesystem::exists(input.Path()));
+    std::filesystem::create_hard_link(input.Path(), strLink);
+    for (const std::string& strOut : {input.Path(), strLink}) {
+        const ToolResult r = RunTool(g_tool, {input.Path(), strOut});
+        EXPECT_EQ(r.exitCode, 3) << r.stdErr;
+        EXPECT_NE(r.stdErr.find("it is the input file"), std::string::npos) << r.stdErr;
+        EXPECT_EQ(ReadWholeFile(input.Path()), bytes);
+    }
+    std::filesystem::remove(strLink);
+}
+
+} // namespace

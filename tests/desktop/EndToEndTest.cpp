@@ -78,6 +78,19 @@ TEST(EndToEndTest, ARunEndingWhileItsClosingSignalSoundsExitsWithItsStatus)
     EXPECT_EQ(result.stdErr.find("virelmo:"), std::string::npos) << result.stdErr;
 }
 
+// A WAV output that is a file to play would replace it: the run is refused before it starts.
+TEST(EndToEndTest, AWavOutputThatIsAFileToPlayIsRefusedAndTheFileKept)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath("l3-44k-stereo-128.mp3"));
+    const CTempFile input(bytes);
+    const ToolResult result =
+        RunTool(PlayerPath(), {"--play", input.Path(), "--audio", "wav:" + input.Path(), "--fast",
+                               "--exit-when-done"});
+    EXPECT_EQ(result.exitCode, 3) << result.stdErr;
+    EXPECT_NE(result.stdErr.find("is a file to play"), std::string::npos) << result.stdErr;
+    EXPECT_EQ(ReadWholeFile(input.Path()), bytes);
+}
+
 TEST(EndToEndTest, AFileThatCannotBeOpenedEndsTheRunWithItsMessageAndNoSound)
 {
     const std::string strMissing = TempPath("-no-such-file.mp3");

@@ -195,6 +195,20 @@ TEST_F(PlaybackTest, OnlyARegularFileIsOpenedAndTheBoxSaysWhyAnotherIsNot)
     std::remove(strFifo.c_str());
 }
 
+// The WAV output never replaces the file being played: its device does not open.
+TEST_F(PlaybackTest, AWavOutputThatIsTheFilePlayedLeavesItAsItIs)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath("l3-44k-stereo-128.mp3"));
+    const CTempFile file(bytes);
+    WaveOutSetSink(MakeWavSink(QString::fromStdString(file.Path()), true));
+    Open(file.Path());
+    EXPECT_FALSE(m_pView->IsDeviceOpen());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Boxes()[0].strText.startsWith(Utf8("Не удалось открыть звуковое устройство")));
+    EXPECT_TRUE(WaveSinkHasFailed());
+    EXPECT_EQ(ReadWholeFile(file.Path()), bytes);
+}
+
 // A file name whose bytes are not UTF-8 still names its file.
 TEST_F(PlaybackTest, AFileWhoseNameIsNotUtf8Plays)
 {
