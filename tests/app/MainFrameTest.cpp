@@ -3,6 +3,7 @@
 // with their update handlers' check marks and enabled states.
 #include "AboutDlg.h"
 #include "AppResource.h"
+#include "AppResources.h"
 #include "AppTestSupport.h"
 #include "Document.h"
 #include "FakeClock.h"
@@ -135,66 +136,21 @@ TEST_F(MainFrameTest, TheMenuTreeIsMenu128)
 
 TEST_F(MainFrameTest, AcceleratorsAreTable128AndNoKeyIsBoundTwice)
 {
-    struct SCase
-    {
-        const char* pszKey;
-        UINT nID;
-    };
-    const SCase cases[] = {
-        {"Ctrl+N", ID_FILE_NEW},
-        {"Ctrl+O", ID_FILE_OPEN},
-        {"Ctrl+S", ID_FILE_SAVE},
-        {"Ctrl+Z", ID_EDIT_UNDO},
-        {"Alt+Backspace", ID_EDIT_UNDO},
-        {"Ctrl+X", ID_EDIT_CUT},
-        {"Shift+Del", ID_EDIT_CUT},
-        {"Ctrl+C", ID_EDIT_COPY},
-        {"Ctrl+Ins", ID_EDIT_COPY},
-        {"Ctrl+V", ID_EDIT_PASTE},
-        {"Shift+Ins", ID_EDIT_PASTE},
-        {"F6", ID_NEXT_PANE},
-        {"Shift+F6", ID_PREV_PANE},
-        // The keys for the picture.
-        {"1", ID_VIEW_SONOGRAM},
-        {"2", ID_VIEW_BONFIRE},
-        {"3", ID_VIEW_BONFIRE_SONOGRAM},
-        {"4", ID_VIEW_SMALL_BONFIRE},
-        {"5", ID_VIEW_ROLLING_WAVES},
-        {"6", ID_VIEW_FENCES},
-        {"7", ID_VIEW_BETWEEN_SONOGRAMS},
-        {"0", ID_VIEW_RANDOM},
-        {"+", ID_UPPER_LEVEL_UP},
-        {"=", ID_UPPER_LEVEL_UP},
-        {"-", ID_UPPER_LEVEL_DOWN},
-        {"Shift++", ID_LOWER_LEVEL_UP},
-        {"Shift+_", ID_LOWER_LEVEL_DOWN},
-        {"B", ID_BACKGROUND_COLOUR},
-        // The transport keys the desktop player adds.
-        {"Space", ID_PAUSE},
-        {"Left", ID_SEEK_BACK},
-        {"Right", ID_SEEK_FORWARD},
-        {"PgDown", ID_SEEK_BACK_MINUTE},
-        {"PgUp", ID_SEEK_FORWARD_MINUTE},
-        {"Home", ID_SEEK_START},
-        // The queue.
-        {"N", ID_NEXT_FILE},
-        {"P", ID_PREVIOUS_FILE},
-        // The volume.
-        {"Up", ID_VOLUME_UP},
-        {"Down", ID_VOLUME_DOWN},
-    };
-    // Every key sequence bound anywhere in the frame, with the command it runs.
+    // Every key sequence bound anywhere in the frame, with the commands it runs.
     std::map<QString, std::vector<UINT>> bound;
     for (QAction* pAction : Frame()->findChildren<QAction*>()) {
         for (const QKeySequence& key : pAction->shortcuts())
             bound[key.toString(QKeySequence::PortableText)].push_back(pAction->data().toUInt());
     }
-    EXPECT_EQ(bound.size(), std::size(cases));
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.pszKey);
-        const auto it = bound.find(QString::fromLatin1(c.pszKey));
+    // Each key of the table runs its command and nothing else; no other key is bound.
+    const auto table = AppResources().Accelerators();
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(bound.size(), table.size());
+    for (const SAccelerator& accelerator : table) {
+        SCOPED_TRACE(accelerator.pszKey);
+        const auto it = bound.find(QString::fromLatin1(accelerator.pszKey));
         ASSERT_NE(it, bound.end());
-        EXPECT_EQ(it->second, std::vector<UINT>{c.nID});
+        EXPECT_EQ(it->second, std::vector<UINT>{accelerator.nID});
     }
     // The menu items only show their key as text.
     EXPECT_TRUE(Frame()->CommandAction(ID_FILE_NEW)->shortcuts().isEmpty());
