@@ -68,21 +68,10 @@ protected:
     void SetUp() override
     {
         CAppTestBase::SetUp();
-        // The tones of every close and stop would take most of the run.
-        m_fnOldBeep = SetBeepOutput([](int, int) {});
+        // The beeps are recorded, not sounded: the tones of every close and stop would take
+        // most of the run.
         m_pSink = std::make_shared<CRecordingSink>();
-        WaveOutSetSink(m_pSink);
-        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
-        QCoreApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        StopAndWaitForClose();
-        CAppTestBase::TearDown();
-        WaveOutDeliverNotifications();
-        WaveOutSetSink(nullptr);
-        SetBeepOutput(m_fnOldBeep);
+        ASSERT_TRUE(StartPlayer(m_pSink));
     }
 
     // Runs fnStep four times between deliveries of the event loop until the device has closed.
@@ -98,7 +87,6 @@ protected:
         });
     }
 
-    BeepOutput m_fnOldBeep;
     std::shared_ptr<CRecordingSink> m_pSink;
 };
 

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "AnsweringDialogs.h"
+#include "Beep.h"
 #include "EventPump.h"
 #include "MainFrm.h"
 #include "ScriptedDialogs.h"
 #include "VirelmoApp.h"
 #include "VirelmoView.h"
+#include "WaveSink.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CAppTestBase : public testing::Test
 {
@@ -53,9 +56,33 @@ protected:
     }
     void TearDown() override
     {
+        if (m_bPlayerStarted)
+            StopAndWaitForClose();
         m_pApp.reset();
         SetDialogProvider(nullptr);
         SetScreenSizeOverride(0, 0);
+        if (m_bPlayerStarted) {
+            WaveOutDeliverNotifications();
+            WaveOutSetSink(nullptr);
+            SetBeepOutput(m_fnOldBeep);
+        }
+    }
+
+    // Starts the application as a player the tests drive: the sound goes to pSink (null: none
+    // installed, the tests install their own), the beeps are recorded in m_beeps instead of
+    // sounding, the view is 320 x 200 and the frame is the active window. TearDown stops what
+    // plays, waits for the device to close and puts the sink and the beeps back.
+    bool StartPlayer(std::shared_ptr<CWaveSink> pSink)
+    {
+        m_bPlayerStarted = true;
+        m_fnOldBeep = SetBeepOutput([this](int nFrequency, int) { m_beeps.push_back(nFrequency); });
+        if (pSink)
+            WaveOutSetSink(std::move(pSink));
+        if (!Start(CCommandLineInfo(), 320, 200))
+            return false;
+        Frame()->activateWindow();
+        QCoreApplication::processEvents();
+        return true;
     }
 
     // Starts the application as the program does; the frame is shown.
@@ -73,4 +100,9 @@ protected:
     QTemporaryDir m_settingsDir;
     std::shared_ptr<CScriptedDialogs> m_pScript;
     std::unique_ptr<CVirelmoApp> m_pApp;
+    std::vector<int> m_beeps; // the frequency of each beep since StartPlayer (0: a pause)
+
+private:
+    bool m_bPlayerStarted = false;
+    BeepOutput m_fnOldBeep;
 };

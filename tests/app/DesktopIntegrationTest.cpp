@@ -33,20 +33,7 @@ protected:
     void SetUp() override
     {
         CAppTestBase::SetUp();
-        m_fnOldBeep = SetBeepOutput([this](int nFrequency, int) { m_beeps.push_back(nFrequency); });
-        WaveOutSetSink(MakeNullSink(true));
-        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
-        Frame()->activateWindow();
-        QCoreApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        StopAndWaitForClose();
-        CAppTestBase::TearDown();
-        WaveOutDeliverNotifications();
-        WaveOutSetSink(nullptr);
-        SetBeepOutput(m_fnOldBeep);
+        ASSERT_TRUE(StartPlayer(MakeNullSink(true)));
     }
 
     // Drags pMimeData over the picture and drops it there as the window system would: the
@@ -87,9 +74,6 @@ protected:
         return Frame()->menuBar()->isHidden() && Frame()->m_toolBar->isHidden() &&
                Frame()->m_statusBar->isHidden();
     }
-
-    BeepOutput m_fnOldBeep;
-    std::vector<int> m_beeps;
 };
 
 // ---- Drag and drop ----

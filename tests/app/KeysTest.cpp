@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         CAppTestBase::SetUp();
-        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
-        Frame()->activateWindow();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(StartPlayer(nullptr));
     }
 
     void Press(int nKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

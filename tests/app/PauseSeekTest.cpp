@@ -26,11 +26,7 @@ protected:
     void SetUp() override
     {
         CAppTestBase::SetUp();
-        m_fnOldBeep = SetBeepOutput([this](int nFrequency, int) { m_beeps.push_back(nFrequency); });
-        WaveOutSetSink(MakeNullSink(true));
-        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
-        Frame()->activateWindow();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(StartPlayer(MakeNullSink(true)));
         View()->SetPaintAfterEachNotification(true);
         View()->SetAfterPaintHook([this](const QImage&) { ++m_nPaints; });
     }
@@ -39,11 +35,7 @@ protected:
     {
         if (m_pApp && View())
             View()->SetAfterPaintHook(nullptr);
-        StopAndWaitForClose();
         CAppTestBase::TearDown();
-        WaveOutDeliverNotifications();
-        WaveOutSetSink(nullptr);
-        SetBeepOutput(m_fnOldBeep);
     }
 
     // Runs the event loop for nMs whatever happens.
@@ -64,8 +56,6 @@ protected:
         return {pAction->isEnabled(), pAction->isChecked()};
     }
 
-    BeepOutput m_fnOldBeep;
-    std::vector<int> m_beeps;
     int m_nPaints = 0;
 };
 

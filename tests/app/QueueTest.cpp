@@ -44,25 +44,13 @@ protected:
     void SetUp() override
     {
         CAppTestBase::SetUp();
-        m_fnOldBeep = SetBeepOutput([this](int nFrequency, int) { m_beeps.push_back(nFrequency); });
         m_strWav = TempPath(".wav");
-        WaveOutSetSink(MakeWavSink(QString::fromStdString(m_strWav), true));
-        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
-        Frame()->activateWindow();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(StartPlayer(MakeWavSink(QString::fromStdString(m_strWav), true)));
     }
 
     void TearDown() override
     {
-        if (m_pApp && View() && View()->IsDeviceOpen()) {
-            if (View()->m_bPlaying)
-                View()->OnStopPlayback();
-            PumpUntil([this] { return !View()->IsDeviceOpen(); });
-        }
         CAppTestBase::TearDown();
-        WaveOutDeliverNotifications();
-        WaveOutSetSink(nullptr);
-        SetBeepOutput(m_fnOldBeep);
         std::remove(m_strWav.c_str());
     }
 
@@ -94,8 +82,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    BeepOutput m_fnOldBeep;
-    std::vector<int> m_beeps;
     std::string m_strWav;
 };
 

@@ -33,21 +33,12 @@ protected:
     void SetUp() override
     {
         CAppTestBase::SetUp();
-        ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
-        Frame()->activateWindow();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(StartPlayer(nullptr));
         const std::string strWav = TempPath(".wav");
         ASSERT_EQ(RunTool(VIRELMO_DECODE_TOOL, {m_strFile, strWav}).exitCode, 0);
         m_decoded = Samples(ReadWholeFile(strWav));
         std::remove(strWav.c_str());
         ASSERT_FALSE(m_decoded.empty());
-    }
-
-    void TearDown() override
-    {
-        CAppTestBase::TearDown();
-        WaveOutDeliverNotifications();
-        WaveOutSetSink(nullptr);
     }
 
     // Plays the file through the player at the volume set now; the samples it queued.
