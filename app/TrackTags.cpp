@@ -3,12 +3,17 @@
 #include "TrackTags.h"
 
 #include "FileNames.h"
+#include "TagFileStream.h"
 
 #include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
 namespace {
+
+// A larger picture is not handed on: the desktop shows a small copy of it at most.
+constexpr unsigned int MAX_PICTURE_BYTES = 8u << 20;
 
 QString FromTagLib(const TagLib::String& str)
 {
@@ -24,7 +29,8 @@ void ReadPicture(TagLib::ID3v2::Tag* pTag, STrackTags& tags)
     const TagLib::ID3v2::AttachedPictureFrame* pChosen = nullptr;
     for (TagLib::ID3v2::Frame* pFrame : frames) {
         const auto* pPicture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(pFrame);
-        if (!pPicture || pPicture->picture().isEmpty())
+        if (!pPicture || pPicture->picture().isEmpty() ||
+            pPicture->picture().size() > MAX_PICTURE_BYTES)
             continue;
         if (!pChosen || pPicture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) {
             pChosen = pPicture;
@@ -44,11 +50,12 @@ void ReadPicture(TagLib::ID3v2::Tag* pTag, STrackTags& tags)
 STrackTags ReadTrackTags(const QString& strPath)
 {
     STrackTags tags;
-    const QByteArray path = EncodeFileName(strPath);
-    // Only a regular file: a named pipe would wait for a writer, a device would never end.
-    if (!InputFileRefusal(path).isEmpty())
+    // Read-only, regular files only, and a bounded part of a large one.
+    CTagFileStream stream(EncodeFileName(strPath));
+    if (!stream.isOpen())
         return tags;
-    TagLib::MPEG::File file(path.constData(), true, TagLib::AudioProperties::Fast);
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
+                            TagLib::AudioProperties::Fast);
     if (!file.isValid())
         return tags;
     if (const TagLib::Tag* pTag = file.tag()) {
@@ -56,7 +63,9 @@ STrackTags ReadTrackTags(const QString& strPath)
         tags.strArtist = FromTagLib(pTag->artist());
         tags.strAlbum = FromTagLib(pTag->album());
     }
-    if (const TagLib::MPEG::Properties* pProperties = file.audioProperties())
+    // Worked out from part of the file, the length could be anything.
+    if (const TagLib::MPEG::Properties* pProperties = file.audioProperties();
+        pProperties && stream.IsWholeFile())
         tags.nLengthMicroseconds = 1000LL * pProperties->lengthInMilliseconds();
     if (file.hasID3v2Tag())
         ReadPicture(file.ID3v2Tag(), tags);

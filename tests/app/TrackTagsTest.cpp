@@ -3,6 +3,7 @@
 #include "TrackTags.h"
 #include "AppTestSupport.h"
 #include "FileSinks.h"
+#include "TagFileStream.h"
 #include "TaggedCopy.h"
 #include "TestFiles.h"
 
@@ -18,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -120,6 +124,87 @@ TEST(TrackTags, FilesWithoutTagsOrWithoutSoundGiveEmptyFields)
         EXPECT_FALSE(tags.HasText()) << strPath;
         EXPECT_TRUE(tags.picture.isEmpty()) << strPath;
     }
+}
+
+// Appends an ID3v1 tag with the given title and album to the file.
+void AppendId3v1(const std::string& strPath, const std::string& strTitle,
+                 const std::string& strAlbum)
+{
+    std::vector<char> tag(128, '\0');
+    std::copy_n("TAG", 3, tag.begin());
+    std::copy(strTitle.begin(), strTitle.end(), tag.begin() + 3);
+    std::copy(strAlbum.begin(), strAlbum.end(), tag.begin() + 63);
+    tag[127] = static_cast<char>(255); // no genre
+    std::FILE* pFile = std::fopen(strPath.c_str(), "ab");
+    ASSERT_NE(pFile, nullptr);
+    std::fwrite(tag.data(), 1, tag.size(), pFile);
+    std::fclose(pFile);
+}
+
+// A file of hundreds of megabytes (an interrupted download: sound, then zeros) is read at its
+// two ends only, and the tags at both ends are still found.
+TEST(TrackTags, AHugeFileIsReadAtItsEndsOnly)
+{
+    const CTaggedCopy copy;
+    WriteTag(copy.Path(), TagLib::MPEG::File::ID3v2, "Front", "Artist", "");
+    ASSERT_EQ(truncate(copy.Path().c_str(), 300LL << 20), 0); // sparse: no disk taken
+    AppendId3v1(copy.Path(), "Tail Title", "Tail Album");
+
+    CTagFileStream stream(QByteArray::fromStdString(copy.Path()));
+    ASSERT_TRUE(stream.isOpen());
+    EXPECT_FALSE(stream.IsWholeFile());
+    EXPECT_LE(stream.length(), CTagFileStream::MAX_TAG_BYTES + CTagFileStream::AUDIO_SCAN_BYTES +
+                                   CTagFileStream::TAIL_BYTES);
+
+    const STrackTags tags = ReadTrackTags(copy.QPath());
+    EXPECT_EQ(tags.strTitle, QStringLiteral("Front"));
+    EXPECT_EQ(tags.strArtist, QStringLiteral("Artist"));
+    EXPECT_EQ(tags.strAlbum, QStringLiteral("Tail Album"));
+    // Worked out from a part of the file, a length would be wrong: none is given.
+    EXPECT_EQ(tags.nLengthMicroseconds, 0);
+
+    // A small file is read whole.
+    const CTaggedCopy small;
+    EXPECT_TRUE(CTagFileStream(QByteArray::fromStdString(small.Path())).IsWholeFile());
+}
+
+// A tag or picture too large is passed over, the rest of the tags still read: a 200 MB picture
+// must not take hundreds of megabytes of memory.
+TEST(TrackTags, ATooLargeTagOrPictureIsPassedOver)
+{
+    struct SCase
+    {
+        const char* pszWhat;
+        qsizetype nPictureBytes;
+        const char* pszTitle; // what the title comes from
+    };
+    const SCase cases[] = {
+        {"a picture beyond its limit in a tag that is read", 9 << 20, "Front"},
+        {"a tag beyond its limit", 17 << 20, "Tail Title"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const CTaggedCopy copy;
+        WriteId3v2WithCover(copy.Path(), "Front", "Artist", "Album",
+                            QByteArray(c.nPictureBytes, 'p'));
+        AppendId3v1(copy.Path(), "Tail Title", "Tail Album");
+        const STrackTags tags = ReadTrackTags(copy.QPath());
+        EXPECT_EQ(tags.strTitle, QString::fromUtf8(c.pszTitle));
+        EXPECT_TRUE(tags.picture.isEmpty());
+    }
+}
+
+// What is not a regular file gives no tags, at once: TagLib would wait on a named pipe for a
+// writer, and read a device for ever.
+TEST(TrackTags, ANamedPipeOrADeviceGivesNoTagsAndNoWait)
+{
+    const std::string strFifo = TempPath(".mp3");
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    for (const std::string& strPath : {strFifo, std::string("/dev/zero")}) {
+        EXPECT_FALSE(CTagFileStream(QByteArray::fromStdString(strPath)).isOpen()) << strPath;
+        EXPECT_FALSE(ReadTrackTags(QString::fromStdString(strPath)).HasText()) << strPath;
+    }
+    std::remove(strFifo.c_str());
 }
 
 TEST(TrackTags, TheLineNamesWhatTheTagsGive)
