@@ -14,9 +14,10 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: virelmo-decode [--raw] IN OUT\n"
+    std::fprintf(stderr, "usage: virelmo-decode [--raw] [--] IN OUT\n"
                          "  decodes the MPEG audio file IN to a 16-bit stereo WAV file OUT\n"
-                         "  (--raw: headerless little-endian PCM; OUT may be - for stdout)\n");
+                         "  (--raw: headerless little-endian PCM; OUT may be - for stdout;\n"
+                         "  after --, names that start with a dash are files)\n");
     return 2;
 }
 
@@ -27,18 +28,22 @@ int main(int argc, char** argv)
     bool bRaw = false;
     std::string strIn, strOut;
     int nPositional = 0;
+    bool bOptionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--raw")
-            bRaw = true;
-        else if (arg == "-h" || arg == "--help")
-            return Usage();
-        else if (nPositional == 0 && (arg.empty() || arg[0] != '-' || arg == "-"))
+        const bool bName = bOptionsEnded || arg.empty() || arg[0] != '-' || arg == "-";
+        if (bName && nPositional == 0)
             strIn = arg, ++nPositional;
-        else if (nPositional == 1 && (arg.empty() || arg[0] != '-' || arg == "-"))
+        else if (bName && nPositional == 1)
             strOut = arg, ++nPositional;
-        else
+        else if (bName)
             return Usage();
+        else if (arg == "--")
+            bOptionsEnded = true;
+        else if (arg == "--raw")
+            bRaw = true;
+        else
+            return Usage(); // -h, --help and anything unknown
     }
     if (nPositional != 2)
         return Usage();

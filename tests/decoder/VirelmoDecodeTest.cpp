@@ -140,3 +140,33 @@ TEST(VirelmoDecode, AnOutputThatIsTheInputIsRefusedAndTheInputKept)
 }
 
 } // namespace
+
+TEST(VirelmoDecode, NamesAfterADoubleDashAreFilesAlsoWhenTheyStartWithADash)
+{
+    CBitWriter w;
+    PutSilentFrame(w, FrameHeaderFields{});
+    PutSilentFrame(w, FrameHeaderFields{});
+    const auto dir = std::filesystem::temp_directory_path() / "virelmo-decode-dashes";
+    std::filesystem::create_directories(dir);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    {
+        const std::vector<uint8_t>& bytes = w.Bytes();
+        FILE* pFile = std::fopen("-in.mp3", "wb");
+        ASSERT_NE(pFile, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), pFile);
+        std::fclose(pFile);
+    }
+    // Without the double dash such a name is an unknown option; after it, a file, for the
+    // output too; options stop there.
+    const ToolResult refused = RunTool(g_tool, {"-in.mp3", "out.wav"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.stdErr.find("usage"), std::string::npos);
+    const ToolResult played = RunTool(g_tool, {"--raw", "--", "-in.mp3", "-out.raw"});
+    EXPECT_EQ(played.exitCode, 0) << played.stdErr;
+    EXPECT_EQ(ReadWholeFile("-out.raw").size(), 2u * 1152 * 4);
+    const ToolResult late = RunTool(g_tool, {"--", "-in.mp3", "--raw", "out.wav"});
+    EXPECT_EQ(late.exitCode, 2);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+}
