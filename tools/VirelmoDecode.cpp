@@ -1,6 +1,8 @@
 // virelmo-decode: decodes an MPEG audio file with the player's decoder and writes exactly the
 // PCM the player queues on the sound device, as a 16-bit stereo WAV file (or raw with --raw).
+#include "GaplessTrimmer.h"
 #include "MpegAudioDecoder.h"
+#include "StreamIndex.h"
 #include "WavFileWriter.h"
 
 #include <cerrno>
@@ -14,10 +16,11 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: virelmo-decode [--raw] [--] IN OUT\n"
-                         "  decodes the MPEG audio file IN to a 16-bit stereo WAV file OUT\n"
-                         "  (--raw: headerless little-endian PCM; OUT may be - for stdout;\n"
-                         "  after --, names that start with a dash are files)\n");
+    std::fprintf(stderr,
+                 "usage: virelmo-decode [--raw] [--gapless] [--] IN OUT\n"
+                 "  decodes the MPEG audio file IN to a 16-bit stereo WAV file OUT (--raw:\n"
+                 "  headerless PCM, OUT - for stdout; --gapless: less the encoder's delay\n"
+                 "  and padding; after --, names that start with a dash are files)\n");
     return 2;
 }
 
@@ -26,6 +29,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     bool bRaw = false;
+    bool bGapless = false;
     std::string strIn, strOut;
     int nPositional = 0;
     bool bOptionsEnded = false;
@@ -42,6 +46,8 @@ int main(int argc, char** argv)
             bOptionsEnded = true;
         else if (arg == "--raw")
             bRaw = true;
+        else if (arg == "--gapless")
+            bGapless = true;
         else
             return Usage(); // -h, --help and anything unknown
     }
@@ -59,6 +65,16 @@ int main(int argc, char** argv)
                                                           : std::strerror(decoder.m_nOpenError));
         return 1;
     }
+
+    // Gapless: the stream's own description says what the encoder added; a file that tells
+    // nothing is written whole.
+    SGaplessTrim trim;
+    if (bGapless) {
+        CMpegStreamIndex index;
+        if (index.Open(strIn))
+            trim = index.GaplessTrim();
+    }
+    CGaplessTrimmer trimmer(trim);
 
     auto tStart = std::chrono::steady_clock::now();
     long nRefused[4] = {0, 0, 0, 0};
@@ -99,7 +115,13 @@ int main(int argc, char** argv)
                      std::strerror(writer.FailureErrno()));
         return 1;
     }
-    bool bWriteOk = writer.Append(decoder.m_pcmBuffer, 4 * static_cast<size_t>(decoder.m_nSamples));
+    const auto fnWriteFrame = [&]() {
+        if (!bGapless)
+            return writer.Append(decoder.m_pcmBuffer, 4 * static_cast<size_t>(decoder.m_nSamples));
+        const std::span<const int16_t> pcm = trimmer.Add(decoder.m_pcmBuffer, decoder.m_nSamples);
+        return writer.Append(pcm.data(), 2 * pcm.size());
+    };
+    bool bWriteOk = fnWriteFrame();
     ++nPlayed;
 
     // Then frame by frame until the input ends; the frame during which it ended is not played.
@@ -108,8 +130,7 @@ int main(int argc, char** argv)
         if (decoder.m_nStreamEnd)
             break;
         if (nResult == CMpegAudioDecoder::FRAME_DECODED) {
-            bWriteOk =
-                writer.Append(decoder.m_pcmBuffer, 4 * static_cast<size_t>(decoder.m_nSamples));
+            bWriteOk = fnWriteFrame();
             ++nPlayed;
         } else {
             ++nRefused[nResult & 3];

@@ -170,3 +170,27 @@ TEST(VirelmoDecode, NamesAfterADoubleDashAreFilesAlsoWhenTheyStartWithADash)
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(dir);
 }
+
+TEST(VirelmoDecode, GaplessWritesTheSoundWithoutTheEncodersDelayAndPadding)
+{
+    // The LAME file of a 3 s source: 117 frames with the information frame. Trimmed, it is the
+    // source's 132300 samples, cut from the whole output after the information frame, the
+    // encoder's 576 samples and the decoder's 529.
+    const std::string strLame = FixturePath("vbr-l3-44k-xing.mp3");
+    const std::vector<uint8_t> whole = DecodedPcmWithTool(strLame);
+    ASSERT_EQ(whole.size(), 117u * 1152 * 4);
+    const std::string out = TempPath(".raw");
+    ToolResult r = RunTool(g_tool, {"--gapless", "--raw", strLame, out});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    const std::vector<uint8_t> trimmed = ReadWholeFile(out);
+    ASSERT_EQ(trimmed.size(), 132300u * 4);
+    EXPECT_TRUE(std::equal(trimmed.begin(), trimmed.end(), whole.begin() + (1152 + 576 + 529) * 4));
+    EXPECT_NE(r.stdErr.find("3.00 s of audio"), std::string::npos) << r.stdErr;
+
+    // A file that tells nothing of its encoder's gap is written whole.
+    const std::string strPlain = FixturePath("l3-44k-stereo-128.mp3");
+    r = RunTool(g_tool, {"--raw", "--gapless", strPlain, out});
+    ASSERT_EQ(r.exitCode, 0) << r.stdErr;
+    EXPECT_EQ(ReadWholeFile(out), DecodedPcmWithTool(strPlain));
+    std::filesystem::remove(out);
+}
