@@ -54,25 +54,28 @@ int CMpegAudioDecoder::GetBitrate() const
 
 int CMpegAudioDecoder::SelectAllocTable()
 {
-    // A free-format stream has no bitrate in its header: the one its measured frame length gives
-    // chooses the table, as the encoder chose it from the bitrate it was asked for.
-    int nBitrate =
-        m_nBitrateIndex == 0 ? FreeFormatBitrate() : s_nBitrate[m_nId & 1][1][m_nBitrateIndex & 15];
-    int nPerChannel = nBitrate / m_nChannels;
     int nRate = GetSamplingRate();
     int nTable;
-    if (m_nId == 0)
+    if (m_nId == 0) {
         nTable = 4;
-    else if (nRate == 48000)
-        nTable = nPerChannel >= 56 ? 0 : (nPerChannel > 48 ? 3 : 2);
-    else if (nPerChannel >= 56 && nPerChannel <= 80)
-        nTable = 0;
-    else if (nPerChannel >= 96)
-        nTable = 1;
-    else
-        // 44.1 and 32 kHz; the reserved rate (0) is treated as 44.1 kHz, its frame is refused
-        // after decoding anyway.
-        nTable = (nRate == 32000 || nPerChannel > 48) ? 3 : 2;
+    } else if (m_nBitrateIndex == 0) {
+        // Free format has a table of its own whatever the frame length: the one of the highest
+        // bitrates per channel, 27 sub-bands at 48 kHz and 30 at 44.1 and 32 kHz. Encoders
+        // choose it so, also for low free-format rates.
+        nTable = nRate == 48000 ? 0 : 1;
+    } else {
+        int nPerChannel = s_nBitrate[1][1][m_nBitrateIndex & 15] / m_nChannels;
+        if (nRate == 48000)
+            nTable = nPerChannel >= 56 ? 0 : (nPerChannel > 48 ? 3 : 2);
+        else if (nPerChannel >= 56 && nPerChannel <= 80)
+            nTable = 0;
+        else if (nPerChannel >= 96)
+            nTable = 1;
+        else
+            // 44.1 and 32 kHz; the reserved rate (0) is treated as 44.1 kHz, its frame is
+            // refused after decoding anyway.
+            nTable = (nRate == 32000 || nPerChannel > 48) ? 3 : 2;
+    }
     if (nTable != m_nAllocTableNo) {
         m_pAllocTable = s_allocTables[nTable];
         m_nAllocTableNo = nTable;

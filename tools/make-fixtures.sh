@@ -263,13 +263,17 @@ done
 # --- Free format (bitrate index 0) -----------------------------------------------------------
 # The encoders' free-format mode writes bitrate index 0 in every header; the frame length is only
 # known from the distance between headers. Pure tones as above; tests/decoder/FreeFormatTest.cpp
-# holds the same parameters.
+# holds the same parameters. Layer II free format has an allocation table of its own whatever the
+# bitrate; the low rates here are those where a table chosen by the bitrate would differ.
 # file | rate | channels | f1 | a1 | f2 | a2 | encoder command (source WAV and output follow)
 free_format=(
     "ff-l3-44k-stereo-256.mp3|44100|2|440|0.5|1000|0.25|${LAME[*]} --freeformat -b 256 -m s --resample 44.1"
     "ff-l3-32k-stereo-640.mp3|32000|2|500|0.4|1200|0.3|${LAME[*]} --freeformat -b 640 -m s --resample 32"
     "ff-l2-44k-stereo-256.mp2|44100|2|440|0.5|1000|0.25|twolame --quiet --freeformat -b 256 -m s"
     "ff-l2-48k-mono-80.mp2|48000|1|750|0.5|0|0|twolame --quiet --freeformat -b 80 -m m"
+    "ff-l2-44k-stereo-64.mp2|44100|2|440|0.5|1000|0.25|twolame --quiet --freeformat -b 64 -m s"
+    "ff-l2-32k-mono-48.mp2|32000|1|500|0.4|0|0|twolame --quiet --freeformat -b 48 -m m"
+    "ff-l2-48k-stereo-96.mp2|48000|2|750|0.5|1500|0.2|twolame --quiet --freeformat -b 96 -m s"
 )
 for line in "${free_format[@]}"; do
     IFS='|' read -r file rate channels f1 a1 f2 a2 command <<<"$line"

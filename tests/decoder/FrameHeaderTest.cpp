@@ -387,8 +387,9 @@ TEST(SelectAllocTable, ChoosesByRateAndBitratePerChannel)
         {1, 0, 14, 0, 1, 30}, // 44.1 kHz 384 stereo: 192 per channel
         {1, 0, 2, 3, 2, 8},   // 44.1 kHz 48 mono
         {1, 2, 2, 3, 3, 12},  // 32 kHz 48 mono
-        {1, 0, 0, 0, 2, 8},   // 44.1 kHz free format
-        {1, 2, 0, 0, 3, 12},  // 32 kHz free format
+        {1, 0, 0, 0, 1, 30},  // 44.1 kHz free format: its own table, whatever the bitrate
+        {1, 2, 0, 0, 1, 30},  // 32 kHz free format
+        {1, 1, 0, 3, 0, 27},  // 48 kHz free format
         {0, 0, 8, 0, 4, 30},  // lower sampling frequencies
         {1, 3, 8, 0, 0, 27},  // reserved rate: treated as 44.1 kHz
     };

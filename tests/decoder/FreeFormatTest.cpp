@@ -1,7 +1,8 @@
 // Free-format streams (bitrate index 0): the frame length is measured from the distance between
-// headers, once per stream, with each frame's padding added; Layer II picks its allocation table
-// from the measured bitrate. Files from lame and twolame are decoded against the tones they were
-// made from; Layer I, which no encoder here writes in free format, is checked on synthetic frames.
+// headers, once per stream, with each frame's padding added; Layer II takes the allocation table
+// of free format whatever the bitrate. Files from lame and twolame are decoded against the tones
+// they were made from; Layer I, which no encoder here writes in free format, is checked on
+// synthetic frames.
 #include "BitWriter.h"
 #include "MpegAudioDecoder.h"
 #include "SignalMeasure.h"
@@ -40,6 +41,10 @@ const FreeFormatFixture FIXTURES[] = {
     {"ff-l3-32k-stereo-640.mp3", 3, 32000, 2, {{500, 0.4}, {1200, 0.3}}, 640, {82, 77}},
     {"ff-l2-44k-stereo-256.mp2", 2, 44100, 2, {{440, 0.5}, {1000, 0.25}}, 256, {81, 78}},
     {"ff-l2-48k-mono-80.mp2", 2, 48000, 1, {{750, 0.5}, {750, 0.5}}, 80, {81, 81}},
+    // Rates at which a table chosen by the bitrate per channel would not be free format's.
+    {"ff-l2-44k-stereo-64.mp2", 2, 44100, 2, {{440, 0.5}, {1000, 0.25}}, 64, {66, 75}},
+    {"ff-l2-32k-mono-48.mp2", 2, 32000, 1, {{500, 0.4}, {500, 0.4}}, 48, {69, 69}},
+    {"ff-l2-48k-stereo-96.mp2", 2, 48000, 2, {{750, 0.5}, {1500, 0.2}}, 96, {77, 60}},
 };
 
 struct Decoded
@@ -134,30 +139,40 @@ TEST(FreeFormat, LayerOneFramesAreMeasuredOnceWithTheirPadding)
     EXPECT_EQ(d->FreeFormatBitrate(), 184);
 }
 
-TEST(FreeFormat, LayerTwoTableFollowsTheMeasuredBitrate)
+TEST(FreeFormat, LayerTwoTakesTheFreeFormatTableAtAnyBitrate)
 {
     struct Case
     {
         int samplingIndex, mode, frameBytes;
         int table;
     };
-    // Frame bytes without padding for 1152 samples: 144 x bitrate / rate (kHz).
+    // Frame bytes without padding for 1152 samples: 144 x bitrate / rate (kHz). Free format has
+    // the table of the highest bitrates per channel: 30 sub-bands at 44.1 and 32 kHz, 27 at 48.
     const Case cases[] = {
-        {0, 0, 835, 1}, // 44.1 kHz, 256 kbit/s stereo: 128 per channel
-        {0, 3, 208, 0}, // 44.1 kHz, 64 kbit/s mono
-        {1, 3, 240, 0}, // 48 kHz, 80 kbit/s mono
-        {1, 0, 240, 2}, // 48 kHz, 80 kbit/s stereo: 40 per channel
-        {2, 3, 180, 3}, // 32 kHz, 40 kbit/s mono
+        {0, 0, 835, 1},  // 44.1 kHz, 256 kbit/s stereo: 128 per channel
+        {0, 0, 208, 1},  // 44.1 kHz, 64 kbit/s stereo: 32 per channel
+        {0, 3, 208, 1},  // 44.1 kHz, 64 kbit/s mono
+        {0, 0, 1306, 1}, // 44.1 kHz, 400 kbit/s stereo: 200 per channel
+        {1, 3, 240, 0},  // 48 kHz, 80 kbit/s mono
+        {1, 0, 240, 0},  // 48 kHz, 80 kbit/s stereo: 40 per channel
+        {1, 0, 1920, 0}, // 48 kHz, 640 kbit/s stereo
+        {2, 3, 180, 1},  // 32 kHz, 40 kbit/s mono
+        {2, 0, 2880, 1}, // 32 kHz, 640 kbit/s stereo
     };
     for (const Case& c : cases) {
-        auto d = std::make_unique<CMpegAudioDecoder>();
-        d->SetHeaderFields(0xFFFD0000u | (uint32_t(c.samplingIndex) << 10) |
-                           (uint32_t(c.mode) << 6));
-        d->m_nChannels = c.mode == 3 ? 1 : 2;
-        d->m_nFreeFormatBytes = c.frameBytes;
-        d->m_nFreeFormatFormat = d->FrameFormat();
-        d->SelectAllocTable();
-        EXPECT_EQ(d->m_nAllocTableNo, c.table) << c.samplingIndex << " " << c.frameBytes;
+        SCOPED_TRACE(testing::Message() << "rate " << c.samplingIndex << ", " << c.frameBytes
+                                        << " bytes, mode " << c.mode);
+        for (bool bMeasured : {true, false}) {
+            auto d = std::make_unique<CMpegAudioDecoder>();
+            d->SetHeaderFields(0xFFFD0000u | (uint32_t(c.samplingIndex) << 10) |
+                               (uint32_t(c.mode) << 6));
+            d->m_nChannels = c.mode == 3 ? 1 : 2;
+            // Also before the length is known: the table does not depend on it.
+            d->m_nFreeFormatBytes = bMeasured ? c.frameBytes : 0;
+            d->m_nFreeFormatFormat = bMeasured ? d->FrameFormat() : 0;
+            d->SelectAllocTable();
+            EXPECT_EQ(d->m_nAllocTableNo, c.table) << (bMeasured ? "measured" : "not measured");
+        }
     }
 }
 

@@ -53,9 +53,9 @@ TEST(Layer2AllocTable, ChosenBySamplingRateAndBitratePerChannel)
         {1, 2, 2, 1, 3, 12},  // 32 kHz 48 mono
         {1, 2, 3, 1, 0, 27},  // 32 kHz 56 mono
         {1, 2, 12, 2, 1, 30}, // 32 kHz 256 stereo
-        {1, 0, 0, 2, 2, 8},   // free format at 44.1 kHz
-        {1, 1, 0, 1, 2, 8},   // free format at 48 kHz
-        {1, 2, 0, 2, 3, 12},  // free format at 32 kHz
+        {1, 0, 0, 2, 1, 30},  // free format at 44.1 kHz: its own table, whatever the bitrate
+        {1, 1, 0, 1, 0, 27},  // free format at 48 kHz
+        {1, 2, 0, 2, 1, 30},  // free format at 32 kHz
         {1, 2, 15, 2, 3, 12}, // bitrate index 15 counts as 0
         {0, 0, 8, 2, 4, 30},  // 22.05 kHz
         {0, 1, 14, 1, 4, 30}, // 24 kHz
