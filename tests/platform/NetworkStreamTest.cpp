@@ -1,0 +1,275 @@
+// The network stream reader against a small HTTP server on 127.0.0.1: the body arrives whole and
+// in order, Icy metadata blocks are taken out of the audio and their titles told, redirects are
+// followed up to the limit, a pause of the server is waited out, a dropped connection is opened
+// again with growing waits, a server that never ends its headers is given up, a full store
+// holds the reading back, and Stop returns at once.
+#include "NetworkStream.h"
+#include "ByteStream.h"
+#include "EventPump.h"
+#include "TestFiles.h"
+#include "TestHttpServer.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+QCoreApplication& Application()
+{
+    static int s_nArgc = 1;
+    static char s_szName[] = "NetworkStreamTest";
+    static char* s_argv[] = {s_szName, nullptr};
+    static QCoreApplication s_app(s_nArgc, s_argv);
+    return s_app;
+}
+
+QByteArray FixtureBytes(const char* pszName)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath(pszName));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+class NetworkStreamTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Application();
+        ASSERT_TRUE(m_server.Listen());
+        m_limits.nReconnectWaitMs = 10;
+        m_limits.nMaxReconnects = 3;
+        m_limits.nFirstByteMs = 5000;
+        m_reader.SetLimits(m_limits);
+        QObject::connect(&m_reader, &CNetworkStream::BytesArrived, [this] { Drain(); });
+        QObject::connect(&m_reader, &CNetworkStream::StreamTitleChanged,
+                         [this](const QString& strTitle) { m_titles << strTitle; });
+        QObject::connect(&m_reader, &CNetworkStream::Reconnecting,
+                         [this](int, int nWaitMs) { m_waits.push_back(nWaitMs); });
+        QObject::connect(&m_reader, &CNetworkStream::Finished, [this] { ++m_nFinished; });
+    }
+
+    // Takes what the store holds, as the decoder would, and lets the reader go on.
+    void Drain()
+    {
+        if (m_bHoldBack)
+            return;
+        char buffer[4096];
+        size_t n;
+        while ((n = m_store.Read(reinterpret_cast<unsigned char*>(buffer), sizeof(buffer))) > 0)
+            m_received.append(buffer, static_cast<qsizetype>(n));
+        m_reader.Pump();
+    }
+
+    bool RunToEnd(const QString& strPath, int nLimitMs = 30000)
+    {
+        m_reader.Start(QUrl(m_server.Url(strPath)));
+        return PumpEventsUntil([this] { return m_nFinished > 0; }, nLimitMs);
+    }
+
+    CTestHttpServer m_server;
+    CByteStream m_store{256 * 1024};
+    CNetworkStream m_reader{&m_store};
+    CNetworkStream::SLimits m_limits;
+    QByteArray m_received;
+    QStringList m_titles;
+    std::vector<int> m_waits;
+    int m_nFinished = 0;
+    bool m_bHoldBack = false;
+};
+
+TEST_F(NetworkStreamTest, PlainBodyArrivesWholeAndEndsTheStore)
+{
+    STestRoute route;
+    route.body = FixtureBytes("l3-44k-stereo-128.mp3");
+    route.bContentLength = true;
+    m_server.SetRoute("/plain.mp3", route);
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/plain.mp3")));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::ENDED);
+    EXPECT_EQ(m_received, route.body);
+    EXPECT_TRUE(m_store.Ended());
+    EXPECT_EQ(m_server.LastRequestHeader("Icy-MetaData"), QByteArray("1"));
+    EXPECT_TRUE(m_reader.ContentTypeMayBeMpeg());
+    EXPECT_TRUE(m_waits.empty());
+}
+
+TEST_F(NetworkStreamTest, IcyBlocksAreTakenOutAndTheirTitlesTold)
+{
+    STestRoute route;
+    route.body = FixtureBytes("bench-30s.mp3");
+    route.nMetaInt = 16000;
+    route.titles = {QString::fromUtf8("Исполнитель - Песня"), QStringLiteral("It's 'quoted'"),
+                    QStringLiteral("Third")};
+    route.stationName = "Test Radio";
+    route.bContentLength = true;
+    m_server.SetRoute("/icy", route);
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/icy")));
+    EXPECT_EQ(m_received, route.body);
+    ASSERT_GE(m_titles.size(), 3);
+    EXPECT_EQ(m_titles.mid(0, 3), route.titles);
+    EXPECT_EQ(m_reader.StationName(), QStringLiteral("Test Radio"));
+}
+
+TEST_F(NetworkStreamTest, RedirectsAreFollowedUpToTheLimitAndALoopFails)
+{
+    STestRoute target;
+    target.body = FixtureBytes("l2-44k-stereo-128.mp2");
+    target.bContentLength = true;
+    m_server.SetRoute("/final", target);
+    STestRoute hop;
+    hop.redirectTo = "/final";
+    m_server.SetRoute("/hop3", hop);
+    hop.redirectTo = m_server.Url(QStringLiteral("/hop3")).toUtf8();
+    m_server.SetRoute("/hop2", hop);
+    hop.redirectTo = "/hop2";
+    m_server.SetRoute("/hop1", hop);
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/hop1")));
+    EXPECT_EQ(m_received, target.body);
+
+    hop.redirectTo = "/loopB";
+    m_server.SetRoute("/loopA", hop);
+    hop.redirectTo = "/loopA";
+    m_server.SetRoute("/loopB", hop);
+    m_nFinished = 0;
+    const int nBefore = m_server.Requests();
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/loopA")));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_TRUE(m_reader.ErrorText().contains(QString::fromUtf8("перенаправлений")))
+        << m_reader.ErrorText().toStdString();
+    EXPECT_LE(m_server.Requests() - nBefore, m_limits.nMaxRedirects + 1);
+}
+
+TEST_F(NetworkStreamTest, APauseOfTheServerIsWaitedOut)
+{
+    STestRoute route;
+    route.body = FixtureBytes("l3-44k-stereo-128.mp3");
+    route.bContentLength = true;
+    route.nStallAt = route.body.size() / 2;
+    route.nStallMs = 3000;
+    m_server.SetRoute("/stall", route);
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/stall")));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::ENDED);
+    EXPECT_EQ(m_received, route.body);
+    EXPECT_EQ(m_reader.Reconnects(), 0);
+}
+
+TEST_F(NetworkStreamTest, ALiveStreamThatDropsIsOpenedAgainWithGrowingWaits)
+{
+    STestRoute route;
+    route.body = FixtureBytes("l3-44k-stereo-128.mp3");
+    route.nCloseAt = 5001; // in the middle of a frame
+    m_server.SetRoute("/drops", route);
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/drops")));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_EQ(m_waits, (std::vector<int>{10, 20, 40}));
+    EXPECT_EQ(m_server.Requests(), 4);
+    EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral("175")));
+    EXPECT_EQ(m_received.size(), 4 * 5001);
+}
+
+TEST_F(NetworkStreamTest, AFileThatDropsGoesOnWhereItBrokeOff)
+{
+    // The server answers the request for the rest with the whole file again; what was taken
+    // before is passed over, so the store gets every byte once.
+    STestRoute route;
+    route.body = FixtureBytes("l3-44k-stereo-128.mp3");
+    route.bContentLength = true;
+    route.nCloseAt = 7777;
+    m_server.SetRoute("/file", route);
+    m_reader.Start(QUrl(m_server.Url(QStringLiteral("/file"))));
+    ASSERT_TRUE(
+        PumpEventsUntil([this] { return m_server.Requests() >= 1 && m_received.size() >= 7777; }));
+    route.nCloseAt = -1;
+    m_server.SetRoute("/file", route);
+    ASSERT_TRUE(PumpEventsUntil([this] { return m_nFinished > 0; }));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::ENDED);
+    EXPECT_EQ(m_received, route.body);
+    EXPECT_EQ(m_server.LastRequestHeader("Range"), QByteArray("bytes=7777-"));
+}
+
+TEST_F(NetworkStreamTest, HeadersWithoutEndAreGivenUp)
+{
+    m_limits.nFirstByteMs = 2000;
+    m_reader.SetLimits(m_limits);
+    STestRoute route;
+    route.bEndlessHeaders = true;
+    m_server.SetRoute("/endless", route);
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/endless")));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_FALSE(m_reader.ErrorText().isEmpty());
+    EXPECT_TRUE(m_received.isEmpty());
+    EXPECT_GT(m_server.EndlessHeaderBytes(), 0);
+}
+
+TEST_F(NetworkStreamTest, AnotherContentTypeIsToldAndRefusalsAreNotRetried)
+{
+    STestRoute route;
+    route.body = "<html><body>Not a stream</body></html>";
+    route.contentType = "text/html; charset=utf-8";
+    route.bContentLength = true;
+    m_server.SetRoute("/page", route);
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/page")));
+    EXPECT_EQ(m_reader.ContentType(), QStringLiteral("text/html"));
+    EXPECT_FALSE(m_reader.ContentTypeMayBeMpeg());
+
+    m_nFinished = 0;
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/missing")));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral("404")));
+    EXPECT_TRUE(m_waits.empty());
+}
+
+TEST_F(NetworkStreamTest, AFullStoreHoldsTheReadingBack)
+{
+    STestRoute route;
+    route.body = FixtureBytes("bench-30s.mp3");
+    route.bContentLength = true;
+    m_server.SetRoute("/big", route);
+    m_bHoldBack = true;
+    m_reader.Start(QUrl(m_server.Url(QStringLiteral("/big"))));
+    ASSERT_TRUE(PumpEventsUntil([this] { return m_store.Room() == 0; }));
+    PumpUntilQuiet();
+    EXPECT_EQ(m_store.Available(), m_store.Capacity());
+    EXPECT_EQ(m_nFinished, 0);
+    m_bHoldBack = false;
+    Drain();
+    ASSERT_TRUE(PumpEventsUntil([this] { return m_nFinished > 0; }));
+    EXPECT_EQ(m_received, route.body);
+}
+
+TEST_F(NetworkStreamTest, StopReturnsAtOnceAndTellsNothingMore)
+{
+    // A server that takes the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    m_reader.Start(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())));
+    ASSERT_TRUE(PumpEventsUntil([&silent] { return silent.hasPendingConnections(); }));
+    m_reader.Stop();
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::IDLE);
+    EXPECT_TRUE(m_store.Ended());
+    PumpUntilQuiet();
+    EXPECT_EQ(m_nFinished, 0);
+}
+
+TEST_F(NetworkStreamTest, HttpsThatCannotBeVerifiedFailsClearly)
+{
+    // The test server speaks plain HTTP: the TLS handshake cannot succeed, and nothing is
+    // taken from it.
+    STestRoute route;
+    route.body = FixtureBytes("l3-44k-stereo-128.mp3");
+    m_server.SetRoute("/tls", route);
+    QString strUrl = m_server.Url(QStringLiteral("/tls"));
+    strUrl.replace(QStringLiteral("http://"), QStringLiteral("https://"));
+    m_reader.Start(QUrl(strUrl));
+    ASSERT_TRUE(PumpEventsUntil([this] { return m_nFinished > 0; }));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_TRUE(m_received.isEmpty());
+    EXPECT_FALSE(m_reader.ErrorText().isEmpty());
+}
+
+} // namespace
