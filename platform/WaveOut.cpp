@@ -307,6 +307,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx, 
                               }));
     if (!pDevice->pQueue)
         return MMSYSERR_NOMEM;
+    pDevice->pQueue->SetByteRate(pwfx->nAvgBytesPerSec);
     const MMRESULT nResult = pSink->Start(*pwfx, pDevice->pQueue.get(), &pDevice->pStream);
     if (nResult != MMSYSERR_NOERROR)
         return nResult;
@@ -431,6 +432,28 @@ EWaveOutFault WaveOutGetFault(HWAVEOUT hwo, QString* pstrReason)
         pstrReason->clear();
     SDevice* pDevice = FindOpen(hwo);
     return pDevice ? pDevice->pQueue->Fault(pstrReason) : EWaveOutFault::None;
+}
+
+MMRESULT WaveOutGetHeardBytes(HWAVEOUT hwo, std::chrono::steady_clock::time_point t,
+                              uint64_t* pnBytes)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    SDevice* pDevice = FindOpen(hwo);
+    if (!pDevice || !pnBytes)
+        return pDevice ? MMSYSERR_INVALPARAM : MMSYSERR_INVALHANDLE;
+    *pnBytes = pDevice->pQueue->HeardBytes(t);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WaveOutGetHeardTime(HWAVEOUT hwo, uint64_t nByte,
+                             std::chrono::steady_clock::time_point* ptHeard)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    SDevice* pDevice = FindOpen(hwo);
+    if (!pDevice || !ptHeard)
+        return pDevice ? MMSYSERR_INVALPARAM : MMSYSERR_INVALHANDLE;
+    *ptHeard = pDevice->pQueue->HeardTime(nByte);
+    return MMSYSERR_NOERROR;
 }
 
 int WaveOutDeliverNotifications()

@@ -22,7 +22,9 @@
 #include <QEvent>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 struct WAVEFORMATEX
 {
@@ -126,6 +128,18 @@ enum class EWaveOutFault
 // The lasting fault of open device hwo, EWaveOutFault::None while it works (and for a handle
 // that is not open). pstrReason (may be null) receives the system's words for it, if any.
 EWaveOutFault WaveOutGetFault(HWAVEOUT hwo, QString* pstrReason = nullptr);
+
+// What is heard on open device hwo. Bytes are counted from its open or its last waveOutReset, in
+// the order they were written (empty buffers count nothing). *pnBytes receives how many of them
+// have begun to be heard by time t, as the sink reports it: the null and WAV sinks from their
+// pacing (in fast mode a byte is heard once consumed), SDL from its callbacks and the output's
+// latency. MMSYSERR_INVALHANDLE for a handle that is not open.
+MMRESULT WaveOutGetHeardBytes(HWAVEOUT hwo, std::chrono::steady_clock::time_point t,
+                              uint64_t* pnBytes);
+// The time byte nByte (counted as above) is heard; for bytes not yet given to the sink, an
+// estimate as if they followed what it has without a gap.
+MMRESULT WaveOutGetHeardTime(HWAVEOUT hwo, uint64_t nByte,
+                             std::chrono::steady_clock::time_point* ptHeard);
 
 // A wave-out notification as it reaches the target's event(): the message (MM_WOM_*), wParam
 // the device handle, lParam the returned WAVEHDR* for MM_WOM_DONE and 0 otherwise.

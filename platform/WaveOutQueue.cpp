@@ -54,10 +54,19 @@ void CWaveOutQueue::ReturnQueuedLocked()
     m_nHeadOffset = 0;
     m_bClockRunning = false;
     ++m_nResetCount;
+    // What was queued is gone: the count of what is heard starts again.
+    m_nHeardRuns = 0;
+    m_nNewestRun = -1;
+    m_nConsumedBytes = 0;
     m_wake.notify_all();
 }
 
 size_t CWaveOutQueue::Read(void* pDest, size_t nBytes)
+{
+    return Read(pDest, nBytes, Clock::now());
+}
+
+size_t CWaveOutQueue::Read(void* pDest, size_t nBytes, Clock::time_point tHeard)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto* pOut = static_cast<char*>(pDest);
@@ -74,8 +83,11 @@ size_t CWaveOutQueue::Read(void* pDest, size_t nBytes)
         m_nHeadOffset += nTake;
         ReturnFinishedLocked();
     }
-    if (nDone > 0)
+    if (nDone > 0) {
         m_tProgress = std::chrono::steady_clock::now();
+        NoteHeardLocked(tHeard, nDone, m_nByteRate, false);
+        m_nConsumedBytes += nDone;
+    }
     return nDone;
 }
 
@@ -97,6 +109,7 @@ bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond, const Consumer& fnConsume
                                                    nBytesPerSecond);
             const uint64_t nResetCount = m_nResetCount;
             const uint64_t nPauseCount = m_nPauseCount;
+            NoteHeardLocked(tStart, pHead->dwBufferLength, nBytesPerSecond, true);
             m_wake.wait_until(lock, tDue, [&] {
                 return m_bStopped || m_nResetCount != nResetCount || m_nPauseCount != nPauseCount;
             });
@@ -111,6 +124,10 @@ bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond, const Consumer& fnConsume
             m_tPlayedUntil = tDue;
             m_bClockRunning = true;
         }
+        // Heard at once when there is no pacing; a paced buffer's run was noted as its play
+        // time began.
+        if (nBytesPerSecond == 0)
+            NoteHeardLocked(steady_clock::now(), pHead->dwBufferLength, 0, false);
         QString strFailure;
         const bool bWritten = fnConsume(pHead->lpData, pHead->dwBufferLength, &strFailure);
         m_tProgress = steady_clock::now();
@@ -120,6 +137,7 @@ bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond, const Consumer& fnConsume
         }
         m_queue.pop_front();
         m_nHeadOffset = 0;
+        m_nConsumedBytes += pHead->dwBufferLength;
         m_fnReturn(pHead);
         ReturnFinishedLocked();
         return true;
@@ -132,6 +150,13 @@ void CWaveOutQueue::SetPaused(bool bPaused)
     if (bPaused == m_bPaused)
         return;
     m_bPaused = bPaused;
+    if (bPaused && m_nNewestRun >= 0 && m_heard[m_nNewestRun].bPaced) {
+        // The paced buffer playing stops being heard here; it plays again from its start
+        // after the pause.
+        SHeardRun& run = m_heard[m_nNewestRun];
+        run.nBytes = HeardBytesLocked(Clock::now()) - run.nFirstByte;
+        run.bPaced = false;
+    }
     if (bPaused)
         ++m_nPauseCount;
     else
@@ -176,4 +201,64 @@ bool CWaveOutQueue::IsStalled(int nLimitMs)
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_eFault == EWaveOutFault::None && !m_bPaused && !m_queue.empty() &&
            std::chrono::steady_clock::now() - m_tProgress >= std::chrono::milliseconds(nLimitMs);
+}
+
+void CWaveOutQueue::SetByteRate(uint32_t nBytesPerSecond)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nByteRate = nBytesPerSecond;
+}
+
+// Notes nBytes from the first byte not yet consumed, heard from tStart on. The bytes count as
+// consumed once their consumer has them, which for a paced buffer is the end of its time.
+void CWaveOutQueue::NoteHeardLocked(Clock::time_point tStart, uint64_t nBytes,
+                                    uint32_t nBytesPerSecond, bool bPaced)
+{
+    m_nNewestRun = (m_nNewestRun + 1) % HEARD_RUNS;
+    m_nHeardRuns = std::min(m_nHeardRuns + 1, HEARD_RUNS);
+    m_heard[m_nNewestRun] = SHeardRun{tStart, m_nConsumedBytes, nBytes, nBytesPerSecond, bPaced};
+}
+
+uint64_t CWaveOutQueue::HeardBytesLocked(Clock::time_point t) const
+{
+    const SHeardRun* pOldest = nullptr;
+    for (int n = 0; n < m_nHeardRuns; ++n) {
+        const SHeardRun& run = m_heard[(m_nNewestRun - n + HEARD_RUNS) % HEARD_RUNS];
+        pOldest = &run;
+        if (run.tStart > t)
+            continue;
+        if (run.nBytesPerSecond == 0)
+            return run.nFirstByte + run.nBytes;
+        const auto nElapsedNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(t - run.tStart).count();
+        const uint64_t nHeard =
+            static_cast<uint64_t>(nElapsedNs) * run.nBytesPerSecond / 1000000000ull;
+        return run.nFirstByte + std::min(nHeard, run.nBytes);
+    }
+    // Nothing noted had begun by then: at most the oldest run's first byte.
+    return pOldest ? pOldest->nFirstByte : 0;
+}
+
+uint64_t CWaveOutQueue::HeardBytes(Clock::time_point t)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return HeardBytesLocked(t);
+}
+
+CWaveOutQueue::Clock::time_point CWaveOutQueue::HeardTime(uint64_t nByte)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nHeardRuns == 0)
+        return Clock::now();
+    const SHeardRun* pRun = nullptr;
+    for (int n = 0; n < m_nHeardRuns; ++n) {
+        pRun = &m_heard[(m_nNewestRun - n + HEARD_RUNS) % HEARD_RUNS];
+        // The newest run holding it, or the first one past it from the newest on.
+        if (pRun->nFirstByte <= nByte && (n == 0 || nByte < pRun->nFirstByte + pRun->nBytes))
+            break;
+    }
+    if (nByte < pRun->nFirstByte || pRun->nBytesPerSecond == 0)
+        return pRun->tStart;
+    const uint64_t nOffsetNs = (nByte - pRun->nFirstByte) * 1000000000ull / pRun->nBytesPerSecond;
+    return pRun->tStart + std::chrono::nanoseconds(nOffsetNs);
 }

@@ -31,7 +31,11 @@ public:
 
     // Pull consumption: copies up to nBytes from the head of the queue into pDest, returning
     // each buffer as it is used up. Returns the number of bytes copied (fewer on underrun).
+    // The bytes copied begin to be heard at tHeard (the stream knows how long its device holds
+    // them), one after the other at the queue's byte rate; without tHeard, at once.
+    using Clock = std::chrono::steady_clock;
     size_t Read(void* pDest, size_t nBytes);
+    size_t Read(void* pDest, size_t nBytes, Clock::time_point tHeard);
 
     // Paced consumption: waits for a buffer at the head of the queue and for its play time,
     // nBytesPerSecond (0: no waiting) counted from the end of the buffer before it; then hands
@@ -43,6 +47,16 @@ public:
     bool PlayNext(uint32_t nBytesPerSecond, const Consumer& fnConsume);
     // Makes PlayNext return false from now on (and wakes it).
     void Stop();
+
+    // The clock of what is heard. Bytes are counted from the queue's start or its last
+    // ReturnAll, in the order they are consumed; HeardBytes(t) is how many of them have begun
+    // to be heard by time t (a paced buffer is heard over its play time, pulled bytes from the
+    // moment the stream named), and HeardTime(n) the time byte n is heard, estimated for bytes
+    // not yet consumed as if they followed without a gap. Either is exact for the paced sinks
+    // and as good as the stream's latency for the pulling ones.
+    void SetByteRate(uint32_t nBytesPerSecond);
+    uint64_t HeardBytes(Clock::time_point t);
+    Clock::time_point HeardTime(uint64_t nByte);
 
     // Marks the device with a lasting fault (the first one counts) and returns every buffer
     // still queued; Read and PlayNext consume nothing from then on. Any thread may call it, but
@@ -58,6 +72,27 @@ public:
     void SetPaused(bool bPaused);
 
 private:
+    // A run of consumed bytes and when its first one is heard; the rest follow at
+    // nBytesPerSecond (0: all of them at once).
+    struct SHeardRun
+    {
+        Clock::time_point tStart;
+        uint64_t nFirstByte = 0;
+        uint64_t nBytes = 0;
+        uint32_t nBytesPerSecond = 0;
+        bool bPaced = false; // a paced buffer's play time, which a pause cuts short
+    };
+    // Enough runs for a second and a half of SDL callbacks or of paced buffers.
+    static constexpr int HEARD_RUNS = 64;
+    void NoteHeardLocked(Clock::time_point tStart, uint64_t nBytes, uint32_t nBytesPerSecond,
+                         bool bPaced);
+    uint64_t HeardBytesLocked(Clock::time_point t) const;
+    SHeardRun m_heard[HEARD_RUNS];
+    int m_nHeardRuns = 0; // runs kept, the newest at m_nNewestRun
+    int m_nNewestRun = -1;
+    uint64_t m_nConsumedBytes = 0; // since the start or the last ReturnAll
+    uint32_t m_nByteRate = 0;
+
     void ReturnFinishedLocked();
     void ReturnQueuedLocked();
     void FailLocked(EWaveOutFault eFault, const QString& strReason);
