@@ -37,7 +37,7 @@ double LevelDb(double dEnergy)
 }
 
 // Level of line i over both granule slots.
-double CombinedLevel(const double (&spectrum)[2][2][SPECTRUM_LINES], int ch, int i)
+double CombinedLevel(const double (*spectrum)[2][SPECTRUM_LINES], int ch, int i)
 {
     const double a = spectrum[1][ch][i];
     const double b = spectrum[0][ch][i];
@@ -60,8 +60,8 @@ struct CVirelmoView::PaintArea
     int xMid;    // column of line 0 of both channels
     int yBottom; // bottom row, at least 1
     int yHalf;
-    // Granules and channels of the spectrum to draw: what the last Layer III frame wrote, read
-    // once per paint and limited to what the spectrum array holds.
+    // Granules and channels of the spectrum to draw: what the frame drawn wrote, read once per
+    // paint and limited to what the spectrum array holds.
     int nGranules;
     int nChannels;
 };
@@ -127,6 +127,7 @@ void CVirelmoView::OnDraw(CDC* pDC)
     if (!GetDocument() || !pDC)
         return;
     UpdateFrameCaption();
+    PickPictureLines();
 
     const QSize szPicture = PictureSize();
     CRect rc(0, 0, szPicture.width(), szPicture.height());
@@ -147,8 +148,8 @@ void CVirelmoView::OnDraw(CDC* pDC)
     area.xMid = (rc.right - rc.left) / 2;
     area.yBottom = std::max(1, rc.bottom - rc.top - 1);
     area.yHalf = area.yBottom / 2;
-    area.nGranules = LimitToSpectrumArray(m_decoder.m_nSpectrumGranules);
-    area.nChannels = LimitToSpectrumArray(m_decoder.m_nSpectrumChannels);
+    area.nGranules = LimitToSpectrumArray(m_nPictureGranules);
+    area.nChannels = LimitToSpectrumArray(m_nPictureChannels);
 
     m_nRow = std::clamp(m_nRow, 0, area.yBottom);
     CPen* pOldPen = pDC->SelectObject(&pen);
@@ -209,7 +210,7 @@ void CVirelmoView::DrawSonogram(const PaintArea& area)
     const int nChannels = area.nChannels;
     for (int ch = 0; ch < nChannels; ++ch) {
         for (int i = 0; i < SPECTRUM_LINES; ++i) {
-            const double L = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
+            const double L = CombinedLevel(m_pPictureLines, ch, i);
             pDC->SetPixelV(ColumnOfLine(area.xMid, ch, i), area.yBottom,
                            ColourFromLevel(Brightness(*this, L, i), ch));
         }
@@ -258,7 +259,7 @@ void CVirelmoView::DrawBonfireSonogram(const PaintArea& area)
             COLORREF crFlame[FLAME_GROUP_LINES];
             int nTallest = 1;
             for (int i = iGroup; i < iEnd; ++i) {
-                const double L = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
+                const double L = CombinedLevel(m_pPictureLines, ch, i);
                 crFlame[i - iGroup] = ColourFromLevel(Brightness(*this, L, i), ch);
                 nHeight[i - iGroup] = FlameHeight(L, m_nRow);
                 nTallest = std::max(nTallest, nHeight[i - iGroup]);
@@ -299,8 +300,8 @@ void CVirelmoView::DrawBonfire(const PaintArea& area)
         PaddedLines g1;
         g0[0] = g1[0] = g0[577] = g1[577] = 0.0;
         for (int i = 0; i < SPECTRUM_LINES; ++i) {
-            g0[i + 1] = std::fabs(m_decoder.m_dSpectrum[0][ch][i]);
-            g1[i + 1] = std::fabs(m_decoder.m_dSpectrum[1][ch][i]);
+            g0[i + 1] = std::fabs(m_pPictureLines[0][ch][i]);
+            g1[i + 1] = std::fabs(m_pPictureLines[1][ch][i]);
         }
         const double* G0 = g0 + 1; // G0[-1] .. G0[SPECTRUM_LINES]
         const double* G1 = g1 + 1;
@@ -325,7 +326,7 @@ void CVirelmoView::DrawBonfire(const PaintArea& area)
                     }
                 }
             }
-            const int h = FlameHeight(CombinedLevel(m_decoder.m_dSpectrum, ch, i), m_nRow);
+            const int h = FlameHeight(CombinedLevel(m_pPictureLines, ch, i), m_nRow);
             const int dx = (j - i) * h / 8;
             if (ch == 1) {
                 pDC->MoveTo(area.xMid + i, m_nRow);
@@ -350,7 +351,7 @@ void CVirelmoView::DrawSmallBonfire(const PaintArea& area)
         PaddedLines levels;
         levels[0] = levels[577] = MINUS_INFINITY;
         for (int i = 0; i < SPECTRUM_LINES; ++i)
-            levels[i + 1] = CombinedLevel(m_decoder.m_dSpectrum, ch, i);
+            levels[i + 1] = CombinedLevel(m_pPictureLines, ch, i);
         const double* L = levels + 1;
         for (int i = 0; i < SPECTRUM_LINES; ++i) {
             const COLORREF cr = ColourFromLevel(Brightness(*this, L[i], i), ch);
@@ -489,7 +490,7 @@ void CVirelmoView::DrawBetweenSonograms(const PaintArea& area)
             // Lines above the top row would be clipped anyway.
             const int nLines = std::min(SPECTRUM_LINES, area.yBottom + 1);
             for (int i = 0; i < nLines; ++i) {
-                const double x2 = m_decoder.m_dSpectrum[k][ch][i] * m_decoder.m_dSpectrum[k][ch][i];
+                const double x2 = m_pPictureLines[k][ch][i] * m_pPictureLines[k][ch][i];
                 const COLORREF cr = ColourFromLevel(Brightness(*this, LevelDb(x2), i), ch);
                 if (cr == 0)
                     continue;

@@ -190,6 +190,7 @@ void CVirelmoView::OnStopPlayback()
     // The reset hands every queued buffer back; those returns arrive with m_bPlaying false and
     // are ignored, and the close notification that follows frees the block.
     waveOutReset(m_hWaveOut);
+    RestartHeardFrames();
     m_bPlaying = false;
     m_bPaused = false;
     m_mmResult = waveOutClose(m_hWaveOut);
@@ -218,6 +219,8 @@ void CVirelmoView::OnWomOpen()
     for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
         const DWORD nBytes =
             k == PCM_BUFFER_COUNT - 1 && m_bFirstFrameFound ? CopyFrameToBuffer(k) : 0;
+        if (nBytes > 0)
+            KeepFrameLines(nBytes);
         FillHeader(k, nBytes);
         m_mmResult = waveOutPrepareHeader(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
         if (m_mmResult != MMSYSERR_NOERROR) {
@@ -241,7 +244,6 @@ void CVirelmoView::OnWomOpen()
     // After a failed prepare no write can succeed, and each says so; otherwise a device that
     // refuses buffer after buffer stops the playback.
     for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
-        m_bBufferCounts[k] = true;
         m_mmResult = waveOutWrite(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
         if (m_mmResult == MMSYSERR_NOERROR) {
             m_nBuffersRefusedInRow = 0;
@@ -285,7 +287,7 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
     if (!pHeader || pHeader->dwUser >= PCM_BUFFER_COUNT || pHeader != &m_waveHdr[pHeader->dwUser])
         return;
     const int k = static_cast<int>(pHeader->dwUser);
-    CountReturnedBuffer(*pHeader);
+    WalkStreamIndex();
     // A device that failed for good gives its buffers back unplayed.
     if (StopOnLastingFault())
         return;
@@ -318,6 +320,8 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
             // back for the next one.
             const DWORD nBytes =
                 nResult == CMpegAudioDecoder::FRAME_DECODED ? CopyFrameToBuffer(k) : 0;
+            if (nBytes > 0)
+                KeepFrameLines(nBytes);
             FillHeader(k, nBytes);
             m_mmResult = waveOutPrepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
             const bool bPrepared = m_mmResult == MMSYSERR_NOERROR;
@@ -329,7 +333,6 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
                     ErrorLine(s_prepareLines, m_mmResult);
                 AfxMessageBox(m_strMessage, MB_OK);
             }
-            m_bBufferCounts[k] = true;
             m_mmResult = waveOutWrite(m_hWaveOut, pHeader, sizeof(WAVEHDR));
             if (m_mmResult == MMSYSERR_NOERROR) {
                 m_nBuffersRefusedInRow = 0;
@@ -347,8 +350,21 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
 
     // While held, the picture stands still: buffers that were on their way back when the
     // pause came are refilled, but nothing is drawn from them until the playback goes on.
-    if (!m_bPaused)
+    // Otherwise the picture moves on when the next frame is heard, which for the paced sinks
+    // is as a rule the moment a buffer comes back; drawn from the decoder or one frame per
+    // paint, it moves on with every buffer.
+    if (m_bPaused)
+        return;
+    uint64_t nNextByte = 0;
+    if (m_bPictureFromDecoder) {
         InvalidateView(false);
+    } else if (m_bPaintAfterEachNotification) {
+        // One paint per frame: none once every frame queued has been drawn.
+        if (m_pHeardFrames->NextFirstByte(&nNextByte))
+            InvalidateView(false);
+    } else {
+        ScheduleHeardPaint(true);
+    }
 }
 
 void CVirelmoView::OnWomClose()
@@ -357,6 +373,8 @@ void CVirelmoView::OnWomClose()
     const bool bStreamEnded = m_bPlaying;
     FreePcmBlock();
     m_hWaveOut = nullptr;
+    // What the device held and had not played is never heard.
+    RestartHeardFrames();
     m_bPaused = false;
     m_bDeviceClosing = false;
     m_bPlaying = false;

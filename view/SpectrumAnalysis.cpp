@@ -36,7 +36,7 @@ int Component(double dValue)
 
 void CVirelmoView::AnalyseSpectrum()
 {
-    const double(&spectrum)[2][2][SPECTRUM_LINES] = m_decoder.m_dSpectrum;
+    const double(*spectrum)[2][SPECTRUM_LINES] = m_pPictureLines;
     for (int ch = 0; ch < 2; ++ch) {
         m_dPrevTotalLevel[ch] = m_dTotalLevel[ch];
 

@@ -89,18 +89,15 @@ QString FormatPlayTime(double dSeconds)
 void CVirelmoView::OpenStreamIndex()
 {
     m_nPositionSamples = 0;
-    std::fill(std::begin(m_bBufferCounts), std::end(m_bBufferCounts), false);
+    m_pHeardFrames->Reset();
+    m_heardTimer.stop();
     std::fill(std::begin(m_bBufferIdle), std::end(m_bBufferIdle), false);
     if (m_streamIndex.Open(EncodeFileName(m_strPathName).toStdString()))
         m_streamIndex.Walk(WALK_BYTES_AT_OPEN);
 }
 
-void CVirelmoView::CountReturnedBuffer(const WAVEHDR& header)
+void CVirelmoView::WalkStreamIndex()
 {
-    const auto k = static_cast<size_t>(header.dwUser);
-    if (m_bBufferCounts[k])
-        m_nPositionSamples += header.dwBufferLength / 4;
-    m_bBufferCounts[k] = false;
     if (!m_streamIndex.IsComplete())
         m_streamIndex.Walk(WALK_BYTES_PER_BUFFER);
 }
@@ -109,8 +106,13 @@ double CVirelmoView::ElapsedSeconds() const
 {
     if (m_waveFormat.nSamplesPerSec == 0)
         return 0.0;
+    // The place heard, by the same clock as the picture.
+    uint64_t nHeard = 0;
+    if (!HeardBytes(&nHeard))
+        nHeard = 0;
     const double dElapsed =
-        static_cast<double>(m_nPositionSamples) / static_cast<double>(m_waveFormat.nSamplesPerSec);
+        static_cast<double>(m_nPositionSamples + static_cast<long long>(nHeard / 4)) /
+        static_cast<double>(m_waveFormat.nSamplesPerSec);
     const double dTotal = TotalSeconds();
     return dTotal > 0.0 ? std::min(dElapsed, dTotal) : dElapsed;
 }
@@ -148,10 +150,11 @@ void CVirelmoView::SeekToSeconds(double dSeconds)
     m_nPositionSamples = nFrame * shape.nSamplesPerFrame;
     ++m_nSeekCount;
     // The buffers in flight hold sound of the old place: the reset gives them back at once,
-    // uncounted, and each return is refilled from the new place. Buffers the end of the stream
-    // had taken out of the cycle go round again, empty, and are refilled on their return.
-    std::fill(std::begin(m_bBufferCounts), std::end(m_bBufferCounts), false);
+    // their frames are never drawn, and each return is refilled from the new place. Buffers the end
+    // of the stream had taken out of the cycle go round again, empty, and are refilled on their
+    // return.
     waveOutReset(m_hWaveOut);
+    RestartHeardFrames();
     for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
         if (!m_bBufferIdle[k])
             continue;

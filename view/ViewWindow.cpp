@@ -64,6 +64,12 @@ CVirelmoView::CVirelmoView(QWidget* pParent) : CView(pParent)
         setAttribute(Qt::WA_NativeWindow);
     }
 
+    m_pHeardFrames = std::make_unique<CHeardFrames>();
+    m_pPictureLines = m_decoder.m_dSpectrum;
+    m_heardTimer.setSingleShot(true);
+    m_heardTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_heardTimer, &QTimer::timeout, this, [this] { ScheduleHeardPaint(true); });
+
     m_bFileChosen = 0;
     m_strStatus = QString::fromUtf8("Нет сообщения");
     m_bPlaying = false;

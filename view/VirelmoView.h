@@ -14,6 +14,7 @@
 
 #include "Dialogs.h"
 #include "Gdi.h"
+#include "HeardFrames.h"
 #include "MpegAudioDecoder.h"
 #include "PictureScale.h"
 #include "StreamIndex.h"
@@ -25,11 +26,13 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class CFrameWnd;
 class QPainter;
 class QRegion;
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -171,6 +174,40 @@ public:
     // it on; a caller that notes such files itself (a queue of several files) turns it off after
     // the open.
     void SetReportsNoMpegAudio(bool bOn) { m_bReportsNoMpegAudio = bOn; }
+
+    // ---- The picture's clock (PictureClock.cpp) ----
+    // Each paint draws the frame whose first sample is being heard, as the sound device
+    // reports it, moved by the picture delay; runs faster than real time (paints after each
+    // notification) draw every frame in turn, one per paint.
+    // The picture delay in milliseconds: positive shows each frame that much after it is
+    // heard, negative before (limited to +-MAX_PICTURE_DELAY_MS).
+    static constexpr int MAX_PICTURE_DELAY_MS = 500;
+    static constexpr int PICTURE_DELAY_STEP_MS = 10;
+    void SetPictureDelayMs(int nMs);
+    int PictureDelayMs() const { return m_nPictureDelayMs; }
+    // "Сдвиг картинки: +40 мс".
+    QString PictureDelayText() const;
+    // The keys [ and ]: the picture 10 ms earlier, later (shown in the status bar).
+    void OnPictureEarlier();
+    void OnPictureLater();
+    // On: each paint draws the frame decoded last, as before the picture followed the sound
+    // (for comparison).
+    void SetPictureFromDecoder(bool bOn) { m_bPictureFromDecoder = bOn; }
+    bool IsPictureFromDecoder() const { return m_bPictureFromDecoder; }
+    // The frame the last paint drew: its number among the frames queued since the file was
+    // opened (0 the first), and where its first sample lies in the stream, in seconds. nFrame
+    // is -1 when the paint drew lines no queued frame brought (nothing played yet, or the
+    // lines as decoded).
+    struct SPaintedFrame
+    {
+        long long nFrame = -1;
+        double dStreamSeconds = 0.0;
+    };
+    SPaintedFrame PaintedFrame() const { return m_paintedFrame; }
+    // The clock the picture and the time played are read by (steady_clock::now unless a test
+    // sets another).
+    using PictureClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetPictureClock(PictureClock fnNow) { m_fnClockNow = std::move(fnNow); }
 
     // ---- Transport (Transport.cpp) ----
     // Command "Пауза": holds the device where it is, or lets it go on; the picture stands
@@ -414,16 +451,41 @@ private:
     bool m_bReportsNoMpegAudio = true;
     bool m_bPaused = false; // the device is held by the pause command
     // Time and seeking (Transport.cpp).
-    CMpegStreamIndex m_streamIndex;   // the open file's length and frame places
-    long long m_nPositionSamples = 0; // sample pairs played since the start of the stream
-    // Per buffer: it holds sound of the current place, so its return counts as played; and
-    // the end of the stream has taken it out of the cycle.
-    bool m_bBufferCounts[PCM_BUFFER_COUNT] = {};
+    CMpegStreamIndex m_streamIndex; // the open file's length and frame places
+    // Sample pairs of the stream before the first one the device counts (from its open or its
+    // last reset): with what it has played, the place played to.
+    long long m_nPositionSamples = 0;
+    // Per buffer: the end of the stream has taken it out of the cycle.
     bool m_bBufferIdle[PCM_BUFFER_COUNT] = {};
     int m_nSeekCount = 0;
     bool m_bDeviceClosing = false; // the close at the end of the stream has succeeded
     void OpenStreamIndex();
-    void CountReturnedBuffer(const WAVEHDR& header);
+    void WalkStreamIndex();
+    // The picture's clock (PictureClock.cpp).
+    std::unique_ptr<CHeardFrames> m_pHeardFrames; // made once, with the view
+    // The lines the analysis and the drawing read: the frame the paint picked, or the
+    // decoder's own lines when no frame has been queued (or the picture follows the decoder).
+    const double (*m_pPictureLines)[2][SPECTRUM_LINES];
+    int m_nPictureGranules = 0;
+    int m_nPictureChannels = 0;
+    SPaintedFrame m_paintedFrame;
+    int m_nPictureDelayMs = 0;
+    bool m_bPictureFromDecoder = false;
+    PictureClock m_fnClockNow;
+    QTimer m_heardTimer; // the moment the next frame is heard
+    std::chrono::steady_clock::time_point ClockNow() const;
+    // The device's count of bytes heard at the picture's moment (now less the delay); false
+    // when no device is open.
+    bool HeardBytes(uint64_t* pnBytes) const;
+    // Keeps the lines of the frame just copied into a buffer of nBytes.
+    void KeepFrameLines(DWORD nBytes);
+    // The device counts from 0 again: frames not heard are dropped.
+    void RestartHeardFrames();
+    // Before each paint: points m_pPictureLines at the lines of the frame to draw.
+    void PickPictureLines();
+    // Asks for a paint when the next frame is heard: at once when it is heard already and
+    // bPaintNow is set, else by the timer.
+    void ScheduleHeardPaint(bool bPaintNow);
     double m_dVolume = 1.0; // the gain, linear
     int m_nGain = 65536;    // the same in 16.16 fixed point
     DWORD CopyFrameToBuffer(int k);
