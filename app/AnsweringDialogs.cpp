@@ -7,20 +7,9 @@ CAnsweringDialogs::CAnsweringDialogs(std::shared_ptr<CDialogProvider> pFallback)
     : m_pFallback(std::move(pFallback)), m_pUnattended(MakeHeadlessDialogs())
 {}
 
-void CAnsweringDialogs::ClearAnswers()
-{
-    m_files.clear();
-    m_colors.clear();
-}
-
 bool CAnsweringDialogs::ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
                                    QString* pPath)
 {
-    if (bOpen && !m_files.empty()) {
-        *pPath = m_files.front();
-        m_files.pop_front();
-        return true;
-    }
     return m_pFallback->ChooseFile(pParent, bOpen, strFilter, pPath);
 }
 
@@ -29,20 +18,8 @@ bool CAnsweringDialogs::ChooseFiles(QWidget* pParent, const QString& strFilter, 
     return m_pFallback->ChooseFiles(pParent, strFilter, pPaths);
 }
 
-std::vector<CAnsweringDialogs::SMessage> CAnsweringDialogs::TakeCapturedMessages()
-{
-    std::vector<SMessage> messages;
-    messages.swap(m_captured);
-    return messages;
-}
-
 bool CAnsweringDialogs::ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen)
 {
-    if (!m_colors.empty()) {
-        *pcrChosen = m_colors.front();
-        m_colors.pop_front();
-        return true;
-    }
     return m_pFallback->ChooseColor(pParent, crInitial, pcrChosen);
 }
 
@@ -50,10 +27,6 @@ int CAnsweringDialogs::ShowMessageBox(QWidget* pOwner, const QString& strText,
                                       const QString& strCaption, UINT nType)
 {
     ++m_nMessageBoxes;
-    if (m_bCapturing) {
-        m_captured.push_back({strCaption, strText});
-        return DefaultMessageBoxAnswer(nType);
-    }
     if (m_bUnattended)
         return m_pUnattended->ShowMessageBox(pOwner, strText, strCaption, nType);
     return m_pFallback->ShowMessageBox(pOwner, strText, strCaption, nType);

@@ -1,7 +1,6 @@
-// The main frame: construction, the toolbar and the status bar, the open command with a file.
+// The main frame: construction, the toolbar and the status bar, the playback controller.
 #include "MainFrm.h"
 
-#include "AnsweringDialogs.h"
 #include "AppIcon.h"
 #include "AppResource.h"
 #include "AppResources.h"
@@ -27,8 +26,7 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
-    if (CVirelmoView* pView = GetActiveView())
-        pView->SetContinuationHook(nullptr);
+    m_pPlayer.reset();
 }
 
 int CMainFrame::OnCreate()
@@ -64,16 +62,21 @@ void CMainFrame::OnIdleUpdateCmdUI()
     UpdateNowPlaying();
 }
 
-bool CMainFrame::OpenMp3File(const QString& strPath)
+CPlaybackController* CMainFrame::Player()
 {
-    CAnsweringDialogs& dialogs = ApplicationDialogs();
-    dialogs.AnswerFile(strPath);
-    SendCommand(ID_OPEN_MP3);
-    if (dialogs.PendingFileAnswers() == 0)
-        return true;
-    // The command never asked for its file; the answer must not go to a later dialog.
-    dialogs.ClearAnswers();
-    return false;
+    if (m_pPlayer)
+        return m_pPlayer.get();
+    CVirelmoView* pView = GetActiveView();
+    if (!pView)
+        return nullptr;
+    m_pPlayer = std::make_unique<CPlaybackController>(pView);
+    // A file the queue skips is named in the status bar.
+    QObject::connect(m_pPlayer.get(), &CPlaybackController::FileSkipped, this,
+                     [this](const QString&, const QString& strLine) {
+                         if (m_statusBar)
+                             m_statusBar->showMessage(strLine);
+                     });
+    return m_pPlayer.get();
 }
 
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)

@@ -3,25 +3,24 @@
 // indicators, and the accelerator keys; the view fills the rest. Commands are routed by the
 // framework's frame (CFrameWnd).
 //
-// Beside those, the frame offers what a desktop player is expected to: a queue of files that
-// play one after the other (from the command line, a drop of several files or a folder, or the
-// open dialog with several files), with commands for the next and the previous file; a file
-// dropped on the window is played through the open command; F11 or a double click on the picture
-// toggles a full-screen picture without menus and bars, and Escape leaves it.
+// Beside those, the frame offers what a desktop player is expected to: the playback controller
+// (PlaybackController.h), which plays a queue of files one after the other (from the command
+// line, a drop of files or folders, or the open dialog with several files), with commands for
+// the next and the previous file; F11 or a double click on the picture toggles a full-screen
+// picture without menus and bars, and Escape leaves it.
 //
 // Its pieces live in the .cpp files named after their concern: MainFrm.cpp (construction, the
-// bars, the open command with a given file), MainFrmIndicators.cpp (the lock-key indicators),
+// bars, the playback controller), MainFrmIndicators.cpp (the lock-key indicators),
 // MainFrmFullScreen.cpp (the full-screen picture), MainFrmDragDrop.cpp (files dropped on it),
 // MainFrmTimePane.cpp (the time played and the length in the status bar), MainFrmQueue.cpp (the
 // queue and its commands), MainFrmNowPlaying.cpp (the tags of the file playing).
 #pragma once
 
 #include "FrameWnd.h"
-#include "PlayQueue.h"
+#include "PlaybackController.h"
 #include "TrackTags.h"
 #include "VirelmoView.h"
 
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -31,6 +30,8 @@ class QTemporaryFile;
 
 class CMainFrame : public CFrameWnd
 {
+    Q_OBJECT
+
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -48,30 +49,14 @@ public:
         return static_cast<CVirelmoView*>(CFrameWnd::GetActiveView());
     }
 
-    // Runs the open command (32773) with strPath as the file chosen in its dialog, exactly as
-    // if the user had chosen it there (a running playback stops first). False when the command
-    // did not ask for a file, so nothing was opened.
-    bool OpenMp3File(const QString& strPath);
-    // The file a drop of pMimeData plays first: the first URL, when every URL names a local
-    // file or folder and the first is a file; empty otherwise.
-    static QString DroppedFile(const QMimeData* pMimeData);
+    // The player under the window: the queue and what plays, made with the view (null until
+    // the frame has its view).
+    CPlaybackController* Player();
     // The files a drop of pMimeData plays, in order: each file named, and the audio files of
     // each folder named; empty unless every URL names a local file or folder.
     static QStringList DroppedFiles(const QMimeData* pMimeData);
 
-    // ---- The queue (MainFrmQueue.cpp) ----
-    // Makes files the queue and plays it from the first file that can be played; a file that
-    // cannot is skipped with a line in the status bar (a single file reports as the open
-    // command does). False when none could be played.
-    bool PlayFiles(const QStringList& files);
-    const CPlayQueue& Queue() const { return m_queue; }
-    // True while the view plays (or last played) the queue's current file.
-    bool IsQueuePlaying() const;
-    // Receives each line the queue shows in the status bar about a skipped file.
-    void SetQueueNoteHook(std::function<void(const QString&)> fnHook)
-    {
-        m_fnQueueNote = std::move(fnHook);
-    }
+    // ---- The queue's commands (MainFrmQueue.cpp) ----
     // The open dialog with more than one file to choose; they play as a queue.
     void OnOpenMp3Files();
     // The next and the previous file of the queue; each is enabled when there is one.
@@ -93,6 +78,11 @@ public:
     void SetFullScreenView(bool bOn);
     void ToggleFullScreenView() { SetFullScreenView(!m_bFullScreenView); }
 
+signals:
+    // The full-screen picture has begun or ended.
+    void FullScreenChanged(bool bOn);
+
+public:
     // The status bar's indicator pane for ID_INDICATOR_CAPS, _NUM or _SCRL; null otherwise.
     QLabel* IndicatorPane(UINT nID) const;
     // The message pane's idle text ("Ready"), shown whenever no other message is.
@@ -120,18 +110,6 @@ private:
     // ---- Time (MainFrmTimePane.cpp) ----
     void AddTimePane();
     void UpdateTimePane();
-    // ---- The queue (MainFrmQueue.cpp) ----
-    // Plays the first file that can be played from nIndex on, going by nStep (+1 or -1).
-    // False when none could. bWithinQueue: the playback it stops belongs to the same queue,
-    // which goes on (no closing signal); otherwise that playback ends as after a stop.
-    bool MoveInQueue(int nIndex, int nStep, bool bWithinQueue = true);
-    // Opens file nIndex through the open command; false when it could not be played (noted
-    // in the status bar, when the queue has more than one file).
-    bool OpenQueueFile(int nIndex);
-    void NoteSkippedFile(const QString& strPath, const QString& strReason);
-    // The view's continuation hook: at the end of the queue's current file, the next one.
-    bool ContinuePlayback(bool bStreamEnded);
-
     // ---- What is playing (MainFrmNowPlaying.cpp) ----
     // Reads the tags when the view's file has changed, and shows their line once it plays.
     void UpdateNowPlaying();
@@ -143,11 +121,7 @@ private:
     bool ToggleOnDoubleClick(QObject* pWatched, QEvent* pEvent);
     void RestoreFromFullScreen();
 
-    CPlayQueue m_queue;
-    bool m_bQueueMoving = false;       // the queue is opening a file of its own
-    bool m_bMovingWithinQueue = false; // from a file of the same queue
-    bool m_bClosedForMove = false;     // and closed the playback before it to do so
-    std::function<void(const QString&)> m_fnQueueNote;
+    std::unique_ptr<CPlaybackController> m_pPlayer;
 
     QString m_strTagsPath; // the file m_tags were read from
     STrackTags m_tags;

@@ -1,5 +1,5 @@
-// Files dropped on the window play through the open command; several files, or a folder, play
-// as a queue.
+// Files dropped on the window play as a queue: the files named, and the audio files of the
+// folders named.
 #include "MainFrm.h"
 
 #include "FileNames.h"
@@ -34,14 +34,6 @@ QStringList DroppedPaths(const QMimeData* pMimeData)
 }
 
 } // namespace
-
-QString CMainFrame::DroppedFile(const QMimeData* pMimeData)
-{
-    const QStringList paths = DroppedPaths(pMimeData);
-    if (paths.isEmpty() || QFileInfo(paths.first()).isDir())
-        return QString();
-    return paths.first();
-}
 
 QStringList CMainFrame::DroppedFiles(const QMimeData* pMimeData)
 {
@@ -86,5 +78,8 @@ void CMainFrame::dropEvent(QDropEvent* pEvent)
     pEvent->accept();
     // The open command decodes until the first frame and may wait for an earlier playback to
     // close; it runs once the drop has been answered, so the drag's source is not kept waiting.
-    QTimer::singleShot(0, this, [this, files]() { PlayFiles(files); });
+    QTimer::singleShot(0, this, [this, files]() {
+        if (CPlaybackController* pPlayer = Player())
+            pPlayer->PlayFiles(files);
+    });
 }

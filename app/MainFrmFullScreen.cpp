@@ -60,6 +60,7 @@ void CMainFrame::SetFullScreenView(bool bOn)
     if (CVirelmoView* pView = GetActiveView())
         pView->SetFullScreenPicture(true);
     showFullScreen();
+    emit FullScreenChanged(true);
 }
 
 void CMainFrame::RestoreFromFullScreen()
@@ -73,6 +74,7 @@ void CMainFrame::RestoreFromFullScreen()
         m_toolBar->setVisible(m_bToolBarWasShown);
     if (m_statusBar)
         m_statusBar->setVisible(m_bStatusBarWasShown);
+    emit FullScreenChanged(false);
 }
 
 void CMainFrame::changeEvent(QEvent* pEvent)

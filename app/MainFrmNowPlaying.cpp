@@ -23,8 +23,9 @@ QString PictureExtension(const QString& strMime)
 
 const STrackTags& CMainFrame::NowPlayingTags()
 {
-    if (const CVirelmoView* pView = GetActiveView(); pView && pView->m_strPathName != m_strTagsPath)
-        ReadNowPlaying(pView->m_strPathName);
+    if (const CPlaybackController* pPlayer = Player();
+        pPlayer && pPlayer->CurrentFile() != m_strTagsPath)
+        ReadNowPlaying(pPlayer->CurrentFile());
     return m_tags;
 }
 
@@ -36,11 +37,11 @@ QString CMainFrame::NowPlayingArtUrl()
 
 void CMainFrame::UpdateNowPlaying()
 {
-    const CVirelmoView* pView = GetActiveView();
-    if (!pView)
+    const CPlaybackController* pPlayer = Player();
+    if (!pPlayer)
         return;
     NowPlayingTags();
-    if (!pView->m_bPlaying) {
+    if (!pPlayer->IsPlaying()) {
         m_bNowPlayingShown = false;
         return;
     }

@@ -61,6 +61,8 @@ BOOL CVirelmoApp::InitInstance(const CCommandLineInfo& cmdInfo)
 
     if (!ProcessShellCommand(cmdInfo))
         return FALSE;
+    // The player hears of the view's playback from the start, also of the view's own commands.
+    m_pMainWnd->Player();
 
     m_pMainWnd->show();
     m_pMainWnd->update();

@@ -43,12 +43,10 @@ CCommandLineRun::CCommandLineRun(const SVirelmoOptions& options) : m_options(opt
 
 CCommandLineRun::~CCommandLineRun()
 {
-    if (m_pView) {
+    if (m_pView)
         m_pView->SetAfterPaintHook(nullptr);
-        m_pView->SetDeviceClosedHook(nullptr);
-    }
-    if (m_pFrame)
-        m_pFrame->SetQueueNoteHook(nullptr);
+    QObject::disconnect(m_stoppedConnection);
+    QObject::disconnect(m_skippedConnection);
     if (m_pDialogs)
         SetDialogProvider(nullptr);
 }
@@ -103,8 +101,7 @@ bool CCommandLineRun::Prepare(QString* pError)
         return false;
     }
 
-    // The application's own dialogs, so that --play, --background and files dropped on the
-    // window can answer the dialogs of their commands.
+    // The application's own dialogs, which answer the boxes of a run that nobody attends.
     m_pDialogs = std::make_shared<CAnsweringDialogs>(MakeDefaultDialogs());
     // Nobody waits to answer a run that ends by itself: its boxes must not stop it.
     m_pDialogs->SetUnattended(m_options.bExitWhenDone);
@@ -126,33 +123,28 @@ void CCommandLineRun::Start(CVirelmoApp* pApp)
 {
     m_pFrame = pApp->GetMainWnd();
     m_pView = pApp->GetView();
-    if (!m_pFrame || !m_pView) {
+    CPlaybackController* pPlayer = m_pFrame ? m_pFrame->Player() : nullptr;
+    if (!m_pFrame || !m_pView || !pPlayer) {
         Done(EXIT_NOT_PLAYED);
         return;
     }
 
-    // The view's settings go through its commands, as a user would give them.
+    // The view's settings go through its commands, as a user would give them; the colour,
+    // which the command asks for in a dialog, is given to the view directly.
     if (m_options.bSmall)
         m_pFrame->SendCommand(ID_SMALL_WINDOW);
-    if (m_options.bBackground && m_pDialogs) {
-        m_pDialogs->AnswerColor(m_options.crBackground);
-        m_pFrame->SendCommand(ID_BACKGROUND_COLOUR);
-        if (m_pDialogs->PendingColorAnswers() > 0) {
-            m_pDialogs->ClearAnswers();
-            Warn(QStringLiteral("--background: the background colour cannot be chosen in this "
-                                "build yet"));
-        }
-    }
+    if (m_options.bBackground)
+        m_pView->SetBackgroundColour(m_options.crBackground);
     if (m_options.nMode >= 0) {
         m_pFrame->SendCommand(ViewModeCommand(m_options.nMode));
-        if (m_pView->m_nViewMode != m_options.nMode)
+        if (m_pView->ViewMode() != m_options.nMode)
             Warn(QStringLiteral("--mode: the drawing modes are not available in this build "
                                 "yet"));
     }
     if (m_options.bRandom) {
-        if (!m_pView->m_bRandomView)
+        if (!m_pView->IsRandomView())
             m_pFrame->SendCommand(ID_VIEW_RANDOM);
-        if (!m_pView->m_bRandomView)
+        if (!m_pView->IsRandomView())
             Warn(QStringLiteral("--random: the choice of view by sound events is not available "
                                 "in this build yet"));
     }
@@ -163,10 +155,13 @@ void CCommandLineRun::Start(CVirelmoApp* pApp)
         m_pView->SetPaintAfterEachNotification(true);
     if (!m_options.strFramesDir.isEmpty())
         m_pView->SetAfterPaintHook([this](const QImage& surface) { OnPaint(surface); });
-    m_pView->SetDeviceClosedHook([this]() { OnDeviceClosed(); });
+    m_stoppedConnection = QObject::connect(pPlayer, &CPlaybackController::Stopped, m_pFrame,
+                                           [this]() { OnDeviceClosed(); });
 
     // Files of the queue that are skipped are noted on stderr too.
-    m_pFrame->SetQueueNoteHook([this](const QString& strLine) { Warn(strLine); });
+    m_skippedConnection =
+        QObject::connect(pPlayer, &CPlaybackController::FileSkipped, m_pFrame,
+                         [this](const QString&, const QString& strLine) { Warn(strLine); });
 
     // Once the event loop runs and the window has been shown.
     if (!m_options.playFiles.isEmpty()) {
@@ -181,12 +176,13 @@ void CCommandLineRun::Start(CVirelmoApp* pApp)
 
 void CCommandLineRun::PlayFiles()
 {
-    if (!m_pFrame || !m_pView || !m_pDialogs)
+    CPlaybackController* pPlayer = m_pFrame ? m_pFrame->Player() : nullptr;
+    if (!pPlayer || !m_pDialogs)
         return;
     QStringList files;
     for (const QString& strFile : m_options.playFiles)
         files << QFileInfo(strFile).absoluteFilePath();
-    if (!m_pFrame->PlayFiles(files)) {
+    if (!pPlayer->PlayFiles(files)) {
         // No file could be played; its message box or the queue's lines have said why.
         if (m_options.bExitWhenDone) {
             // One file's box has said why; of several, the lines name each, and this sums up.
@@ -196,7 +192,12 @@ void CCommandLineRun::PlayFiles()
         }
         return;
     }
-    m_bPlayed = true;
+}
+
+bool CCommandLineRun::Played() const
+{
+    const CPlaybackController* pPlayer = m_pFrame ? m_pFrame->Player() : nullptr;
+    return pPlayer && pPlayer->FilesPlayed() > 0;
 }
 
 void CCommandLineRun::OnDeviceClosed()
@@ -242,11 +243,11 @@ void CCommandLineRun::SaveSnapshot()
 
 int CCommandLineRun::PlayedStatus() const
 {
-    // A file without MPEG audio opens the device too, and its box has said so.
-    if (!m_bPlayed || !m_pView || !m_pView->FoundFirstFrame())
+    // A file without MPEG audio opens the device too, but does not count as played.
+    if (!Played())
         return EXIT_NOT_PLAYED;
-    // Every box the program shows reports a fault.
-    if (m_pDialogs && m_pDialogs->MessageBoxCount() > 0)
+    // Every box the program shows reports a fault, and so does every file a queue skips.
+    if ((m_pDialogs && m_pDialogs->MessageBoxCount() > 0) || m_pFrame->Player()->FilesSkipped() > 0)
         return EXIT_PLAYED_WITH_ERRORS;
     return EXIT_OK;
 }

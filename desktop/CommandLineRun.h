@@ -1,8 +1,8 @@
 // CCommandLineRun: carries out the options of the command line around the application's own
 // start-up: sets up the sound output and the beeps before the start, then gives the view the
-// chosen mode, colour and size switch through its commands, plays the --play files as the
-// frame's queue (each through the open command, its file dialog answered with the file), saves
-// the pictures asked for, and quits after playback when told to.
+// chosen mode and size switch through its commands and the colour directly, plays the --play
+// files as the playback controller's queue, saves the pictures asked for, and quits after
+// playback when told to.
 #pragma once
 
 #include "AnsweringDialogs.h"
@@ -11,6 +11,7 @@
 #include "VirelmoView.h"
 
 #include <QImage>
+#include <QMetaObject>
 #include <QPointer>
 
 #include <functional>
@@ -45,8 +46,8 @@ public:
 
     // Runs when an --exit-when-done run is complete, just before the program quits.
     void SetFinishedHook(std::function<void()> fnHook) { m_fnFinished = std::move(fnHook); }
-    // True once the device has been opened for a --play file.
-    bool Played() const { return m_bPlayed; }
+    // True once a --play file has started to play.
+    bool Played() const;
 
 private:
     void Warn(const QString& strText) const;
@@ -54,7 +55,8 @@ private:
     void OnDeviceClosed();
     void OnPaint(const QImage& surface);
     void SaveSnapshot();
-    // The exit status of a run that has ended: did the --play file play, and without a box?
+    // The exit status of a run that has ended: did a --play file play, and did every one of
+    // them play without a box?
     int PlayedStatus() const;
     void Done(int nExitCode);
 
@@ -63,7 +65,9 @@ private:
     QPointer<CMainFrame> m_pFrame;
     QPointer<CVirelmoView> m_pView;
     std::function<void()> m_fnFinished;
-    bool m_bPlayed = false;
+    // The connections to the playback controller's signals, cut when the run goes.
+    QMetaObject::Connection m_stoppedConnection;
+    QMetaObject::Connection m_skippedConnection;
     bool m_bDone = false;
     int m_nExitCode = EXIT_OK;
     bool m_bSnapshotWritten = false;

@@ -3,8 +3,6 @@
 
 #include "AppResource.h"
 #include "MainFrm.h"
-#include "Resource.h"
-#include "VirelmoView.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -16,9 +14,6 @@
 #include <cmath>
 
 namespace {
-
-// How often the player's state is compared with what was last announced, ms.
-constexpr int POLL_INTERVAL_MS = 500;
 
 const char* const PROPERTIES_INTERFACE = "org.freedesktop.DBus.Properties";
 
@@ -32,20 +27,30 @@ bool HasSessionBus()
     return !strRuntime.isEmpty() && QFileInfo::exists(strRuntime + QStringLiteral("/bus"));
 }
 
-CMprisService::CMprisService(CMainFrame* pFrame)
-    : m_pFrame(pFrame), m_bus(QString()), m_poll(POLL_INTERVAL_MS, [this] { AnnounceChanges(); })
+CMprisService::CMprisService(CMainFrame* pFrame) : m_pFrame(pFrame), m_bus(QString())
 {
     new CMprisRootAdaptor(this);
     new CMprisPlayerAdaptor(this);
-    if (m_pFrame)
-        m_pFrame->ShareWakesWith(&m_poll);
+    if (!m_pFrame)
+        return;
+    // Each change of the playback, as the controller tells it, is compared with what was last
+    // announced; connected to this service, the connections end with it.
+    connect(m_pFrame, &CMainFrame::FullScreenChanged, this, &CMprisService::AnnounceChanges);
+    CPlaybackController* pPlayer = m_pFrame->Player();
+    if (!pPlayer)
+        return;
+    for (auto pSignal : {&CPlaybackController::Paused, &CPlaybackController::Resumed,
+                         &CPlaybackController::Stopped})
+        connect(pPlayer, pSignal, this, &CMprisService::AnnounceChanges);
+    connect(pPlayer, &CPlaybackController::Started, this, &CMprisService::AnnounceChanges);
+    connect(pPlayer, &CPlaybackController::TrackChanged, this, &CMprisService::AnnounceChanges);
+    connect(pPlayer, &CPlaybackController::VolumeChanged, this, &CMprisService::AnnounceChanges);
+    connect(pPlayer, &CPlaybackController::Seeked, this, &CMprisService::AnnounceSeek);
 }
 
 CMprisService::~CMprisService()
 {
     Unregister();
-    if (m_pFrame)
-        m_pFrame->StopSharingWakesWith(&m_poll);
 }
 
 bool CMprisService::Register(const QDBusConnection& bus)
@@ -74,17 +79,14 @@ bool CMprisService::Register(const QDBusConnection& bus)
     m_bLastCanPlay = CanPlay();
     m_bLastCanPause = CanPause();
     m_bLastCanSeek = CanSeek();
-    m_nLastSeekCount = View() ? View()->SeekCount() : 0;
     m_bLastCanGoNext = CanGoNext();
     m_bLastCanGoPrevious = CanGoPrevious();
     m_dLastVolume = Volume();
-    m_poll.Start();
     return true;
 }
 
 void CMprisService::Unregister()
 {
-    m_poll.Stop();
     if (m_strServiceName.isEmpty())
         return;
     m_bus.unregisterService(m_strServiceName);
@@ -93,25 +95,25 @@ void CMprisService::Unregister()
     m_bus = QDBusConnection(QString());
 }
 
-CVirelmoView* CMprisService::View() const
+CPlaybackController* CMprisService::Player() const
 {
-    return m_pFrame ? m_pFrame->GetActiveView() : nullptr;
+    return m_pFrame ? m_pFrame->Player() : nullptr;
 }
 
 QString CMprisService::PlaybackStatus() const
 {
-    const CVirelmoView* pView = View();
-    if (!pView || !pView->m_bPlaying)
+    const CPlaybackController* pPlayer = Player();
+    if (!pPlayer || !pPlayer->IsPlaying())
         return QStringLiteral("Stopped");
-    return pView->IsPaused() ? QStringLiteral("Paused") : QStringLiteral("Playing");
+    return pPlayer->IsPaused() ? QStringLiteral("Paused") : QStringLiteral("Playing");
 }
 
 QVariantMap CMprisService::Metadata() const
 {
-    const CVirelmoView* pView = View();
-    if (!pView || pView->m_strPathName.isEmpty())
+    const CPlaybackController* pPlayer = Player();
+    const QString strPath = pPlayer ? pPlayer->CurrentFile() : QString();
+    if (strPath.isEmpty())
         return QVariantMap();
-    const QString& strPath = pView->m_strPathName;
     // The track id stands for the file: an object path may hold only letters, digits and _.
     const QByteArray hash =
         QCryptographicHash::hash(strPath.toUtf8(), QCryptographicHash::Sha1).toHex();
@@ -133,9 +135,9 @@ QVariantMap CMprisService::Metadata() const
     if (!strArtUrl.isEmpty())
         metadata.insert(QStringLiteral("mpris:artUrl"), strArtUrl);
     // The length: the stream's own while the file plays, else what the tags' reader worked out.
-    if (pView->m_bPlaying && pView->TotalSeconds() > 0.0)
+    if (pPlayer->Length() > 0.0)
         metadata.insert(QStringLiteral("mpris:length"),
-                        static_cast<qlonglong>(std::llround(pView->TotalSeconds() * 1e6)));
+                        static_cast<qlonglong>(std::llround(pPlayer->Length() * 1e6)));
     else if (tags.nLengthMicroseconds > 0)
         metadata.insert(QStringLiteral("mpris:length"),
                         static_cast<qlonglong>(tags.nLengthMicroseconds));
@@ -167,62 +169,55 @@ void CMprisService::Raise()
 void CMprisService::Stop()
 {
     // As the toolbar button gives it: nothing happens when nothing plays.
-    if (m_pFrame)
-        m_pFrame->SendCommand(ID_STOP_PLAYBACK);
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->Stop();
     AnnounceChanges();
 }
 
 bool CMprisService::CanPlay() const
 {
-    const CVirelmoView* pView = View();
-    return pView && (pView->IsPaused() || (!pView->m_bPlaying && !pView->m_strPathName.isEmpty()));
+    const CPlaybackController* pPlayer = Player();
+    return pPlayer &&
+           (pPlayer->IsPaused() || (!pPlayer->IsPlaying() && !pPlayer->CurrentFile().isEmpty()));
 }
 
 bool CMprisService::CanPause() const
 {
-    const CVirelmoView* pView = View();
-    return pView && pView->m_bPlaying;
+    const CPlaybackController* pPlayer = Player();
+    return pPlayer && pPlayer->IsPlaying();
 }
 
 bool CMprisService::CanSeek() const
 {
-    const CVirelmoView* pView = View();
-    return pView && pView->CanSeek();
+    const CPlaybackController* pPlayer = Player();
+    return pPlayer && pPlayer->CanSeek();
 }
 
 qlonglong CMprisService::Position() const
 {
-    const CVirelmoView* pView = View();
-    if (!pView || !pView->m_bPlaying)
-        return 0;
-    return static_cast<qlonglong>(std::llround(pView->ElapsedSeconds() * 1e6));
+    const CPlaybackController* pPlayer = Player();
+    return pPlayer ? static_cast<qlonglong>(std::llround(pPlayer->Position() * 1e6)) : 0;
 }
 
 void CMprisService::Play()
 {
-    CVirelmoView* pView = View();
-    if (!pView)
-        return;
-    if (pView->IsPaused())
-        m_pFrame->SendCommand(ID_PAUSE);
-    else if (!pView->m_bPlaying && !pView->m_strPathName.isEmpty())
-        m_pFrame->OpenMp3File(pView->m_strPathName);
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->Play();
     AnnounceChanges();
 }
 
 void CMprisService::Pause()
 {
-    const CVirelmoView* pView = View();
-    if (pView && pView->m_bPlaying && !pView->IsPaused())
-        m_pFrame->SendCommand(ID_PAUSE);
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->Pause();
     AnnounceChanges();
 }
 
 void CMprisService::PlayPause()
 {
-    const CVirelmoView* pView = View();
-    if (pView && pView->m_bPlaying)
-        m_pFrame->SendCommand(ID_PAUSE);
+    CPlaybackController* pPlayer = Player();
+    if (pPlayer && pPlayer->IsPlaying())
+        pPlayer->TogglePause();
     else
         Play();
     AnnounceChanges();
@@ -230,38 +225,34 @@ void CMprisService::PlayPause()
 
 void CMprisService::SeekToSeconds(double dSeconds)
 {
-    CVirelmoView* pView = View();
-    if (!pView || !pView->CanSeek())
-        return;
-    pView->SeekToSeconds(dSeconds);
-    AnnounceSeek();
+    // The controller's Seeked signal announces the jump.
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->SeekTo(dSeconds);
 }
 
 void CMprisService::Seek(qlonglong lOffset)
 {
-    const CVirelmoView* pView = View();
-    if (pView && pView->CanSeek())
-        SeekToSeconds(pView->ElapsedSeconds() + static_cast<double>(lOffset) / 1e6);
+    const CPlaybackController* pPlayer = Player();
+    if (pPlayer && pPlayer->CanSeek())
+        SeekToSeconds(pPlayer->Position() + static_cast<double>(lOffset) / 1e6);
 }
 
 void CMprisService::SetPosition(const QDBusObjectPath& trackId, qlonglong lPosition)
 {
-    const CVirelmoView* pView = View();
-    if (!pView || !pView->CanSeek())
+    const CPlaybackController* pPlayer = Player();
+    if (!pPlayer || !pPlayer->CanSeek())
         return;
     const QVariant currentId = Metadata().value(QStringLiteral("mpris:trackid"));
     if (currentId.value<QDBusObjectPath>() != trackId || lPosition < 0 ||
-        static_cast<double>(lPosition) > pView->TotalSeconds() * 1e6)
+        static_cast<double>(lPosition) > pPlayer->Length() * 1e6)
         return;
     SeekToSeconds(static_cast<double>(lPosition) / 1e6);
 }
 
 void CMprisService::AnnounceSeek()
 {
-    const CVirelmoView* pView = View();
-    if (m_strServiceName.isEmpty() || !pView)
+    if (m_strServiceName.isEmpty() || !Player())
         return;
-    m_nLastSeekCount = pView->SeekCount();
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(MPRIS_OBJECT_PATH),
                                                      QString::fromLatin1(MPRIS_PLAYER_INTERFACE),
                                                      QStringLiteral("Seeked"));
@@ -271,39 +262,41 @@ void CMprisService::AnnounceSeek()
 
 bool CMprisService::CanGoNext() const
 {
-    return m_pFrame && m_pFrame->IsCommandEnabled(ID_NEXT_FILE);
+    const CPlaybackController* pPlayer = Player();
+    return pPlayer && pPlayer->HasNext();
 }
 
 bool CMprisService::CanGoPrevious() const
 {
-    return m_pFrame && m_pFrame->IsCommandEnabled(ID_PREVIOUS_FILE);
+    const CPlaybackController* pPlayer = Player();
+    return pPlayer && pPlayer->HasPrevious();
 }
 
 void CMprisService::Next()
 {
     // As the key gives it: nothing happens when there is no next file.
-    if (m_pFrame)
-        m_pFrame->SendCommand(ID_NEXT_FILE);
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->Next();
     AnnounceChanges();
 }
 
 void CMprisService::Previous()
 {
-    if (m_pFrame)
-        m_pFrame->SendCommand(ID_PREVIOUS_FILE);
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->Previous();
     AnnounceChanges();
 }
 
 double CMprisService::Volume() const
 {
-    const CVirelmoView* pView = View();
-    return pView ? pView->Volume() : 1.0;
+    const CPlaybackController* pPlayer = Player();
+    return pPlayer ? pPlayer->Volume() : 1.0;
 }
 
 void CMprisService::SetVolume(double dVolume)
 {
-    if (CVirelmoView* pView = View())
-        pView->SetVolume(dVolume);
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->SetVolume(dVolume);
     AnnounceChanges();
 }
 
@@ -311,9 +304,6 @@ void CMprisService::AnnounceChanges()
 {
     if (m_strServiceName.isEmpty())
         return;
-    // A seek by the player's own keys is a jump of the position too.
-    if (const CVirelmoView* pView = View(); pView && pView->SeekCount() != m_nLastSeekCount)
-        AnnounceSeek();
     QVariantMap player;
     const auto fnAbility = [&player](const char* pszName, bool bNow, bool& bLast) {
         if (bNow != bLast) {

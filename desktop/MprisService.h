@@ -3,19 +3,18 @@
 // the desktop's media keys and sound menu can show what plays and stop it.
 //
 // Of the interface it offers: the playback status (Playing, Paused or Stopped), the current file
-// and its length in the metadata, the position, Play, Pause, PlayPause and Stop (the player's
-// commands, as the toolbar buttons give them; Play when stopped plays the last file again),
-// Seek and SetPosition (as the seek keys do), Next and Previous in the queue of files (the
-// frame's commands, as the keys give them) with CanGoNext and CanGoPrevious true when they can
-// act, Volume as the gain on the PCM, Raise and the full-screen picture. OpenUri is accepted and
-// does nothing. Changes of status, metadata, abilities, volume and full screen are announced
-// with PropertiesChanged, jumps of the position with Seeked.
+// and its length in the metadata, the position, Play, Pause, PlayPause and Stop (what the
+// toolbar buttons do; Play when stopped plays the last file again), Seek and SetPosition (as the
+// seek keys do), Next and Previous in the queue of files (as the keys do) with CanGoNext and
+// CanGoPrevious true when they can act, Volume as the gain on the PCM, Raise and the full-screen
+// picture. OpenUri is accepted and does nothing. Each is asked of the frame's playback
+// controller; the controller's signals and the frame's full-screen signal announce the changes
+// of status, metadata, abilities, volume and full screen with PropertiesChanged, and jumps of
+// the position with Seeked.
 //
 // Everything runs on the GUI thread; the frame must outlive the service or be destroyed with it
 // (the service then answers as a player with nothing to play).
 #pragma once
-
-#include "PeriodicChore.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -27,6 +26,7 @@
 #include <QVariantMap>
 
 class CMainFrame;
+class CPlaybackController;
 
 // The bus name the first running player takes; later ones add ".instance<pid>".
 constexpr const char* MPRIS_SERVICE_NAME = "org.mpris.MediaPlayer2.virelmo";
@@ -52,7 +52,7 @@ public:
     // The bus name taken by Register; empty when not registered.
     QString ServiceName() const { return m_strServiceName; }
 
-    // What the interface reports, read from the frame and its view each time.
+    // What the interface reports, asked of the frame and its playback controller each time.
     QString PlaybackStatus() const;
     QVariantMap Metadata() const;
     bool IsFullScreen() const;
@@ -83,20 +83,20 @@ public:
     double Volume() const;
     void SetVolume(double dVolume);
 
-    // Announces the properties that have changed since the last call (polled regularly while
-    // registered, as the view reports its playback to no one).
+    // Announces the properties that have changed since the last call (on each of the
+    // controller's and the frame's signals while registered).
     void AnnounceChanges();
 
 private:
     void Unregister();
-    class CVirelmoView* View() const;
+    CPlaybackController* Player() const;
     void SeekToSeconds(double dSeconds);
+    // Announces the place played to as a jump of the position.
     void AnnounceSeek();
 
     QPointer<CMainFrame> m_pFrame;
     QDBusConnection m_bus;
     QString m_strServiceName;
-    CPeriodicChore m_poll; // shares the wakes of playback
     // What was last announced.
     QString m_strLastStatus;
     QVariantMap m_lastMetadata;
@@ -104,7 +104,6 @@ private:
     bool m_bLastCanPlay = false;
     bool m_bLastCanPause = false;
     bool m_bLastCanSeek = false;
-    int m_nLastSeekCount = 0; // the view's seeks announced with Seeked
     bool m_bLastCanGoNext = false;
     bool m_bLastCanGoPrevious = false;
     double m_dLastVolume = 1.0;

@@ -87,16 +87,33 @@ void CVirelmoView::OnOpenMp3File()
     CFileDialog dlg(TRUE, nullptr, nullptr, 0, QString::fromUtf8(MPEG_OPEN_FILTER), this);
     if (dlg.DoModal() != IDOK)
         return;
+    OpenFile(dlg.GetPathName());
+}
 
+SOpenResult CVirelmoView::OpenFile(const QString& strPath, SOpenOptions options)
+{
     // A playback still running owns the PCM block and the headers, and its notifications are
     // still on their way: end it before anything of it is replaced.
-    if (!CloseEarlierDevice())
-        return;
+    if (!CloseEarlierDevice()) {
+        return OpenFailed(
+            EOpenOutcome::DeviceRefused, options.bQuiet,
+            QString::fromUtf8("Звуковое устройство не закрылось, новый файл не открыт.\n\n"
+                              "V - The device of the playback before did not close - 141."));
+    }
 
-    m_strPathName = dlg.GetPathName();
+    m_strPathName = strPath;
     m_bFileChosen = 1;
-    m_bReportsNoMpegAudio = true;
+    m_bReportsNoMpegAudio = !options.bQuiet;
+    SOpenResult result = OpenChosenFile(options);
+    if (m_pListener)
+        m_pListener->OnFileOpened(m_strPathName, result);
+    return result;
+}
 
+SOpenResult CVirelmoView::OpenChosenFile(SOpenOptions options)
+{
+    if (options.bFreshStream)
+        m_decoder.ResetStreamState();
     m_decoder.Close();
     // Only a regular file is opened: a named pipe would hold the window until something writes
     // to it, and a device such as /dev/zero never ends. The box gives the path and why.
@@ -107,11 +124,10 @@ void CVirelmoView::OnOpenMp3File()
                          ? QString::fromLocal8Bit(std::strerror(m_decoder.m_nOpenError))
                          : QStringLiteral("The file cannot be read");
     if (!strRefusal.isEmpty()) {
-        MessageBox(this,
-                   QStringLiteral("%1\n\nV - %2 - 171.")
-                       .arg(QDir::toNativeSeparators(m_strPathName), strRefusal),
-                   QString::fromUtf8("Не удалось открыть входной битстрим"), MB_OK);
-        return;
+        return OpenFailed(EOpenOutcome::CannotOpen, options.bQuiet,
+                          QStringLiteral("%1\n\nV - %2 - 171.")
+                              .arg(QDir::toNativeSeparators(m_strPathName), strRefusal),
+                          QString::fromUtf8("Не удалось открыть входной битстрим"));
     }
 
     // The stream's length and the places of its frames, for the time shown and for seeking.
@@ -137,8 +153,8 @@ void CVirelmoView::OnOpenMp3File()
     FreePcmBlock();
     m_pPcmBlock = new (std::nothrow) short[PCM_BLOCK_BYTES / sizeof(short)];
     if (!m_pPcmBlock) {
-        AfxMessageBox(QString::fromUtf8("Не хватила оперативной памяти - 27."), MB_OK);
-        return;
+        return OpenFailed(EOpenOutcome::DeviceRefused, options.bQuiet,
+                          QString::fromUtf8("Не хватила оперативной памяти - 27."));
     }
     std::memset(m_pPcmBlock, 0, PCM_BLOCK_BYTES);
     for (int k = 0; k < PCM_BUFFER_COUNT; ++k)
@@ -146,11 +162,10 @@ void CVirelmoView::OnOpenMp3File()
 
     m_bPlaying = true;
     if (waveOutGetNumDevs() == 0) {
-        AfxMessageBox(
-            QString::fromUtf8("Нет ни одного свободного устройства воспроизведения звука - 41."),
-            MB_OK);
         m_bPlaying = false;
-        return;
+        return OpenFailed(
+            EOpenOutcome::DeviceRefused, options.bQuiet,
+            QString::fromUtf8("Нет ни одного свободного устройства воспроизведения звука - 41."));
     }
 
     // Always two channels: the decoder copies a single channel to the right.
@@ -169,20 +184,35 @@ void CVirelmoView::OnOpenMp3File()
         // to hear about.
         m_hWaveOut = nullptr;
         m_bPlaying = false;
-        ReportNoMpegAudio();
-        return;
+        m_strMessage = NoMpegAudioText();
+        return OpenFailed(EOpenOutcome::NoMpegAudio, options.bQuiet, m_strMessage);
     }
     if (m_mmResult != MMSYSERR_NOERROR) {
         m_hWaveOut = nullptr;
         m_strMessage = QString::fromUtf8("Не удалось открыть звуковое устройство - 68.\n\n") +
                        ErrorLine(s_openLines, m_mmResult, "V - неизвестная ошибка -70.");
-        AfxMessageBox(m_strMessage, MB_OK);
         m_bPlaying = false;
-        return;
+        return OpenFailed(EOpenOutcome::DeviceRefused, options.bQuiet, m_strMessage);
     }
 
     OnResetLevels();
     InvalidateView(true);
+    // Without a frame the device closes again at once; the box, if any, comes then.
+    if (!m_bFirstFrameFound)
+        return {EOpenOutcome::NoMpegAudio, AfxGetAppTitle(), NoMpegAudioText()};
+    return {EOpenOutcome::Playing, QString(), QString()};
+}
+
+SOpenResult CVirelmoView::OpenFailed(EOpenOutcome eOutcome, bool bQuiet, const QString& strText,
+                                     const QString& strCaption)
+{
+    if (!bQuiet) {
+        if (strCaption.isEmpty())
+            AfxMessageBox(strText, MB_OK);
+        else
+            MessageBox(this, strText, strCaption, MB_OK);
+    }
+    return {eOutcome, strCaption.isEmpty() ? AfxGetAppTitle() : strCaption, strText};
 }
 
 void CVirelmoView::OnStopPlayback()
@@ -379,29 +409,30 @@ void CVirelmoView::OnWomClose()
     m_bDeviceClosing = false;
     m_bPlaying = false;
     // Another file may follow; the closing signal then waits for the end of all of them.
-    if (m_fnContinuation && m_fnContinuation(bStreamEnded))
+    if (m_pListener && m_pListener->OnDeviceClosed(bStreamEnded))
         return;
     // A file that ran to its end without one frame to play holds no MPEG audio: the status
     // text alone is easy to miss, so the user is told in a box.
-    if (bStreamEnded && !m_bFirstFrameFound && m_bReportsNoMpegAudio)
-        ReportNoMpegAudio();
+    if (bStreamEnded && !m_bFirstFrameFound && m_bReportsNoMpegAudio) {
+        m_strMessage = NoMpegAudioText();
+        AfxMessageBox(m_strMessage, MB_OK);
+    }
     FinishPlayback();
 }
 
 void CVirelmoView::FinishPlayback()
 {
     BeepDeviceClosed();
-    if (m_fnDeviceClosed)
-        m_fnDeviceClosed();
+    if (m_pListener)
+        m_pListener->OnPlaybackFinished();
 }
 
-// Tells the user that the file last chosen holds no MPEG audio.
-void CVirelmoView::ReportNoMpegAudio()
+// What the user is told of the file last chosen when it holds no MPEG audio.
+QString CVirelmoView::NoMpegAudioText() const
 {
-    m_strMessage = QString::fromUtf8("В файле %1 не найден звук MPEG.\n\n"
-                                     "V - No MPEG audio was found in the file - 145.")
-                       .arg(QDir::toNativeSeparators(m_strPathName));
-    AfxMessageBox(m_strMessage, MB_OK);
+    return QString::fromUtf8("В файле %1 не найден звук MPEG.\n\n"
+                             "V - No MPEG audio was found in the file - 145.")
+        .arg(QDir::toNativeSeparators(m_strPathName));
 }
 
 // Copies the decoder's current frame into buffer k and returns its byte count.
@@ -437,7 +468,7 @@ void CVirelmoView::FreePcmBlock()
 
 // Stops a playback that is still running, as the stop command does, and delivers the device's
 // notifications until its close has been handled, so that nothing of the earlier device reaches
-// the buffers of the next one. False (with a message) when the device would not close.
+// the buffers of the next one. False when the device would not close.
 bool CVirelmoView::CloseEarlierDevice()
 {
     if (!m_hWaveOut)
@@ -460,11 +491,5 @@ bool CVirelmoView::CloseEarlierDevice()
             WaveOutWaitForNotifications(
                 static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
     }
-    if (!m_hWaveOut)
-        return true;
-
-    AfxMessageBox(QString::fromUtf8("Звуковое устройство не закрылось, новый файл не открыт.\n\n"
-                                    "V - The device of the playback before did not close - 141."),
-                  MB_OK);
-    return false;
+    return !m_hWaveOut;
 }

@@ -43,6 +43,8 @@ void CVirelmoView::OnPause()
         m_bPaused = false;
         // The frames decoded while held are drawn from here on.
         InvalidateView(false);
+        if (m_pListener)
+            m_pListener->OnPlaybackPaused(false);
         return;
     }
     m_mmResult = waveOutPause(m_hWaveOut);
@@ -54,6 +56,8 @@ void CVirelmoView::OnPause()
         return;
     }
     m_bPaused = true;
+    if (m_pListener)
+        m_pListener->OnPlaybackPaused(true);
 }
 
 void CVirelmoView::OnUpdatePause(CCmdUI* pCmdUI)
@@ -163,6 +167,8 @@ void CVirelmoView::SeekToSeconds(double dSeconds)
         if (waveOutPrepareHeader(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR)) == MMSYSERR_NOERROR)
             waveOutWrite(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
     }
+    if (m_pListener)
+        m_pListener->OnPlaybackSeeked(ElapsedSeconds());
 }
 
 void CVirelmoView::SeekBySeconds(double dSeconds)

@@ -197,10 +197,14 @@ void CVirelmoView::OnUpdateSmallWindow(CCmdUI* pCmdUI)
 void CVirelmoView::OnBackgroundColour()
 {
     CColorDialog dlg(m_crBackground, 0);
-    if (dlg.DoModal() == IDOK) {
-        m_crBackground = dlg.GetColor();
-        InvalidateView(true);
-    }
+    if (dlg.DoModal() == IDOK)
+        SetBackgroundColour(dlg.GetColor());
+}
+
+void CVirelmoView::SetBackgroundColour(COLORREF crBackground)
+{
+    m_crBackground = crBackground;
+    InvalidateView(true);
 }
 
 void CVirelmoView::InvalidateView(bool bErase)

@@ -17,6 +17,7 @@
 #include "HeardFrames.h"
 #include "MpegAudioDecoder.h"
 #include "PictureScale.h"
+#include "PlaybackEvents.h"
 #include "StreamIndex.h"
 #include "View.h"
 #include "WaveOut.h"
@@ -128,21 +129,11 @@ public:
     {
         m_fnAfterPaint = std::move(fnHook);
     }
-    // Called once playback has ended: after the device's close notification has been handled
-    // and its closing signal has sounded, unless playback went on with another file
-    // (--exit-when-done, --snapshot); may be null.
-    void SetDeviceClosedHook(std::function<void()> fnHook) { m_fnDeviceClosed = std::move(fnHook); }
-    // Asked when the device has closed, before the closing signal: with bStreamEnded true when
-    // the stream ran to its end, false after the stop command. It returns true when playback
-    // goes on with another file (opened by then, or about to be): the closing signal and the
-    // device-closed hook then wait for the end of that. May be null (playback always ends).
-    void SetContinuationHook(std::function<bool(bool bStreamEnded)> fnHook)
-    {
-        m_fnContinuation = std::move(fnHook);
-    }
-    // The end of playback: the closing signal, then the device-closed hook. The close
-    // notification runs it unless the continuation hook goes on; whoever went on and then
-    // found nothing to play runs it.
+    // The listener that hears of the playback's events; may be null. It is not owned.
+    void SetPlaybackListener(CPlaybackListener* pListener) { m_pListener = pListener; }
+    // The end of playback: the closing signal, then the listener's OnPlaybackFinished. The close
+    // notification runs it unless the listener goes on; whoever went on and then found nothing
+    // to play runs it.
     void FinishPlayback();
     // Paints at once after each wave-out notification that asked for a paint, rather than when
     // the event loop is next idle: for runs faster than real time (--fast), whose stream of
@@ -155,11 +146,22 @@ public:
     void OnSize(UINT nType, int cx, int cy);
     void OnSmallWindow();
     void OnUpdateSmallWindow(CCmdUI* pCmdUI);
+    // The background colour command: the colour dialog, then SetBackgroundColour.
     void OnBackgroundColour();
+    // The picture's background from now on; the whole view is erased to it.
+    void SetBackgroundColour(COLORREF crBackground);
 
     // ---- Playback (Playback.cpp) ----
-    // Command 32773: pick a file, open it, find the first frame, open the device.
+    // Command 32773: pick a file, then open it as OpenFile does.
     void OnOpenMp3File();
+    // The open command's steps for the file strPath, as if it had been chosen in the dialog: a
+    // running playback stops first, the file is opened, its first frame found and the device
+    // opened. Returns what became of it; the listener hears of it too.
+    SOpenResult OpenFile(const QString& strPath, SOpenOptions options = {});
+    // The file last chosen (empty before the first), and whether a playback is being started
+    // or runs.
+    const QString& PathName() const { return m_strPathName; }
+    bool IsPlaying() const { return m_bPlaying; }
     // Command 32777 and its update handler (enabled while playing).
     void OnStopPlayback();
     void OnUpdateStopPlayback(CCmdUI* pCmdUI);
@@ -170,10 +172,6 @@ public:
     bool IsDeviceOpen() const { return m_hWaveOut != nullptr; }
     // True when the last open found a frame that decoded (the file has sound to play).
     bool FoundFirstFrame() const { return m_bFirstFrameFound; }
-    // Whether the end of a file that held no MPEG audio is told in a box. The open command turns
-    // it on; a caller that notes such files itself (a queue of several files) turns it off after
-    // the open.
-    void SetReportsNoMpegAudio(bool bOn) { m_bReportsNoMpegAudio = bOn; }
 
     // ---- The picture's clock (PictureClock.cpp) ----
     // Each paint draws the frame whose first sample is being heard, as the sound device
@@ -284,6 +282,9 @@ public:
     void OnUpdateViewFences(CCmdUI* pCmdUI);
     void OnUpdateViewBetweenSonograms(CCmdUI* pCmdUI);
     void OnUpdateViewRandom(CCmdUI* pCmdUI);
+    // The drawing mode (VIEW_SONOGRAM ..), and whether sound events choose it.
+    int ViewMode() const { return m_nViewMode; }
+    bool IsRandomView() const { return m_bRandomView != FALSE; }
     // Switches m_nViewMode by the event pattern of this paint.
     void SelectViewByEvent(uint32_t nPattern);
 
@@ -371,8 +372,7 @@ private:
     void ShowScaledPicture(QPainter& painter, const QRegion& region, const SPictureScale& scale);
     bool m_bErasePending = true; // the next paint erases to the background first
     std::function<void(const QImage&)> m_fnAfterPaint;
-    std::function<void()> m_fnDeviceClosed;
-    std::function<bool(bool)> m_fnContinuation;
+    CPlaybackListener* m_pListener = nullptr;
     bool m_bPaintAfterEachNotification = false;
     bool m_bUpdatePending = false; // a paint has been asked for and not yet done
 
@@ -492,7 +492,13 @@ private:
     void FillHeader(int k, DWORD nBytes);
     void FreePcmBlock();
     bool CloseEarlierDevice();
-    void ReportNoMpegAudio();
+    // Steps 3 on of OpenFile, for the file m_strPathName.
+    SOpenResult OpenChosenFile(SOpenOptions options);
+    QString NoMpegAudioText() const;
+    // Tells of a failed open in a box (unless bQuiet), and returns it as the result; an empty
+    // caption is the application's title.
+    SOpenResult OpenFailed(EOpenOutcome eOutcome, bool bQuiet, const QString& strText,
+                           const QString& strCaption = QString());
     // Lasting faults of the device (PlaybackFaults.cpp).
     int m_nBuffersRefusedInRow = 0; // returned buffers in a row that could not go round again
     bool StopOnLastingFault();

@@ -46,6 +46,8 @@ void CVirelmoView::SetVolume(double dVolume)
     m_dVolume = dVolume >= 1.0 ? 1.0 : dVolume;
     m_nGain = m_dVolume >= 1.0 ? GAIN_ONE : static_cast<int>(std::lround(m_dVolume * GAIN_ONE));
     SetStatusBarText(VolumeText());
+    if (m_pListener)
+        m_pListener->OnVolumeChanged(m_dVolume);
 }
 
 QString CVirelmoView::VolumeText() const

@@ -104,7 +104,7 @@ TEST_F(AbuseTest, OpenAndStopAgainAndAgainWhilePlaying)
         if (nRound == ROUNDS / 4)
             nRssAfterFirstQuarter = ResidentKb();
         SCOPED_TRACE(nRound);
-        ASSERT_TRUE(Frame()->PlayFiles({strFile}));
+        ASSERT_TRUE(Frame()->Player()->PlayFiles({strFile}));
         // Stopped after a few frames, each round a little later.
         const size_t nStopAt = 4608u * static_cast<size_t>(1 + nRound % 5);
         ASSERT_TRUE(PumpEventsUntil(
@@ -122,7 +122,7 @@ TEST_F(AbuseTest, OpenAndStopAgainAndAgainWhilePlaying)
     std::printf("open and stop: %d rounds, resident memory %ld KB after %d, %ld KB at the end, "
                 "%zu KB of it the recorded sound\n",
                 ROUNDS, nRssAfterFirstQuarter, ROUNDS / 4, ResidentKb(), nRecorded / 1024);
-    ASSERT_TRUE(Frame()->PlayFiles({strFile}));
+    ASSERT_TRUE(Frame()->Player()->PlayFiles({strFile}));
     ASSERT_TRUE(PumpUntilClosed());
     const std::vector<SDeviceLog> logs = m_pSink->Devices();
     ASSERT_EQ(logs.size(), static_cast<size_t>(ROUNDS + 1));
@@ -140,7 +140,7 @@ TEST_F(AbuseTest, ResizingSwitchingAndCommandsWhilePlayingLeaveTheSoundWhole)
     WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), false));
     const QString strFile = Fixture("l3-44k-joint-attacks-128.mp3");
     const std::vector<uint8_t> expected = DecodedPcmWithTool(strFile.toStdString());
-    ASSERT_TRUE(Frame()->PlayFiles({strFile}));
+    ASSERT_TRUE(Frame()->Player()->PlayFiles({strFile}));
     const QSize screen(1024, 768);
     int nSteps = 0;
     ASSERT_TRUE(AbuseUntilClosed([&](int nStep) {
@@ -181,7 +181,7 @@ TEST_F(AbuseTest, OpeningAnotherFileWhileOnePlays)
                                               DecodedPcmWithTool(files[1].toStdString())};
     const int OPENS = RunCount("VIRELMO_ABUSE_SECOND_FILE_OPENS", 10);
     for (int nOpen = 0; nOpen < OPENS; ++nOpen) {
-        ASSERT_TRUE(Frame()->PlayFiles({files[nOpen % 2]}));
+        ASSERT_TRUE(Frame()->Player()->PlayFiles({files[nOpen % 2]}));
         const size_t nBytes = 4608u * static_cast<size_t>(2 + nOpen % 3);
         ASSERT_TRUE(PumpEventsUntil(
             [&] { return m_pSink->LastDeviceBytes() >= nBytes || !View()->IsDeviceOpen(); }));

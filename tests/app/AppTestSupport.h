@@ -49,8 +49,7 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
         SetScreenSizeOverride(1024, 768);
         m_pScript = std::make_shared<CScriptedDialogs>();
-        // The application's own dialogs in front, as the program has them, so that files
-        // dropped on the window can answer the open command's dialog; everything else reaches
+        // The application's own dialogs in front, as the program has them; everything reaches
         // the script.
         SetDialogProvider(std::make_shared<CAnsweringDialogs>(m_pScript));
     }

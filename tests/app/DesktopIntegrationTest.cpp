@@ -267,7 +267,7 @@ TEST_F(DesktopIntegrationTest, AMinimisedWindowStopsPaintingWhileTheSoundGoesOn)
     View()->SetAfterPaintHook([&nPaints](const QImage&) { ++nPaints; });
 
     // Shown: one paint per decoded frame.
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(strFile)));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(QString::fromStdString(strFile)).IsPlaying());
     ASSERT_TRUE(PumpUntilClosed());
     const int nShownPaints = nPaints;
     EXPECT_GT(nShownPaints, 50);
@@ -278,7 +278,7 @@ TEST_F(DesktopIntegrationTest, AMinimisedWindowStopsPaintingWhileTheSoundGoesOn)
     nPaints = 0;
     const std::string strWav = TempPath(".wav");
     WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), true));
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(strFile)));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(QString::fromStdString(strFile)).IsPlaying());
     ASSERT_TRUE(PumpUntilClosed());
     EXPECT_EQ(nPaints, 0);
     const std::vector<uint8_t> played = ReadWholeFile(strWav);
@@ -294,7 +294,7 @@ TEST_F(DesktopIntegrationTest, AMinimisedWindowStopsPaintingWhileTheSoundGoesOn)
     Frame()->hide();
     nPaints = 0;
     WaveOutSetSink(MakeNullSink(true));
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(strFile)));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(QString::fromStdString(strFile)).IsPlaying());
     ASSERT_TRUE(PumpUntilClosed());
     EXPECT_EQ(nPaints, 0);
     View()->SetAfterPaintHook(nullptr);

@@ -616,7 +616,8 @@ TEST_F(MainFrameTest, APlayingViewRunsTheFramesChoresInTheWakesOfItsBuffers)
     int nRuns = 0;
     CPeriodicChore chore(
         400, [&] { ++nRuns; }, fakeClock);
-    ASSERT_TRUE(Frame()->PlayFiles({QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3"))}));
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(
+        {QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3"))}));
     chore.Start();
     Frame()->ShareWakesWith(&chore);
     fakeClock.Advance(std::chrono::milliseconds(350)); // into the last quarter of the interval

@@ -67,7 +67,10 @@ TEST_F(PauseSeekTest, PauseIsDisabledWhenNothingPlaysAndCheckedWhileHeld)
     EXPECT_FALSE(Frame()->SendCommand(ID_PAUSE));
 
     WaveOutSetSink(MakeNullSink(false)); // real time: still playing when it is held
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3"))));
+    ASSERT_TRUE(Frame()
+                    ->Player()
+                    ->OpenFile(QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3")))
+                    .IsPlaying());
     EXPECT_EQ(CommandState(ID_PAUSE), std::make_pair(true, false));
     ASSERT_TRUE(Frame()->SendCommand(ID_PAUSE));
     EXPECT_TRUE(View()->IsPaused());
@@ -90,7 +93,7 @@ TEST_F(PauseSeekTest, AHeldPlaybackDrawsNothingAndGoesOnToPlayEveryByteOnce)
     const std::string strFile = FixturePath("l3-44k-stereo-128.mp3");
     const std::string strWav = TempPath(".wav");
     WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), true));
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(strFile)));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(QString::fromStdString(strFile)).IsPlaying());
     // Held at once, before the device has taken a buffer.
     ASSERT_TRUE(Frame()->SendCommand(ID_PAUSE));
     const size_t nBeepsBefore = m_beeps.size();
@@ -120,7 +123,10 @@ TEST_F(PauseSeekTest, AHeldPlaybackDrawsNothingAndGoesOnToPlayEveryByteOnce)
 TEST_F(PauseSeekTest, SpaceHoldsAndRestartsThePlayback)
 {
     WaveOutSetSink(MakeNullSink(false));
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3"))));
+    ASSERT_TRUE(Frame()
+                    ->Player()
+                    ->OpenFile(QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3")))
+                    .IsPlaying());
     QTest::keyClick(Frame(), Qt::Key_Space);
     EXPECT_TRUE(View()->IsPaused());
     QTest::keyClick(Frame(), Qt::Key_Space);
@@ -143,7 +149,10 @@ TEST_F(PauseSeekTest, SeekingIsDisabledWhenNothingPlays)
 TEST_F(PauseSeekTest, TheKeysMoveThePlaceAndTheStatusBarShowsIt)
 {
     WaveOutSetSink(MakeNullSink(false)); // real time
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath("bench-30s.mp3"))));
+    ASSERT_TRUE(Frame()
+                    ->Player()
+                    ->OpenFile(QString::fromStdString(FixturePath("bench-30s.mp3")))
+                    .IsPlaying());
     // Held, so that the place moves only by the keys.
     ASSERT_TRUE(Frame()->SendCommand(ID_PAUSE));
     // 1150 frames of 1152 samples at 44.1 kHz.
@@ -187,7 +196,7 @@ TEST_F(PauseSeekTest, ASeekDropsTheBuffersInFlightAndPlaysFromTheNewPlace)
     const std::string strFile = FixturePath("bench-30s.mp3");
     const std::string strWav = TempPath(".wav");
     WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), true));
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(strFile)));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(QString::fromStdString(strFile)).IsPlaying());
     ASSERT_TRUE(Frame()->SendCommand(ID_PAUSE));
     PumpFor(100);
     ASSERT_TRUE(Frame()->SendCommand(ID_SEEK_FORWARD));
@@ -220,7 +229,10 @@ TEST_F(PauseSeekTest, ABufferIsDrawnAsItsReturnEndsAndBuffersReturnedTogetherSha
 {
     View()->SetPaintAfterEachNotification(false);
     WaveOutSetSink(MakeNullSink(false)); // in real time
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath("bench-30s.mp3"))));
+    ASSERT_TRUE(Frame()
+                    ->Player()
+                    ->OpenFile(QString::fromStdString(FixturePath("bench-30s.mp3")))
+                    .IsPlaying());
     PumpFor(200); // the first paint erases the view; steps follow it
 
     // Returns one at a time, as the null sink paces them.
@@ -234,7 +246,10 @@ TEST_F(PauseSeekTest, ABufferIsDrawnAsItsReturnEndsAndBuffersReturnedTogetherSha
     const auto pStalled = std::make_shared<CFaultInjectingSink>();
     pStalled->SetStalled(true);
     WaveOutSetSink(pStalled);
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath("bench-30s.mp3"))));
+    ASSERT_TRUE(Frame()
+                    ->Player()
+                    ->OpenFile(QString::fromStdString(FixturePath("bench-30s.mp3")))
+                    .IsPlaying());
     PumpFor(200);
     const int nPaintsBefore = m_nPaints;
     ASSERT_TRUE(Frame()->SendCommand(ID_SEEK_FORWARD));
@@ -248,7 +263,7 @@ TEST_F(PauseSeekTest, TheCaptionAndTheStatusBarWhilePlaying)
 {
     WaveOutSetSink(MakeNullSink(false));
     const QString strFile = QString::fromStdString(FixturePath("bench-30s.mp3"));
-    ASSERT_TRUE(Frame()->OpenMp3File(strFile));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(strFile).IsPlaying());
     ASSERT_TRUE(PumpEventsUntil([this] { return View()->ElapsedSeconds() >= 1.0; }, 10000));
     Frame()->OnIdleUpdateCmdUI();
     EXPECT_EQ(Frame()->TimePane()->text(), QStringLiteral("0:01 / 0:30"));

@@ -89,13 +89,13 @@ TEST_F(QueueTest, FilesPlayOneAfterTheOtherAndTheClosingSignalSoundsOnceAtTheEnd
 {
     const QStringList files = {Fixture("l3-44k-stereo-128.mp3"), Fixture("l3-44k-mono-64.mp3"),
                                Fixture("l2-44k-stereo-128.mp2")};
-    ASSERT_TRUE(Frame()->PlayFiles(files));
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(files));
     EXPECT_EQ(View()->m_strPathName, files[0]);
     ASSERT_TRUE(PumpUntilEnded());
 
     EXPECT_EQ(ClosingSignals(), 1);
     EXPECT_EQ(View()->m_strPathName, files[2]);
-    EXPECT_EQ(Frame()->Queue().Current(), 2);
+    EXPECT_EQ(Frame()->Player()->Queue().Current(), 2);
     EXPECT_FALSE(View()->m_bPlaying);
     const std::vector<uint8_t> played = PlayedPcm();
     const std::vector<uint8_t> expected = Joined({DecodedPcmWithTool(files[0].toStdString()),
@@ -116,7 +116,9 @@ TEST_F(QueueTest, AFileThatCannotBePlayedIsSkippedWithOneLineAndTheQueueGoesOn)
     const QString strFirst = Fixture("l3-44k-mono-64.mp3");
     const QString strLast = Fixture("l3-44k-stereo-128.mp3");
     std::vector<QString> lines;
-    Frame()->SetQueueNoteHook([&lines](const QString& strLine) { lines.push_back(strLine); });
+    QObject::connect(
+        Frame()->Player(), &CPlaybackController::FileSkipped, Frame(),
+        [&lines](const QString&, const QString& strLine) { lines.push_back(strLine); });
 
     struct SCase
     {
@@ -136,7 +138,7 @@ TEST_F(QueueTest, AFileThatCannotBePlayedIsSkippedWithOneLineAndTheQueueGoesOn)
         std::remove(m_strWav.c_str());
         WaveOutSetSink(MakeWavSink(QString::fromStdString(m_strWav), true));
 
-        ASSERT_TRUE(Frame()->PlayFiles({strFirst, c.strBad, strLast}));
+        ASSERT_TRUE(Frame()->Player()->PlayFiles({strFirst, c.strBad, strLast}));
         ASSERT_TRUE(PumpUntilEnded());
         EXPECT_EQ(ClosingSignals(), 1);
         ASSERT_EQ(lines.size(), 1u);
@@ -154,12 +156,12 @@ TEST_F(QueueTest, AFileThatCannotBePlayedIsSkippedWithOneLineAndTheQueueGoesOn)
 
     // Nothing of the queue can be played: nothing plays, and every file has its line.
     lines.clear();
-    EXPECT_FALSE(Frame()->PlayFiles({strMissing, strMissing + QStringLiteral("2")}));
+    EXPECT_FALSE(Frame()->Player()->PlayFiles({strMissing, strMissing + QStringLiteral("2")}));
     EXPECT_FALSE(View()->IsDeviceOpen());
     EXPECT_EQ(lines.size(), 2u);
 
     // A single file reports as the open command does: in its message box.
-    EXPECT_FALSE(Frame()->PlayFiles({strMissing}));
+    EXPECT_FALSE(Frame()->Player()->PlayFiles({strMissing}));
     EXPECT_EQ(lines.size(), 2u);
     EXPECT_EQ(m_pScript->MessageBoxTexts(),
               QStringList{strMissing + QStringLiteral("\n\nV - No such file or directory - 171.")});
@@ -172,7 +174,7 @@ TEST_F(QueueTest, NextAndPreviousMoveThroughTheQueueWithoutTheClosingSignal)
                                Fixture("l3-48k-stereo-128.mp3")};
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_NEXT_FILE));
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_PREVIOUS_FILE));
-    ASSERT_TRUE(Frame()->PlayFiles(files));
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(files));
     EXPECT_TRUE(Frame()->IsCommandEnabled(ID_NEXT_FILE));
     EXPECT_FALSE(Frame()->IsCommandEnabled(ID_PREVIOUS_FILE));
 
@@ -213,7 +215,7 @@ TEST_F(QueueTest, TheOpenDialogWithSeveralFilesPlaysThemAndTheOneFileDialogStays
     ASSERT_TRUE(Frame()->SendCommand(ID_OPEN_MP3_FILES));
     ASSERT_EQ(m_pScript->Dialogs().size(), 1u);
     EXPECT_TRUE(m_pScript->Dialogs().back().bMultiple);
-    EXPECT_EQ(Frame()->Queue().Files(), files);
+    EXPECT_EQ(Frame()->Player()->Queue().Files(), files);
     EXPECT_EQ(View()->m_strPathName, files[0]);
     ASSERT_TRUE(PumpUntilEnded());
     EXPECT_TRUE(PlayedPcm() == Joined({DecodedPcmWithTool(files[0].toStdString()),
@@ -222,7 +224,7 @@ TEST_F(QueueTest, TheOpenDialogWithSeveralFilesPlaysThemAndTheOneFileDialogStays
     // Cancelled: nothing changes.
     m_pScript->AnswerCancel();
     ASSERT_TRUE(Frame()->SendCommand(ID_OPEN_MP3_FILES));
-    EXPECT_EQ(Frame()->Queue().Files(), files);
+    EXPECT_EQ(Frame()->Player()->Queue().Files(), files);
     EXPECT_FALSE(View()->IsDeviceOpen());
 
     // The open command of the "Действия" menu still asks for one file.
@@ -275,7 +277,7 @@ TEST_F(QueueTest, DroppedFilesAndFoldersPlayInOrder)
     QApplication::sendEvent(View(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     QCoreApplication::processEvents();
-    EXPECT_EQ(Frame()->Queue().Files().join(QLatin1Char('\n')).toStdString(),
+    EXPECT_EQ(Frame()->Player()->Queue().Files().join(QLatin1Char('\n')).toStdString(),
               expected.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(View()->m_strPathName, strSingle);
     EXPECT_TRUE(View()->IsDeviceOpen());

@@ -256,7 +256,7 @@ TEST_F(NowPlayingTest, TheTagsLineIsShownWhenTheFileStartsAndTheCoverIsHandedOut
     const QByteArray cover("\x89PNG\r\n\x1a\n-not-really-a-picture", 28);
     WriteId3v2WithCover(copy.Path(), "Title", "Artist", "Album", cover);
 
-    ASSERT_TRUE(Frame()->OpenMp3File(copy.QPath()));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(copy.QPath()).IsPlaying());
     ASSERT_TRUE(View()->m_bPlaying);
     Frame()->OnIdleUpdateCmdUI();
     EXPECT_EQ(Frame()->m_statusBar->currentMessage(), QStringLiteral("Artist - Title (Album)"));
@@ -272,7 +272,10 @@ TEST_F(NowPlayingTest, TheTagsLineIsShownWhenTheFileStartsAndTheCoverIsHandedOut
 
     // Another file: its own tags (none), and the cover's file is gone.
     StopAndWaitForClose();
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath(SOUND_FIXTURE))));
+    ASSERT_TRUE(Frame()
+                    ->Player()
+                    ->OpenFile(QString::fromStdString(FixturePath(SOUND_FIXTURE)))
+                    .IsPlaying());
     Frame()->OnIdleUpdateCmdUI();
     EXPECT_FALSE(Frame()->NowPlayingTags().HasText());
     EXPECT_TRUE(Frame()->NowPlayingArtUrl().isEmpty());

@@ -46,7 +46,7 @@ protected:
     {
         const std::string strWav = TempPath(".wav");
         WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), true));
-        EXPECT_TRUE(Frame()->OpenMp3File(QString::fromStdString(m_strFile)));
+        EXPECT_TRUE(Frame()->Player()->OpenFile(QString::fromStdString(m_strFile)).IsPlaying());
         EXPECT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
         std::vector<int16_t> samples = Samples(ReadWholeFile(strWav));
         std::remove(strWav.c_str());

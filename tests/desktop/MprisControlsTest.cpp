@@ -86,7 +86,7 @@ constexpr double FRAME_SECONDS = 1152.0 / 44100.0;
 TEST_F(MprisControlsTest, PlayPauseAndPlayPauseHoldAndRestartThePlayback)
 {
     const QString strFile = QString::fromStdString(FixturePath("bench-30s.mp3"));
-    ASSERT_TRUE(Frame()->OpenMp3File(strFile));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(strFile).IsPlaying());
     EXPECT_EQ(Status(), QStringLiteral("Playing"));
     EXPECT_EQ(Abilities(), (std::vector<bool>{false, true, true}));
     // The length: 1150 frames.
@@ -130,7 +130,10 @@ TEST_F(MprisControlsTest, SeekAndSetPositionMoveThePlaceAndAreAnnounced)
     CSeekedRecorder recorder;
     ASSERT_TRUE(m_pClient->connect(SERVICE, PATH, PLAYER, QStringLiteral("Seeked"), &recorder,
                                    SLOT(OnSeeked(qlonglong))));
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath("bench-30s.mp3"))));
+    ASSERT_TRUE(Frame()
+                    ->Player()
+                    ->OpenFile(QString::fromStdString(FixturePath("bench-30s.mp3")))
+                    .IsPlaying());
     Call(QStringLiteral("Pause")); // the place moves only by the seeks
     const QDBusObjectPath trackId =
         Metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
@@ -164,7 +167,10 @@ TEST_F(MprisControlsTest, SeekAndSetPositionMoveThePlaceAndAreAnnounced)
 
 TEST_F(MprisControlsTest, SeekingPastTheEndEndsThePlayback)
 {
-    ASSERT_TRUE(Frame()->OpenMp3File(QString::fromStdString(FixturePath("bench-30s.mp3"))));
+    ASSERT_TRUE(Frame()
+                    ->Player()
+                    ->OpenFile(QString::fromStdString(FixturePath("bench-30s.mp3")))
+                    .IsPlaying());
     Call(QStringLiteral("Seek"), {qlonglong(40000000)});
     ASSERT_TRUE(PumpEventsUntil([this] { return !View()->IsDeviceOpen(); }, 5000));
     EXPECT_EQ(Status(), QStringLiteral("Stopped"));

@@ -16,10 +16,10 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QFile>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -139,7 +139,7 @@ TEST_F(MprisTest, ItShowsTheFilePlayingAndStopStopsIt)
     };
 
     const QString strFile = QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3"));
-    ASSERT_TRUE(Frame()->OpenMp3File(strFile));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(strFile).IsPlaying());
     ASSERT_TRUE(View()->m_bPlaying);
     // The sound menu hears of the start (status and file) within a moment.
     ASSERT_TRUE(PumpEventsUntil([&] { return !fnStatuses().isEmpty(); }, 5000));
@@ -189,7 +189,7 @@ TEST_F(MprisTest, TheMetadataCarriesTheTagsAndTheCover)
     const CTaggedCopy copy;
     const QByteArray cover("cover bytes");
     WriteId3v2WithCover(copy.Path(), "Title", "Artist", "Album", cover);
-    ASSERT_TRUE(Frame()->OpenMp3File(copy.QPath()));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(copy.QPath()).IsPlaying());
     ASSERT_TRUE(View()->m_bPlaying);
 
     const QVariantMap metadata = Metadata();
@@ -287,7 +287,7 @@ TEST_F(MprisTest, NextAndPreviousMoveThroughTheQueueWhenTheyCan)
                                QString::fromStdString(FixturePath("l3-44k-mono-64.mp3"))};
     EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoNext")), QVariant(false));
     EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoPrevious")), QVariant(false));
-    ASSERT_TRUE(Frame()->PlayFiles(files));
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(files));
     EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoNext")), QVariant(true));
     EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoPrevious")), QVariant(false));
 

@@ -126,6 +126,61 @@ TEST_F(PlaybackFailureTest, NoMemoryForThePcmBlockIsReported)
     EXPECT_FALSE(m_pView->IsDeviceOpen());
 }
 
+// Opening a file by its path says what became of it, with the words of the box the open
+// command shows; a quiet open shows no box, and the words are in the result alone.
+TEST_F(PlaybackFailureTest, OpenFileTellsWhatBecameOfTheFileInTheBoxsWords)
+{
+    CTempFile reserved(SilentLayer2Stream(3, 3), ".mp2");
+    const QString strMissing = QString::fromStdString(m_pFile->Path() + "-missing");
+    const QString strReserved = QString::fromStdString(reserved.Path());
+    struct SCase
+    {
+        const char* pszWhat;
+        QString strPath;
+        bool bRefuseDevice;
+        EOpenOutcome eOutcome;
+        QString strCaption;
+        QString strText;
+    };
+    const SCase cases[] = {
+        {"plays", QString::fromStdString(m_pFile->Path()), false, EOpenOutcome::Playing, {}, {}},
+        {"missing", strMissing, false, EOpenOutcome::CannotOpen,
+         Utf8("Не удалось открыть входной битстрим"),
+         strMissing + QStringLiteral("\n\nV - No such file or directory - 171.")},
+        {"no frame", strReserved, false, EOpenOutcome::NoMpegAudio, AfxGetAppTitle(),
+         Utf8("В файле %1 не найден звук MPEG.\n\n"
+              "V - No MPEG audio was found in the file - 145.")
+             .arg(strReserved)},
+        {"device refuses", QString::fromStdString(m_pFile->Path()), true,
+         EOpenOutcome::DeviceRefused, AfxGetAppTitle(),
+         Utf8("Не удалось открыть звуковое устройство - 68.\n\n"
+              "V - Attempted to open with an unsupported waveform-audio format - 69.")},
+    };
+    for (const SCase& c : cases) {
+        for (const bool bQuiet : {false, true}) {
+            SCOPED_TRACE(std::string(c.pszWhat) + (bQuiet ? ", quiet" : ""));
+            MakeView();
+            m_pDialogs = std::make_shared<CScriptedDialogs>();
+            SetDialogProvider(m_pDialogs);
+            if (c.bRefuseDevice)
+                m_pSink->FailCall(EWaveOutCall::Open, WAVERR_BADFORMAT);
+            const SOpenResult result = m_pView->OpenFile(c.strPath, {.bQuiet = bQuiet});
+            EXPECT_EQ(result.eOutcome, c.eOutcome);
+            EXPECT_EQ(result.strCaption, c.strCaption);
+            EXPECT_EQ(result.strText, c.strText);
+            EXPECT_EQ(m_pView->IsDeviceOpen(), c.eOutcome == EOpenOutcome::Playing);
+            if (bQuiet || c.eOutcome == EOpenOutcome::Playing) {
+                EXPECT_TRUE(Boxes().empty());
+            } else {
+                ASSERT_EQ(Boxes().size(), 1u);
+                EXPECT_EQ(Boxes()[0].strCaption, c.strCaption);
+                EXPECT_EQ(Boxes()[0].strText, c.strText);
+            }
+            m_pSink->ClearFaults();
+        }
+    }
+}
+
 // A prepare that fails as the device opens: the headers prepared so far are unprepared, the
 // device is closed, and the ten writes that follow fail on the closed device.
 TEST_F(PlaybackFailureTest, AFailedPrepareAtOpenUnpreparesClosesAndReports)

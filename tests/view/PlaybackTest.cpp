@@ -1,5 +1,6 @@
 // Playback through the view: what it queues, the open command, the ten-buffer cycle with its end
 // and its stop, a file chosen while another plays, and playing in real time.
+#include "FinishListener.h"
 #include "PlaybackFixture.h"
 #include "RecordingToneSounder.h"
 
@@ -238,7 +239,7 @@ TEST_F(PlaybackTest, ASingleFramePlaysFromTheLastBufferAndTheDeviceClosesAfterTh
     ASSERT_GT(frames.size(), 10u);
     CTempFile file(frames[0], ".mp2");
     int nClosedHookCalls = 0;
-    m_pView->SetDeviceClosedHook([&] {
+    CFinishListener listener(m_pView.get(), [&] {
         ++nClosedHookCalls;
         EXPECT_FALSE(m_pView->m_bPlaying);
         EXPECT_EQ(m_beeps.size(), DECODER_CLOSE_BEEPS.size() + DEVICE_CLOSED_BEEPS.size());

@@ -4,6 +4,7 @@
 #include "Beep.h"
 #include "Document.h"
 #include "FileSinks.h"
+#include "FinishListener.h"
 #include "GoldenPicture.h"
 #include "Resource.h"
 #include "ScriptedDialogs.h"
@@ -636,7 +637,7 @@ TEST_F(ViewWindowTest, WaveOutNotificationsReachTheViewAndTheCloseRunsTheHook)
 {
     CVirelmoView view;
     int nClosed = 0;
-    view.SetDeviceClosedHook([&nClosed]() { ++nClosed; });
+    CFinishListener listener(&view, [&nClosed]() { ++nClosed; });
     view.m_bPlaying = true;
     view.m_pPcmBlock = new short[PCM_BLOCK_BYTES / 2];
     CWaveOutMessage close(MM_WOM_CLOSE, nullptr, nullptr, 0);

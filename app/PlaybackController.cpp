@@ -1,0 +1,236 @@
+// The playback controller: the queue, the requests it passes to the view, and the view's events
+// turned into signals.
+#include "PlaybackController.h"
+
+#include "Dialogs.h"
+#include "VirelmoView.h"
+
+#include <QDir>
+
+CPlaybackController::CPlaybackController(CVirelmoView* pView, QObject* pParent)
+    : QObject(pParent), m_pView(pView)
+{
+    if (m_pView)
+        m_pView->SetPlaybackListener(this);
+}
+
+CPlaybackController::~CPlaybackController()
+{
+    if (m_pView)
+        m_pView->SetPlaybackListener(nullptr);
+}
+
+SOpenResult CPlaybackController::OpenFile(const QString& strPath)
+{
+    m_lastOpen = SOpenResult();
+    PlayFiles({strPath});
+    return m_lastOpen;
+}
+
+bool CPlaybackController::PlayFiles(const QStringList& files)
+{
+    // A new queue ends the one playing now: that stops as the stop command stops it.
+    m_queue.SetFiles(files);
+    return MoveInQueue(0, +1, false);
+}
+
+bool CPlaybackController::IsQueuePlaying() const
+{
+    return m_pView && m_queue.Current() >= 0 && m_pView->PathName() == m_queue.CurrentFile();
+}
+
+void CPlaybackController::Next()
+{
+    MoveInQueue(m_queue.Current() + 1, +1, true);
+}
+
+void CPlaybackController::Previous()
+{
+    MoveInQueue(m_queue.Current() - 1, -1, true);
+}
+
+bool CPlaybackController::MoveInQueue(int nIndex, int nStep, bool bWithinQueue)
+{
+    // A playback running now is stopped by the open; within the queue its close is no end of
+    // playback, as the queue goes on.
+    m_eMove = bWithinQueue ? EMove::WithinQueue : EMove::NewQueue;
+    bool bPlaying = false;
+    for (int i = nIndex; !bPlaying && i >= 0 && i < m_queue.Count(); i += nStep)
+        bPlaying = OpenQueueFile(i);
+    const bool bClosedForMove = m_eMove == EMove::ClosedWithinQueue;
+    m_eMove = EMove::None;
+    // Nothing after the playback that was stopped: that was the end after all.
+    if (!bPlaying && bClosedForMove && m_pView)
+        m_pView->FinishPlayback();
+    return bPlaying;
+}
+
+bool CPlaybackController::OpenQueueFile(int nIndex)
+{
+    if (!m_pView)
+        return false;
+    m_queue.SetCurrent(nIndex);
+    const QString strPath = m_queue.CurrentFile();
+    // A single file is opened as the open command opens it, message boxes and all; of several,
+    // one that fails must not stop the others. Each plays as it would alone: nothing of the
+    // file before it reaches its first frames.
+    const bool bQuiet = m_queue.Count() > 1;
+    const SOpenResult result = m_pView->OpenFile(strPath, {.bQuiet = bQuiet, .bFreshStream = true});
+    if (bQuiet && !result.IsPlaying())
+        NoteSkippedFile(strPath, result.Reason(AfxGetAppTitle()));
+    // A file without a single frame may open the device, which closes again at once; its
+    // close moves the queue on.
+    return result.IsPlaying() || m_pView->IsDeviceOpen();
+}
+
+void CPlaybackController::NoteSkippedFile(const QString& strPath, const QString& strReason)
+{
+    ++m_nFilesSkipped;
+    emit FileSkipped(strPath, QString::fromUtf8("Файл пропущен: %1 - %2")
+                                  .arg(QDir::toNativeSeparators(strPath), strReason));
+}
+
+QString CPlaybackController::CurrentFile() const
+{
+    return m_pView ? m_pView->PathName() : QString();
+}
+
+bool CPlaybackController::IsPlaying() const
+{
+    return m_pView && m_pView->IsPlaying();
+}
+
+bool CPlaybackController::IsPaused() const
+{
+    return m_pView && m_pView->IsPaused();
+}
+
+double CPlaybackController::Position() const
+{
+    return IsPlaying() ? m_pView->ElapsedSeconds() : 0.0;
+}
+
+double CPlaybackController::Length() const
+{
+    return IsPlaying() ? m_pView->TotalSeconds() : 0.0;
+}
+
+bool CPlaybackController::CanSeek() const
+{
+    return m_pView && m_pView->CanSeek();
+}
+
+void CPlaybackController::Play()
+{
+    if (IsPaused())
+        Resume();
+    else if (!IsPlaying() && m_queue.Current() >= 0)
+        MoveInQueue(m_queue.Current(), +1, false);
+}
+
+void CPlaybackController::Pause()
+{
+    if (IsPlaying() && !IsPaused())
+        m_pView->OnPause();
+}
+
+void CPlaybackController::Resume()
+{
+    if (IsPlaying() && IsPaused())
+        m_pView->OnPause();
+}
+
+void CPlaybackController::TogglePause()
+{
+    if (IsPlaying())
+        m_pView->OnPause();
+}
+
+void CPlaybackController::Stop()
+{
+    if (IsPlaying())
+        m_pView->OnStopPlayback();
+}
+
+void CPlaybackController::SeekTo(double dSeconds)
+{
+    if (CanSeek())
+        m_pView->SeekToSeconds(dSeconds);
+}
+
+void CPlaybackController::SeekBy(double dSeconds)
+{
+    if (CanSeek())
+        m_pView->SeekBySeconds(dSeconds);
+}
+
+double CPlaybackController::Volume() const
+{
+    return m_pView ? m_pView->Volume() : 1.0;
+}
+
+void CPlaybackController::SetVolume(double dVolume)
+{
+    if (m_pView)
+        m_pView->SetVolume(dVolume);
+}
+
+void CPlaybackController::OnFileOpened(const QString& strPath, const SOpenResult& result)
+{
+    m_lastOpen = result;
+    // The open command with one file chosen: that file is the queue now.
+    if (m_eMove == EMove::None) {
+        m_queue.SetFiles({strPath});
+        m_queue.SetCurrent(0);
+    }
+    if (strPath != m_strTrack) {
+        m_strTrack = strPath;
+        emit TrackChanged(strPath);
+    }
+    if (result.IsPlaying()) {
+        ++m_nFilesPlayed;
+        emit Started(strPath);
+    }
+}
+
+void CPlaybackController::OnPlaybackPaused(bool bPaused)
+{
+    if (bPaused)
+        emit Paused();
+    else
+        emit Resumed();
+}
+
+void CPlaybackController::OnPlaybackSeeked(double dSeconds)
+{
+    emit Seeked(dSeconds);
+}
+
+void CPlaybackController::OnVolumeChanged(double dVolume)
+{
+    emit VolumeChanged(dVolume);
+}
+
+bool CPlaybackController::OnDeviceClosed(bool bStreamEnded)
+{
+    switch (m_eMove) {
+    case EMove::WithinQueue:
+    case EMove::ClosedWithinQueue:
+        m_eMove = EMove::ClosedWithinQueue;
+        return true;
+    case EMove::NewQueue:
+        return false;
+    case EMove::None:
+        break;
+    }
+    if (!bStreamEnded || !IsQueuePlaying())
+        return false;
+    // Opened from within the close notification: the device has gone, so the open finds
+    // nothing to stop and opens the next file at once.
+    return MoveInQueue(m_queue.Current() + 1, +1, true);
+}
+
+void CPlaybackController::OnPlaybackFinished()
+{
+    emit Stopped();
+}

@@ -1,0 +1,133 @@
+// CPlaybackController: the player under the window. It owns the queue of files and knows what
+// plays; everything that drives playback (the frame's queue commands, drops, the command line,
+// MPRIS) asks it, and everything that shows playback (the status bar's panes, MPRIS, the
+// command-line run) hears of it through its signals rather than by reading the view.
+//
+// It is the view's playback listener: the view tells it each open, pause, seek, volume change
+// and close, and it turns them into signals. A queue of files plays one after the other: the
+// end of one starts the next without the closing signal in between; a file that cannot be
+// played is skipped with a line (FileSkipped); Next and Previous move through the list.
+//
+// The view must outlive the controller; the controller takes itself off the view when it goes.
+// Everything runs on the GUI thread.
+#pragma once
+
+#include "PlayQueue.h"
+#include "PlaybackEvents.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class CVirelmoView;
+
+class CPlaybackController : public QObject, private CPlaybackListener
+{
+    Q_OBJECT
+
+public:
+    explicit CPlaybackController(CVirelmoView* pView, QObject* pParent = nullptr);
+    ~CPlaybackController() override;
+    CPlaybackController(const CPlaybackController&) = delete;
+    CPlaybackController& operator=(const CPlaybackController&) = delete;
+
+    // ---- Opening and the queue ----
+    // Opens strPath as the open command does, boxes and all, and makes it the queue's only
+    // file. A playback running now stops first, as after the stop command.
+    SOpenResult OpenFile(const QString& strPath);
+    // Makes files the queue and plays it from the first file that can be played; a file that
+    // cannot is skipped with FileSkipped (a single file reports as the open command does, in
+    // its box). False when none could be played.
+    bool PlayFiles(const QStringList& files);
+    const CPlayQueue& Queue() const { return m_queue; }
+    // True while the view plays (or last played) the queue's current file.
+    bool IsQueuePlaying() const;
+    bool HasNext() const { return m_queue.HasNext(); }
+    bool HasPrevious() const { return m_queue.HasPrevious(); }
+    // The next and the previous file of the queue that can be played; nothing happens at the
+    // queue's end.
+    void Next();
+    void Previous();
+
+    // ---- What plays ----
+    // The file last opened (empty before the first), whether its playback runs and is held.
+    QString CurrentFile() const;
+    bool IsPlaying() const;
+    bool IsPaused() const;
+    // The place played to and the stream's length, in seconds (0 while nothing plays).
+    double Position() const;
+    double Length() const;
+    bool CanSeek() const;
+
+    // ---- Requests ----
+    // Lets a held playback go on; while nothing plays, plays the queue's current file again
+    // (the file last opened).
+    void Play();
+    // Holds the playback, lets it go on, or either; nothing happens while nothing plays.
+    void Pause();
+    void Resume();
+    void TogglePause();
+    // Stops as the stop command does; nothing happens while nothing plays.
+    void Stop();
+    // Moves the playback to dSeconds, or by dSeconds from the place played to.
+    void SeekTo(double dSeconds);
+    void SeekBy(double dSeconds);
+    // The gain on the PCM, 0 (silence) .. 1 (the PCM as decoded).
+    double Volume() const;
+    void SetVolume(double dVolume);
+
+    // ---- Tally ----
+    // Files whose playback started, and files a queue skipped, since the controller was made.
+    int FilesPlayed() const { return m_nFilesPlayed; }
+    int FilesSkipped() const { return m_nFilesSkipped; }
+
+signals:
+    // A file has started to play.
+    void Started(const QString& strPath);
+    void Paused();
+    void Resumed();
+    // The playback has ended (the closing signal has sounded); nothing plays now.
+    void Stopped();
+    // The playback has moved to dSeconds.
+    void Seeked(double dSeconds);
+    // The file last opened is another one (its tags may differ).
+    void TrackChanged(const QString& strPath);
+    void VolumeChanged(double dVolume);
+    // A file of a queue could not be played: strLine says which and why, in one line.
+    void FileSkipped(const QString& strPath, const QString& strLine);
+
+private:
+    // The view's events.
+    void OnFileOpened(const QString& strPath, const SOpenResult& result) override;
+    void OnPlaybackPaused(bool bPaused) override;
+    void OnPlaybackSeeked(double dSeconds) override;
+    void OnVolumeChanged(double dVolume) override;
+    bool OnDeviceClosed(bool bStreamEnded) override;
+    void OnPlaybackFinished() override;
+
+    // Plays the first file that can be played from nIndex on, going by nStep (+1 or -1).
+    // False when none could. bWithinQueue: the playback it stops belongs to the same queue,
+    // which goes on (no closing signal); otherwise that playback ends as after a stop.
+    bool MoveInQueue(int nIndex, int nStep, bool bWithinQueue);
+    // Opens file nIndex; false when it could not be played (noted, when the queue has more
+    // than one file).
+    bool OpenQueueFile(int nIndex);
+    void NoteSkippedFile(const QString& strPath, const QString& strReason);
+
+    // What the queue is doing while it opens a file of its own.
+    enum class EMove
+    {
+        None,              // not opening: an open the view reports came from its own command
+        NewQueue,          // a new queue: the playback it stops ends as after a stop
+        WithinQueue,       // the same queue: the playback it stops goes on in the next file
+        ClosedWithinQueue, // and that playback has been closed for it
+    };
+
+    CVirelmoView* m_pView;
+    CPlayQueue m_queue;
+    EMove m_eMove = EMove::None;
+    SOpenResult m_lastOpen; // what the view's last open came to
+    QString m_strTrack;     // the file TrackChanged last named
+    int m_nFilesPlayed = 0;
+    int m_nFilesSkipped = 0;
+};

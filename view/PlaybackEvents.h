@@ -1,0 +1,67 @@
+// What the view tells about its playback: the result of opening a file, and the listener that
+// hears of each playback event (one per view; the application's playback controller).
+#pragma once
+
+#include <QString>
+
+// What became of an open: the file plays, or why not, with the words of the box that said so.
+enum class EOpenOutcome
+{
+    Playing,       // the device is open and the first frame is on its way to it
+    NoMpegAudio,   // not a frame in the file (the device may be open; it closes at once)
+    CannotOpen,    // the file could not be opened
+    DeviceRefused, // the sound device (or the one before it) refused, or memory ran out
+};
+
+struct SOpenResult
+{
+    EOpenOutcome eOutcome = EOpenOutcome::CannotOpen;
+    // The box's caption (the application's title for the program's own boxes) and text;
+    // empty when the file plays.
+    QString strCaption;
+    QString strText;
+
+    bool IsPlaying() const { return eOutcome == EOpenOutcome::Playing; }
+    // The box's words in one line: its caption, or the first line of its text when the box
+    // has the application's title.
+    QString Reason(const QString& strAppTitle) const
+    {
+        return strCaption.isEmpty() || strCaption == strAppTitle
+                   ? strText.section(QLatin1Char('\n'), 0, 0)
+                   : strCaption;
+    }
+};
+
+// How an open goes about it.
+struct SOpenOptions
+{
+    // No box: the result alone tells what went wrong (a queue notes the files it skips), and
+    // a file without MPEG audio is not told in a box when its device closes.
+    bool bQuiet = false;
+    // Nothing of the file played before (filter memories, bit reservoir) reaches the first
+    // frames of this one, as if it were the first file opened.
+    bool bFreshStream = false;
+};
+
+// The view's playback events, each on the GUI thread as it happens. The listener must outlive
+// the view or be taken off it (SetPlaybackListener(nullptr)) before it goes.
+class CPlaybackListener
+{
+public:
+    virtual ~CPlaybackListener() = default;
+
+    // A file was chosen and its open has run, with this result (also when it failed).
+    virtual void OnFileOpened(const QString& strPath, const SOpenResult& result) = 0;
+    // The pause command has held the device, or let it go on.
+    virtual void OnPlaybackPaused(bool bPaused) = 0;
+    // The playback has moved to dSeconds.
+    virtual void OnPlaybackSeeked(double dSeconds) = 0;
+    // The gain on the PCM has changed (0 .. 1).
+    virtual void OnVolumeChanged(double dVolume) = 0;
+    // The device has closed, before the closing signal: bStreamEnded when the stream ran to its
+    // end, false after the stop command. True when playback goes on with another file (opened
+    // by then, or about to be): the closing signal then waits for the end of that.
+    virtual bool OnDeviceClosed(bool bStreamEnded) = 0;
+    // The playback has ended: the closing signal has sounded.
+    virtual void OnPlaybackFinished() = 0;
+};
