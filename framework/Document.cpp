@@ -98,7 +98,12 @@ void CDocument::OnFileSave()
     // Always through the save dialog, also for a document opened from a file: that file was
     // only opened for reading (typically a sound file), and writing the empty document over it
     // without asking would destroy it.
-    CFileDialog dlg(FALSE, nullptr, nullptr, 0, QString::fromLatin1(ALL_FILES_FILTER), m_pFrame);
+    // The dialog proposes the title's name (without the extension of a file it came from),
+    // free in its folder, so that confirming at once replaces nothing.
+    const QString strName = m_strTitle.isEmpty() ? QStringLiteral("Untitled")
+                                                 : QFileInfo(m_strTitle).completeBaseName();
+    CFileDialog dlg(FALSE, nullptr, strName.toUtf8().constData(), 0,
+                    QString::fromLatin1(ALL_FILES_FILTER), m_pFrame);
     if (dlg.DoModal() != IDOK)
         return;
     const QString strPathName = dlg.GetPathName();

@@ -2,6 +2,8 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -122,12 +124,30 @@ bool CDialogProvider::ChooseFiles(QWidget* pParent, const QString& strFilter, QS
     return true;
 }
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* /*lpszDefExt*/,
-                         const char* /*lpszFileName*/, DWORD dwFlags, const QString& strFilter,
-                         QWidget* pParentWnd)
+QString UnusedFileName(const QString& strFolder, const QString& strName)
+{
+    const QDir folder(strFolder);
+    if (!QFileInfo::exists(folder.filePath(strName)))
+        return strName;
+    const QFileInfo name(strName);
+    const QString strSuffix =
+        name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
+    const QString strBase = strName.left(strName.size() - strSuffix.size());
+    QString strCandidate;
+    for (int n = 2; n < 100000; ++n) {
+        strCandidate = QStringLiteral("%1 %2%3").arg(strBase).arg(n).arg(strSuffix);
+        if (!QFileInfo::exists(folder.filePath(strCandidate)))
+            break;
+    }
+    return strCandidate;
+}
+
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* /*lpszDefExt*/, const char* lpszFileName,
+                         DWORD dwFlags, const QString& strFilter, QWidget* pParentWnd)
     : m_bOpen(bOpenFileDialog != FALSE),
       m_bMultiSelect(m_bOpen && (dwFlags & OFN_ALLOWMULTISELECT) != 0), m_strFilter(strFilter),
-      m_pParent(pParentWnd)
+      m_pParent(pParentWnd),
+      m_strProposedName(m_bOpen || !lpszFileName ? QString() : QString::fromUtf8(lpszFileName))
 {}
 
 INT_PTR CFileDialog::DoModal()
@@ -140,7 +160,7 @@ INT_PTR CFileDialog::DoModal()
         m_strPath = paths.first();
         return IDOK;
     }
-    QString strPath;
+    QString strPath = m_strProposedName;
     if (!GetDialogProvider().ChooseFile(m_pParent, m_bOpen, m_strFilter, &strPath))
         return IDCANCEL;
     m_strPath = strPath;

@@ -41,7 +41,8 @@ class CDialogProvider
 public:
     virtual ~CDialogProvider() = default;
     // Asks for a file to open (bOpen) or save; strFilter is in MFC form ("Text|*.txt||").
-    // True with *pPath set when the user confirms.
+    // For a save, *pPath holds on entry the file name proposed (empty: none). True with *pPath
+    // set when the user confirms.
     virtual bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
                             QString* pPath) = 0;
     // Asks for one or more files to open. True with *pPaths set (at least one path, in the
@@ -71,6 +72,11 @@ QString MessageBoxLine(const QString& strText, const QString& strCaption);
 // which on Linux also matches names without a dot.
 QString QtFilterFromMfc(const QString& strFilter);
 
+// strName in strFolder when no file has that name there, else the first of "strName 2",
+// "strName 3", ... (before the name's extension) that is free: the name a save dialog proposes,
+// so that confirming it at once replaces nothing.
+QString UnusedFileName(const QString& strFolder, const QString& strName);
+
 // The application's title: the caption of AfxMessageBox (Qt's application display name).
 QString AfxGetAppTitle();
 
@@ -83,8 +89,8 @@ int MessageBox(QWidget* pOwner, const QString& strText, const QString& strCaptio
 class CFileDialog
 {
 public:
-    // Only the arguments the program uses are honoured: open or save, the filter, and
-    // OFN_ALLOWMULTISELECT for an open dialog.
+    // Only the arguments the program uses are honoured: open or save, the file name a save
+    // dialog proposes, the filter, and OFN_ALLOWMULTISELECT for an open dialog.
     explicit CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
                          const char* lpszFileName = nullptr, DWORD dwFlags = 0,
                          const QString& strFilter = QString(), QWidget* pParentWnd = nullptr);
@@ -100,6 +106,7 @@ private:
     bool m_bMultiSelect;
     QString m_strFilter;
     QWidget* m_pParent;
+    QString m_strProposedName;
     QString m_strPath;
     QStringList m_paths;
 };

@@ -2,6 +2,7 @@
 #include "Dialogs.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -18,7 +19,7 @@ public:
             bOpen ? QFileDialog::getOpenFileName(pParent, QStringLiteral("Open"), m_strLastFolder,
                                                  strQtFilter)
                   : QFileDialog::getSaveFileName(pParent, QStringLiteral("Save As"),
-                                                 m_strLastFolder, strQtFilter);
+                                                 ProposedSavePath(*pPath), strQtFilter);
         if (strPath.isEmpty())
             return false;
         NoteChosen(strPath);
@@ -103,6 +104,15 @@ private:
     // The next file dialog starts in the folder of the last file chosen in this run; nothing of
     // it is kept on disk.
     void NoteChosen(const QString& strPath) { m_strLastFolder = QFileInfo(strPath).absolutePath(); }
+
+    // Where a save dialog starts: a free name in the last folder, when a name is proposed.
+    QString ProposedSavePath(const QString& strName) const
+    {
+        if (strName.isEmpty())
+            return m_strLastFolder;
+        const QString strFolder = m_strLastFolder.isEmpty() ? QDir::currentPath() : m_strLastFolder;
+        return QDir(strFolder).filePath(UnusedFileName(strFolder, strName));
+    }
 
     QString m_strLastFolder;
 };

@@ -14,11 +14,13 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -482,6 +484,64 @@ TEST_F(MainFrameTest, SavingADocumentOpenedFromAFileAsksAndNeverOverwritesThatFi
     EXPECT_TRUE(Frame()->SendCommand(ID_FILE_SAVE));
     EXPECT_EQ(m_pScript->Dialogs().size(), 2u); // the save went through its dialog
     EXPECT_EQ(ReadWholeFile(sound.Path()).size(), 8u);
+}
+
+// The Save of the empty document is one key away from playing: it proposes a name of its own
+// and never replaces a file that holds sound, whatever the dialog was answered.
+TEST_F(MainFrameTest, SaveProposesANewNameAndNeverReplacesASoundFile)
+{
+    const std::vector<uint8_t> mp3 = ReadWholeFile(FixturePath("l3-44k-stereo-128.mp3"));
+    std::vector<uint8_t> junkThenMp3(3000, 0x20);
+    junkThenMp3.insert(junkThenMp3.end(), mp3.begin(), mp3.end());
+    std::vector<uint8_t> flac = {'f', 'L', 'a', 'C', 0, 0, 0, 34};
+    flac.resize(100, 0);
+    const std::pair<const char*, std::vector<uint8_t>> sounds[] = {
+        {"an MP3", mp3},
+        {"an MP3 after other bytes", junkThenMp3},
+        {"a FLAC file", flac},
+        {"an ID3v2 tag", {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& [pszWhat, bytes] : sounds) {
+        SCOPED_TRACE(pszWhat);
+        const CTempFile sound(bytes, ".mp3");
+        const int nBoxesBefore = static_cast<int>(m_pScript->MessageBoxTexts().size());
+        m_pScript->AnswerFile(QString::fromStdString(sound.Path()));
+        EXPECT_TRUE(Frame()->SendCommand(ID_FILE_SAVE));
+        EXPECT_EQ(m_pScript->Dialogs().back().strProposed, QStringLiteral("Untitled"));
+        EXPECT_EQ(ReadWholeFile(sound.Path()), bytes);
+        const QStringList texts = m_pScript->MessageBoxTexts();
+        ASSERT_EQ(texts.size(), nBoxesBefore + 1);
+        EXPECT_EQ(texts.back(),
+                  QString::fromUtf8("В файле %1 записан звук, он не будет заменён.\n\n"
+                                    "V - The file holds sound and is not replaced - 172.")
+                      .arg(QString::fromStdString(sound.Path())));
+        EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("Untitled - Virelmo"));
+    }
+
+    // A file without sound is replaced as before.
+    const CTempFile text(std::vector<uint8_t>(500, 'x'), ".txt");
+    m_pScript->AnswerFile(QString::fromStdString(text.Path()));
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_SAVE));
+    EXPECT_TRUE(ReadWholeFile(text.Path()).empty());
+}
+
+TEST(UnusedFileName, AFreeNameIsProposedBeforeTheExtension)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto fnMake = [&folder](const char* pszName) {
+        QFile file(folder.filePath(QString::fromUtf8(pszName)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    EXPECT_EQ(UnusedFileName(folder.path(), QStringLiteral("Untitled")),
+              QStringLiteral("Untitled"));
+    fnMake("Untitled");
+    fnMake("Untitled 2");
+    EXPECT_EQ(UnusedFileName(folder.path(), QStringLiteral("Untitled")),
+              QStringLiteral("Untitled 3"));
+    fnMake("song.mp3");
+    EXPECT_EQ(UnusedFileName(folder.path(), QStringLiteral("song.mp3")),
+              QStringLiteral("song 2.mp3"));
 }
 
 TEST_F(MainFrameTest, AboutOpensTheModalAboutBox)

@@ -37,11 +37,12 @@ bool CScriptedDialogs::ChooseFile(QWidget*, bool, const QString& strFilter, QStr
 {
     const bool bAnswered = !m_answers.empty() && m_answers.front().eKind != EKind::Color;
     const bool bChosen = !m_answers.empty() && m_answers.front().eKind == EKind::File;
+    const QString strProposed = *pPath;
     if (bChosen)
         *pPath = m_answers.front().strPath;
     if (!m_answers.empty())
         m_answers.pop_front();
-    m_dialogs.push_back({EKind::File, strFilter, 0, bAnswered});
+    m_dialogs.push_back({EKind::File, strFilter, 0, bAnswered, false, strProposed});
     return bChosen;
 }
 
@@ -53,7 +54,7 @@ bool CScriptedDialogs::ChooseFiles(QWidget*, const QString& strFilter, QStringLi
         *pPaths = m_answers.front().paths;
     if (!m_answers.empty())
         m_answers.pop_front();
-    m_dialogs.push_back({EKind::File, strFilter, 0, bAnswered, true});
+    m_dialogs.push_back({EKind::File, strFilter, 0, bAnswered, true, QString()});
     return bChosen;
 }
 
@@ -65,7 +66,7 @@ bool CScriptedDialogs::ChooseColor(QWidget*, COLORREF crInitial, COLORREF* pcrCh
         *pcrChosen = m_answers.front().crColor;
     if (!m_answers.empty())
         m_answers.pop_front();
-    m_dialogs.push_back({EKind::Color, QString(), crInitial, bAnswered});
+    m_dialogs.push_back({EKind::Color, QString(), crInitial, bAnswered, false, QString()});
     return bChosen;
 }
 

@@ -32,6 +32,7 @@ public:
         COLORREF crInitial;
         bool bAnswered;         // false when the queue was empty or held the other kind of answer
         bool bMultiple = false; // a file dialog that lets more than one file be chosen
+        QString strProposed;    // the file name a save dialog proposed
     };
 
     // Queue the next dialog's answer. A dialog with no matching answer is cancelled.
