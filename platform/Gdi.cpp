@@ -171,6 +171,24 @@ CPoint CDC::MoveTo(int x, int y)
     return previous;
 }
 
+// A line as LineTo draws it: pixel i (i = 0 .. n-1, n = the longer extent) steps once along the
+// major axis and round(i * minor / major) along the minor axis, a half rounding back towards the
+// start; the end point itself (i = n) is not drawn. Only the steps iFirst .. iLast, whose major
+// coordinate lies inside the drawable rectangle, are visited.
+struct CDC::SLineSteps
+{
+    int64_t x0;
+    int64_t y0;
+    bool bXMajor;
+    int64_t nMajor;
+    int64_t nMinor;
+    int64_t sMajor; // +1 or -1
+    int64_t sMinor;
+    int64_t nMajor0; // the start's major coordinate
+    int64_t iFirst;
+    int64_t iLast;
+};
+
 BOOL CDC::LineTo(int x, int y)
 {
     const int64_t x0 = m_ptCurrent.x;
@@ -182,62 +200,81 @@ BOOL CDC::LineTo(int x, int y)
     const RECT rc = DrawableRect();
     if (IsEmpty(rc) || m_nPenStyle == PS_NULL)
         return TRUE;
-    const QRgb px = PixelFromColorRef(m_crPen);
 
-    // Pixel i of the line (i = 0 .. n-1, n = the longer extent) steps once along the major
-    // axis and round(i * minor / major) along the minor axis, a half rounding back towards the
-    // start. The end point itself (i = n) is not drawn. Only the steps whose major coordinate
-    // lies inside the drawable rectangle are visited.
+    SLineSteps line;
+    line.x0 = x0;
+    line.y0 = y0;
     const int64_t dx = x - x0;
     const int64_t dy = y - y0;
-    const bool bXMajor = std::llabs(dx) >= std::llabs(dy);
-    const int64_t nMajor = bXMajor ? std::llabs(dx) : std::llabs(dy);
-    const int64_t nMinor = bXMajor ? std::llabs(dy) : std::llabs(dx);
-    if (nMajor == 0)
+    line.bXMajor = std::llabs(dx) >= std::llabs(dy);
+    line.nMajor = line.bXMajor ? std::llabs(dx) : std::llabs(dy);
+    line.nMinor = line.bXMajor ? std::llabs(dy) : std::llabs(dx);
+    if (line.nMajor == 0)
         return TRUE;
-    const int64_t sMajor = (bXMajor ? dx : dy) > 0 ? 1 : -1;
-    const int64_t sMinor = (bXMajor ? dy : dx) >= 0 ? 1 : -1;
-    const int64_t nMajor0 = bXMajor ? x0 : y0;
-    const int64_t nLow = bXMajor ? rc.left : rc.top;
-    const int64_t nHigh = (bXMajor ? rc.right : rc.bottom) - 1;
-    int64_t iFirst = 0;
-    int64_t iLast = nMajor - 1;
-    if (sMajor > 0) {
-        iFirst = std::max(iFirst, nLow - nMajor0);
-        iLast = std::min(iLast, nHigh - nMajor0);
+    line.sMajor = (line.bXMajor ? dx : dy) > 0 ? 1 : -1;
+    line.sMinor = (line.bXMajor ? dy : dx) >= 0 ? 1 : -1;
+    line.nMajor0 = line.bXMajor ? x0 : y0;
+    const int64_t nLow = line.bXMajor ? rc.left : rc.top;
+    const int64_t nHigh = (line.bXMajor ? rc.right : rc.bottom) - 1;
+    line.iFirst = 0;
+    line.iLast = line.nMajor - 1;
+    if (line.sMajor > 0) {
+        line.iFirst = std::max(line.iFirst, nLow - line.nMajor0);
+        line.iLast = std::min(line.iLast, nHigh - line.nMajor0);
     } else {
-        iFirst = std::max(iFirst, nMajor0 - nHigh);
-        iLast = std::min(iLast, nMajor0 - nLow);
+        line.iFirst = std::max(line.iFirst, line.nMajor0 - nHigh);
+        line.iLast = std::min(line.iLast, line.nMajor0 - nLow);
     }
-    if (nMinor == 0) {
-        // Horizontal and vertical lines (most of what the picture draws): one run of pixels
-        // along a row or a column, stepped through directly.
-        const int64_t nFixed = bXMajor ? y0 : x0;
-        const int64_t nFixedLow = bXMajor ? rc.top : rc.left;
-        const int64_t nFixedHigh = bXMajor ? rc.bottom : rc.right;
-        if (iFirst > iLast || nFixed < nFixedLow || nFixed >= nFixedHigh)
-            return TRUE;
-        const int64_t nStart = nMajor0 + sMajor * iFirst;
-        const int64_t nEnd = nMajor0 + sMajor * iLast;
-        const int nRunLow = static_cast<int>(std::min(nStart, nEnd));
-        const int nRunHigh = static_cast<int>(std::max(nStart, nEnd)) + 1;
-        if (bXMajor) {
-            FillRun(Row(static_cast<int>(nFixed)), nRunLow, nRunHigh, px);
-        } else {
-            PutColumnRun(static_cast<int>(nFixed), static_cast<int>(nStart),
-                         static_cast<int>(iLast - iFirst + 1), static_cast<int>(sMajor), px);
-        }
-        if (m_pDamage) {
-            const int nAt = static_cast<int>(nFixed);
-            if (bXMajor)
-                m_pDamage->AddRect(nRunLow, nAt, nRunHigh, nAt + 1);
-            else
-                m_pDamage->AddRect(nAt, nRunLow, nAt + 1, nRunHigh);
-        }
-        return TRUE;
+    const QRgb px = PixelFromColorRef(m_crPen);
+    if (line.nMinor == 0)
+        DrawStraightLine(line, rc, px);
+    else
+        DrawSlantedLine(line, rc, px);
+    return TRUE;
+}
+
+// Horizontal and vertical lines (most of what the picture draws): one run of pixels along a row
+// or a column, stepped through directly.
+void CDC::DrawStraightLine(const SLineSteps& line, const RECT& rc, QRgb px)
+{
+    const int64_t nFixed = line.bXMajor ? line.y0 : line.x0;
+    const int64_t nFixedLow = line.bXMajor ? rc.top : rc.left;
+    const int64_t nFixedHigh = line.bXMajor ? rc.bottom : rc.right;
+    if (line.iFirst > line.iLast || nFixed < nFixedLow || nFixed >= nFixedHigh)
+        return;
+    const int64_t nStart = line.nMajor0 + line.sMajor * line.iFirst;
+    const int64_t nEnd = line.nMajor0 + line.sMajor * line.iLast;
+    const int nRunLow = static_cast<int>(std::min(nStart, nEnd));
+    const int nRunHigh = static_cast<int>(std::max(nStart, nEnd)) + 1;
+    if (line.bXMajor) {
+        FillRun(Row(static_cast<int>(nFixed)), nRunLow, nRunHigh, px);
+    } else {
+        PutColumnRun(static_cast<int>(nFixed), static_cast<int>(nStart),
+                     static_cast<int>(line.iLast - line.iFirst + 1), static_cast<int>(line.sMajor),
+                     px);
     }
-    // The quotient and remainder of the minor offset's division are carried from step to step
-    // (a division per pixel cost a quarter of a slanted line's time).
+    if (m_pDamage) {
+        const int nAt = static_cast<int>(nFixed);
+        if (line.bXMajor)
+            m_pDamage->AddRect(nRunLow, nAt, nRunHigh, nAt + 1);
+        else
+            m_pDamage->AddRect(nAt, nRunLow, nAt + 1, nRunHigh);
+    }
+}
+
+// Slanted lines, pixel by pixel. The quotient and remainder of the minor offset's division are
+// carried from step to step (a division per pixel cost a quarter of a slanted line's time).
+void CDC::DrawSlantedLine(const SLineSteps& line, const RECT& rc, QRgb px)
+{
+    const int64_t x0 = line.x0;
+    const int64_t y0 = line.y0;
+    const bool bXMajor = line.bXMajor;
+    const int64_t nMajor = line.nMajor;
+    const int64_t nMinor = line.nMinor;
+    const int64_t sMajor = line.sMajor;
+    const int64_t sMinor = line.sMinor;
+    const int64_t iFirst = line.iFirst;
+    const int64_t iLast = line.iLast;
     const int64_t nDivisor = 2 * nMajor;
     const int64_t nFirstNumerator = 2 * iFirst * nMinor + nMajor - 1;
     int64_t nOffset = nFirstNumerator / nDivisor;
@@ -265,9 +302,9 @@ BOOL CDC::LineTo(int x, int y)
     if (m_pDamage && iFirst <= iLast) {
         // The minor offset grows with i, so the first and last steps bound the pixels drawn.
         auto pixelAt = [&](int64_t i, int64_t& px1, int64_t& py1) {
-            const int64_t nOffset = (2 * i * nMinor + nMajor - 1) / (2 * nMajor);
-            px1 = bXMajor ? x0 + sMajor * i : x0 + sMinor * nOffset;
-            py1 = bXMajor ? y0 + sMinor * nOffset : y0 + sMajor * i;
+            const int64_t nOffsetAt = (2 * i * nMinor + nMajor - 1) / (2 * nMajor);
+            px1 = bXMajor ? x0 + sMajor * i : x0 + sMinor * nOffsetAt;
+            py1 = bXMajor ? y0 + sMinor * nOffsetAt : y0 + sMajor * i;
         };
         int64_t xa = 0, ya = 0, xb = 0, yb = 0;
         pixelAt(iFirst, xa, ya);
@@ -277,7 +314,6 @@ BOOL CDC::LineTo(int x, int y)
                  static_cast<int>(std::max(xa, xb) + 1), static_cast<int>(std::max(ya, yb) + 1)});
         m_pDamage->AddRect(rcLine.left, rcLine.top, rcLine.right, rcLine.bottom);
     }
-    return TRUE;
 }
 
 // Down (nStep 1) or up (nStep -1) a column: one strided run, or two where a ring's rows

@@ -198,6 +198,10 @@ private:
     // Sets picture columns xFrom .. xTo - 1 of row pRow to px.
     void FillRun(QRgb* pRow, int xFrom, int xTo, QRgb px) const;
     void PutColumnRun(int x, int yStart, int nPixels, int nStep, QRgb px);
+    // The pixels of a line from the current position, as LineTo steps through them.
+    struct SLineSteps;
+    void DrawStraightLine(const SLineSteps& line, const RECT& rc, QRgb px);
+    void DrawSlantedLine(const SLineSteps& line, const RECT& rc, QRgb px);
     // Scrolls the whole picture vertically by moving the ring's first row; false when the
     // scroll is not of that kind (or the DC has no ring) and the pixels must move.
     bool ScrollRing(int dx, int dy, const RECT& rcSource, const RECT& rcAffected);
