@@ -24,35 +24,89 @@ int Usage()
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+struct SOptions
 {
     bool bRaw = false;
     bool bGapless = false;
-    std::string strIn, strOut;
+    std::string strIn;
+    std::string strOut;
+};
+
+// The command line: false when it is not of the usage's form.
+bool ParseArguments(int argc, char** argv, SOptions* pOptions)
+{
     int nPositional = 0;
     bool bOptionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const bool bName = bOptionsEnded || arg.empty() || arg[0] != '-' || arg == "-";
         if (bName && nPositional == 0)
-            strIn = arg, ++nPositional;
+            pOptions->strIn = arg, ++nPositional;
         else if (bName && nPositional == 1)
-            strOut = arg, ++nPositional;
+            pOptions->strOut = arg, ++nPositional;
         else if (bName)
-            return Usage();
+            return false;
         else if (arg == "--")
             bOptionsEnded = true;
         else if (arg == "--raw")
-            bRaw = true;
+            pOptions->bRaw = true;
         else if (arg == "--gapless")
-            bGapless = true;
+            pOptions->bGapless = true;
         else
-            return Usage(); // -h, --help and anything unknown
+            return false; // -h, --help and anything unknown
     }
-    if (nPositional != 2)
+    return nPositional == 2;
+}
+
+// What the decoding did, for the summary line.
+struct SCounts
+{
+    long nPlayed = 0;
+    long nRefused[4] = {0, 0, 0, 0}; // by the decoder's result
+};
+
+// Decodes up to the first frame that decodes, as the player searches it before opening the
+// device; false when the input ends first.
+bool DecodeFirstFrame(CMpegAudioDecoder& decoder, SCounts* pCounts)
+{
+    for (;;) {
+        const int nResult = decoder.DecodeFrame();
+        if (nResult == CMpegAudioDecoder::FRAME_DECODED)
+            return true;
+        if (decoder.m_nStreamEnd)
+            return false;
+        ++pCounts->nRefused[nResult & 3];
+    }
+}
+
+// Creates the output at the stream's rate: 0, or the exit status after its message.
+int CreateOutput(CWavFileWriter& writer, const SOptions& options, int nRate)
+{
+    const std::string strTarget = options.strOut == "-" ? "/dev/stdout" : options.strOut;
+    if (writer.Create(strTarget, nRate, 2, 16, options.bRaw))
+        return 0;
+    if (writer.Failure() == CWavFileWriter::EFailure::IsInput) {
+        // Writing would destroy the very file being decoded.
+        std::fprintf(stderr,
+                     "virelmo-decode: cannot write output '%s': it is the input file, "
+                     "which is left as it is\n",
+                     options.strOut.c_str());
+        return 3;
+    }
+    std::fprintf(stderr, "virelmo-decode: cannot write output '%s': %s\n", options.strOut.c_str(),
+                 std::strerror(writer.FailureErrno()));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SOptions options;
+    if (!ParseArguments(argc, argv, &options))
         return Usage();
+    const std::string& strIn = options.strIn;
+    const std::string& strOut = options.strOut;
 
     // The decoder is large (its tables and filter state); keep it off the stack.
     auto pDecoder = std::make_unique<CMpegAudioDecoder>();
@@ -69,7 +123,7 @@ int main(int argc, char** argv)
     // Gapless: the stream's own description says what the encoder added; a file that tells
     // nothing is written whole.
     SGaplessTrim trim;
-    if (bGapless) {
+    if (options.bGapless) {
         CMpegStreamIndex index;
         if (index.Open(strIn))
             trim = index.GaplessTrim();
@@ -77,18 +131,8 @@ int main(int argc, char** argv)
     CGaplessTrimmer trimmer(trim);
 
     auto tStart = std::chrono::steady_clock::now();
-    long nRefused[4] = {0, 0, 0, 0};
-    long nPlayed = 0;
-
-    // The first frame that decodes, as the player searches it before opening the device.
-    int nResult;
-    for (;;) {
-        nResult = decoder.DecodeFrame();
-        if (nResult == CMpegAudioDecoder::FRAME_DECODED || decoder.m_nStreamEnd)
-            break;
-        ++nRefused[nResult & 3];
-    }
-    if (nResult != CMpegAudioDecoder::FRAME_DECODED) {
+    SCounts counts;
+    if (!DecodeFirstFrame(decoder, &counts)) {
         std::fprintf(stderr, "virelmo-decode: no playable MPEG audio frame in '%s'\n",
                      strIn.c_str());
         return 1;
@@ -101,39 +145,27 @@ int main(int argc, char** argv)
 
     // The output goes out in blocks of many frames, not a write per frame.
     CWavFileWriter writer(size_t{1} << 16);
-    std::string strTarget = strOut == "-" ? "/dev/stdout" : strOut;
-    if (!writer.Create(strTarget, nRate, 2, 16, bRaw)) {
-        if (writer.Failure() == CWavFileWriter::EFailure::IsInput) {
-            // Writing would destroy the very file being decoded.
-            std::fprintf(stderr,
-                         "virelmo-decode: cannot write output '%s': it is the input file, "
-                         "which is left as it is\n",
-                         strOut.c_str());
-            return 3;
-        }
-        std::fprintf(stderr, "virelmo-decode: cannot write output '%s': %s\n", strOut.c_str(),
-                     std::strerror(writer.FailureErrno()));
-        return 1;
-    }
+    if (const int nStatus = CreateOutput(writer, options, nRate))
+        return nStatus;
     const auto fnWriteFrame = [&]() {
-        if (!bGapless)
+        if (!options.bGapless)
             return writer.Append(decoder.m_pcmBuffer, 4 * static_cast<size_t>(decoder.m_nSamples));
         const std::span<const int16_t> pcm = trimmer.Add(decoder.m_pcmBuffer, decoder.m_nSamples);
         return writer.Append(pcm.data(), 2 * pcm.size());
     };
     bool bWriteOk = fnWriteFrame();
-    ++nPlayed;
+    ++counts.nPlayed;
 
     // Then frame by frame until the input ends; the frame during which it ended is not played.
     while (bWriteOk) {
-        nResult = decoder.DecodeFrame();
+        const int nResult = decoder.DecodeFrame();
         if (decoder.m_nStreamEnd)
             break;
         if (nResult == CMpegAudioDecoder::FRAME_DECODED) {
             bWriteOk = fnWriteFrame();
-            ++nPlayed;
+            ++counts.nPlayed;
         } else {
-            ++nRefused[nResult & 3];
+            ++counts.nRefused[nResult & 3];
         }
     }
     if (!writer.Finish() || !bWriteOk) {
@@ -151,8 +183,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr,
                  "virelmo-decode: %ld frames played, refused: %ld (result 0), %ld (result 2); "
                  "%.2f s of audio at %d Hz; %.0fx real time\n",
-                 nPlayed, nRefused[CMpegAudioDecoder::FRAME_NOT_USABLE],
-                 nRefused[CMpegAudioDecoder::FRAME_RESERVED_LAYER], dAudio, nRate,
+                 counts.nPlayed, counts.nRefused[CMpegAudioDecoder::FRAME_NOT_USABLE],
+                 counts.nRefused[CMpegAudioDecoder::FRAME_RESERVED_LAYER], dAudio, nRate,
                  dSeconds > 0 ? dAudio / dSeconds : 0.0);
     return 0;
 }
