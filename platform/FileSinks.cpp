@@ -171,7 +171,10 @@ public:
     {
         if (m_bInUse.exchange(true))
             return MMSYSERR_ALLOCATED;
-        if (m_bFileMade && !SameFormat(format, m_format)) {
+        // A file that holds no sound yet takes the next device's format: a file without MPEG
+        // audio opens its device in whatever format its search last took for a header, and
+        // that must not shut out the files after it.
+        if (m_bFileMade && m_nDataBytes > 0 && !SameFormat(format, m_format)) {
             m_bInUse = false;
             return WAVERR_BADFORMAT;
         }

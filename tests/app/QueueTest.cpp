@@ -128,8 +128,9 @@ TEST_F(QueueTest, AFileThatCannotBePlayedIsSkippedWithOneLineAndTheQueueGoesOn)
     };
     const SCase cases[] = {
         {"a file that does not exist", strMissing, "Не удалось открыть входной битстрим"},
-        // Its device may open (and close at once) or refuse the format the file never gave.
-        {"a file with no frame", Fixture("empty.mp3"), nullptr},
+        // Its device may open (and close at once) or refuse the format the file never gave;
+        // either way it is told as when the file is opened alone.
+        {"a file with no frame", Fixture("empty.mp3"), "не найден звук MPEG"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);

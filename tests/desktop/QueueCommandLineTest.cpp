@@ -85,4 +85,45 @@ TEST(QueueCommandLineTest, AFileThatCannotBePlayedIsSkippedWithOneLine)
         << none.result.stdErr;
 }
 
+// The exit status sums up the whole queue: 0 when every file played, 4 when some did and some
+// were skipped (wherever they stand in it), 1 when none did. A file that holds no MPEG audio is
+// skipped with the reason it is given when opened alone.
+TEST(QueueCommandLineTest, TheExitStatusCountsEveryFileSkipped)
+{
+    const std::string strMusic = FixturePath("l3-44k-mono-64.mp3");
+    const std::string strBursts = FixturePath("l3-44k-stereo-128.mp3");
+    const std::string strText = "Shopping list: bread, milk, tea.\n";
+    const CTempFile notes(std::vector<uint8_t>(strText.begin(), strText.end()), ".txt");
+    const CTempFile fake(std::vector<uint8_t>(strText.begin(), strText.end()), ".mp3");
+    struct SCase
+    {
+        std::vector<std::string> files;
+        int nExit;
+        int nSkipped; // lines on stderr that name a skipped file
+    };
+    const SCase cases[] = {
+        {{strMusic, notes.Path()}, 4, 1},           {{notes.Path(), strMusic}, 4, 1},
+        {{strMusic, fake.Path(), strBursts}, 4, 1}, {{strMusic, strBursts}, 0, 0},
+        {{notes.Path(), fake.Path()}, 1, 2},
+    };
+    for (const SCase& c : cases) {
+        std::string strTrace;
+        for (const std::string& strFile : c.files)
+            strTrace += strFile + " ";
+        SCOPED_TRACE(strTrace);
+        const SRun run = PlayAll(c.files);
+        EXPECT_EQ(run.result.exitCode, c.nExit) << run.result.stdErr;
+        const std::string& strErr = run.result.stdErr;
+        int nSkipped = 0;
+        for (size_t n = strErr.find("Файл пропущен"); n != std::string::npos;
+             n = strErr.find("Файл пропущен", n + 1))
+            ++nSkipped;
+        EXPECT_EQ(nSkipped, c.nSkipped) << strErr;
+        if (c.nSkipped > 0) {
+            EXPECT_NE(strErr.find("не найден звук MPEG"), std::string::npos) << strErr;
+            EXPECT_EQ(strErr.find("Входной битстрим пуст"), std::string::npos) << strErr;
+        }
+    }
+}
+
 } // namespace
