@@ -20,10 +20,12 @@ CPlaybackController::~CPlaybackController()
         m_pView->SetPlaybackListener(nullptr);
 }
 
-SOpenResult CPlaybackController::OpenFile(const QString& strPath)
+SOpenResult CPlaybackController::OpenFile(const QString& strPath, bool bQuiet)
 {
     m_lastOpen = SOpenResult();
+    m_bQuietOpens = bQuiet;
     PlayFiles({strPath});
+    m_bQuietOpens = false;
     return m_lastOpen;
 }
 
@@ -47,6 +49,14 @@ void CPlaybackController::Next()
 void CPlaybackController::Previous()
 {
     MoveInQueue(m_queue.Current() - 1, -1, true);
+}
+
+void CPlaybackController::RestartOrPrevious()
+{
+    if (CanSeek() && Position() > RESTART_SECONDS)
+        SeekTo(0.0);
+    else
+        Previous();
 }
 
 bool CPlaybackController::MoveInQueue(int nIndex, int nStep, bool bWithinQueue)
@@ -74,7 +84,7 @@ bool CPlaybackController::OpenQueueFile(int nIndex)
     // A single file is opened as the open command opens it, message boxes and all; of several,
     // one that fails must not stop the others. Each plays as it would alone: nothing of the
     // file before it reaches its first frames.
-    const bool bQuiet = m_queue.Count() > 1;
+    const bool bQuiet = m_bQuietOpens || m_queue.Count() > 1;
     const SOpenResult result = m_pView->OpenFile(strPath, {.bQuiet = bQuiet, .bFreshStream = true});
     if (bQuiet && !result.IsPlaying())
         NoteSkippedFile(strPath, result.Reason(AfxGetAppTitle()));

@@ -32,9 +32,10 @@ public:
     CPlaybackController& operator=(const CPlaybackController&) = delete;
 
     // ---- Opening and the queue ----
-    // Opens strPath as the open command does, boxes and all, and makes it the queue's only
-    // file. A playback running now stops first, as after the stop command.
-    SOpenResult OpenFile(const QString& strPath);
+    // Opens strPath as the open command does, boxes and all (none with bQuiet: the result
+    // alone says what went wrong), and makes it the queue's only file. A playback running now
+    // stops first, as after the stop command.
+    SOpenResult OpenFile(const QString& strPath, bool bQuiet = false);
     // Makes files the queue and plays it from the first file that can be played; a file that
     // cannot is skipped with FileSkipped (a single file reports as the open command does, in
     // its box). False when none could be played.
@@ -48,6 +49,10 @@ public:
     // queue's end.
     void Next();
     void Previous();
+    // More than RESTART_SECONDS into a file that can seek, back to its start, as players do;
+    // otherwise the previous file.
+    void RestartOrPrevious();
+    static constexpr double RESTART_SECONDS = 3.0;
 
     // ---- What plays ----
     // The file last opened (empty before the first), whether its playback runs and is held.
@@ -126,8 +131,9 @@ private:
     CVirelmoView* m_pView;
     CPlayQueue m_queue;
     EMove m_eMove = EMove::None;
-    SOpenResult m_lastOpen; // what the view's last open came to
-    QString m_strTrack;     // the file TrackChanged last named
+    bool m_bQuietOpens = false; // every file is opened without a box, also a single one
+    SOpenResult m_lastOpen;     // what the view's last open came to
+    QString m_strTrack;         // the file TrackChanged last named
     int m_nFilesPlayed = 0;
     int m_nFilesSkipped = 0;
 };

@@ -2,6 +2,7 @@
 #include "MprisService.h"
 
 #include "AppResource.h"
+#include "Dialogs.h"
 #include "MainFrm.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -176,9 +178,9 @@ void CMprisService::Stop()
 
 bool CMprisService::CanPlay() const
 {
+    // The desktop hides a player that cannot play, so it says it can while it plays too.
     const CPlaybackController* pPlayer = Player();
-    return pPlayer &&
-           (pPlayer->IsPaused() || (!pPlayer->IsPlaying() && !pPlayer->CurrentFile().isEmpty()));
+    return pPlayer && (pPlayer->IsPlaying() || !pPlayer->CurrentFile().isEmpty());
 }
 
 bool CMprisService::CanPause() const
@@ -283,8 +285,44 @@ void CMprisService::Next()
 void CMprisService::Previous()
 {
     if (CPlaybackController* pPlayer = Player())
-        pPlayer->Previous();
+        pPlayer->RestartOrPrevious();
     AnnounceChanges();
+}
+
+bool CMprisService::OpenUri(const QString& strUri, QDBusError::ErrorType* peError,
+                            QString* pstrError)
+{
+    const QUrl url(strUri);
+    CPlaybackController* pPlayer = Player();
+    *peError = QDBusError::InvalidArgs;
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+        *pstrError = QStringLiteral("Only file: URIs can be opened: %1").arg(strUri);
+        return false;
+    }
+    *peError = QDBusError::Failed;
+    if (!pPlayer) {
+        *pstrError = QStringLiteral("The player has no window to play in");
+        return false;
+    }
+    // No box: the caller waits for the answer, which says why instead.
+    const SOpenResult result = pPlayer->OpenFile(url.toLocalFile(), true);
+    AnnounceChanges();
+    if (result.IsPlaying())
+        return true;
+    *pstrError = result.Reason(AfxGetAppTitle());
+    if (!result.strCaption.isEmpty() && result.strCaption != AfxGetAppTitle())
+        *pstrError += QStringLiteral(": ") + result.strText.simplified();
+    return false;
+}
+
+void CMprisService::Quit()
+{
+    // After the answer has gone: the window's close ends the program.
+    if (m_pFrame)
+        QTimer::singleShot(0, m_pFrame, [pFrame = m_pFrame]() {
+            if (pFrame)
+                pFrame->close();
+        });
 }
 
 double CMprisService::Volume() const
@@ -379,6 +417,11 @@ void CMprisRootAdaptor::Raise()
     m_pService->Raise();
 }
 
+void CMprisRootAdaptor::Quit()
+{
+    m_pService->Quit();
+}
+
 CMprisPlayerAdaptor::CMprisPlayerAdaptor(CMprisService* pService)
     : QDBusAbstractAdaptor(pService), m_pService(pService)
 {}
@@ -441,6 +484,17 @@ void CMprisPlayerAdaptor::Seek(qlonglong Offset)
 void CMprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
 {
     m_pService->SetPosition(TrackId, Position);
+}
+
+void CMprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message)
+{
+    QDBusError::ErrorType eError = QDBusError::NoError;
+    QString strError;
+    if (m_pService->OpenUri(Uri, &eError, &strError))
+        return;
+    // The error goes instead of the empty answer.
+    message.setDelayedReply(true);
+    m_pService->Send(message.createErrorReply(eError, strError));
 }
 
 void CMprisPlayerAdaptor::Next()

@@ -4,13 +4,14 @@
 //
 // Of the interface it offers: the playback status (Playing, Paused or Stopped), the current file
 // and its length in the metadata, the position, Play, Pause, PlayPause and Stop (what the
-// toolbar buttons do; Play when stopped plays the last file again), Seek and SetPosition (as the
-// seek keys do), Next and Previous in the queue of files (as the keys do) with CanGoNext and
-// CanGoPrevious true when they can act, Volume as the gain on the PCM, Raise and the full-screen
-// picture. OpenUri is accepted and does nothing. Each is asked of the frame's playback
-// controller; the controller's signals and the frame's full-screen signal announce the changes
-// of status, metadata, abilities, volume and full screen with PropertiesChanged, and jumps of
-// the position with Seeked.
+// toolbar buttons do; Play when stopped plays the last file again, and CanPlay is true whenever
+// there is a file to play or one plays), Seek and SetPosition (as the seek keys do), Next and
+// Previous in the queue of files (as the keys do, but Previous more than 3 s into a file goes
+// back to its start) with CanGoNext and CanGoPrevious true when they can act, Volume as the gain
+// on the PCM, OpenUri for local files, Quit, Raise and the full-screen picture. Each is asked of
+// the frame's playback controller; the controller's signals and the frame's full-screen signal
+// announce the changes of status, metadata, abilities, volume and full screen with
+// PropertiesChanged, and jumps of the position with Seeked.
 //
 // Everything runs on the GUI thread; the frame must outlive the service or be destroyed with it
 // (the service then answers as a player with nothing to play).
@@ -18,6 +19,8 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QPointer>
@@ -78,7 +81,15 @@ public:
     bool CanGoNext() const;
     bool CanGoPrevious() const;
     void Next();
+    // More than 3 s into a file, back to its start; otherwise the previous file.
     void Previous();
+    // Plays the file strUri names (a file: URL); false with the D-Bus error and the reason when
+    // it names none (InvalidArgs) or the file cannot be played (Failed).
+    bool OpenUri(const QString& strUri, QDBusError::ErrorType* peError, QString* pstrError);
+    // Closes the window, which ends the program.
+    void Quit();
+    // Sends message on the bus the service is registered on.
+    void Send(const QDBusMessage& message) { m_bus.send(message); }
     // The volume, as a gain on the PCM from 0 (silence) to 1 (full, the PCM untouched).
     double Volume() const;
     void SetVolume(double dVolume);
@@ -127,7 +138,7 @@ class CMprisRootAdaptor : public QDBusAbstractAdaptor
 public:
     explicit CMprisRootAdaptor(CMprisService* pService);
 
-    bool CanQuit() const { return false; }
+    bool CanQuit() const { return true; }
     bool Fullscreen() const;
     void SetFullscreen(bool bOn);
     bool CanSetFullscreen() const { return true; }
@@ -135,13 +146,13 @@ public:
     bool HasTrackList() const { return false; }
     QString Identity() const;
     QString DesktopEntry() const;
-    // Files are opened only through the player's own dialog, never by URI.
-    QStringList SupportedUriSchemes() const { return {}; }
-    QStringList SupportedMimeTypes() const { return {}; }
+    // Local files of MPEG audio are opened by URI (OpenUri).
+    QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList SupportedMimeTypes() const { return {QStringLiteral("audio/mpeg")}; }
 
 public slots:
     void Raise();
-    void Quit() {}
+    void Quit();
 
 private:
     CMprisService* m_pService;
@@ -193,7 +204,8 @@ public slots:
     void Play();
     void Seek(qlonglong Offset);
     void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
-    void OpenUri(const QString&) {}
+    // Answers a URI it cannot play with an error reply to message, the call.
+    void OpenUri(const QString& Uri, const QDBusMessage& message);
 
 signals:
     void Seeked(qlonglong Position);

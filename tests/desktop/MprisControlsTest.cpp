@@ -88,7 +88,8 @@ TEST_F(MprisControlsTest, PlayPauseAndPlayPauseHoldAndRestartThePlayback)
     const QString strFile = QString::fromStdString(FixturePath("bench-30s.mp3"));
     ASSERT_TRUE(Frame()->Player()->OpenFile(strFile).IsPlaying());
     EXPECT_EQ(Status(), QStringLiteral("Playing"));
-    EXPECT_EQ(Abilities(), (std::vector<bool>{false, true, true}));
+    // Playing, Play can still be asked for: the desktop hides a player that cannot play.
+    EXPECT_EQ(Abilities(), (std::vector<bool>{true, true, true}));
     // The length: 1150 frames.
     EXPECT_EQ(Metadata().value(QStringLiteral("mpris:length")).toLongLong(),
               std::llround(1150 * FRAME_SECONDS * 1e6));

@@ -98,7 +98,7 @@ TEST_F(MprisTest, ThePlayerIsVirelmoOnTheBusAndOffersWhatItCanDo)
 
     EXPECT_EQ(Get(ROOT, QStringLiteral("Identity")).toString(), QStringLiteral("Virelmo"));
     EXPECT_EQ(Get(ROOT, QStringLiteral("DesktopEntry")).toString(), QStringLiteral(VIRELMO_APP_ID));
-    EXPECT_EQ(Get(ROOT, QStringLiteral("CanQuit")), QVariant(false));
+    EXPECT_EQ(Get(ROOT, QStringLiteral("CanQuit")), QVariant(true));
     EXPECT_EQ(Get(ROOT, QStringLiteral("CanRaise")), QVariant(true));
     EXPECT_EQ(Get(ROOT, QStringLiteral("HasTrackList")), QVariant(false));
 
@@ -112,14 +112,54 @@ TEST_F(MprisTest, ThePlayerIsVirelmoOnTheBusAndOffersWhatItCanDo)
     for (const char* pszMethod : {"Play", "Pause", "PlayPause", "Next", "Previous"})
         EXPECT_EQ(Call(PLAYER, QString::fromLatin1(pszMethod)).type(), QDBusMessage::ReplyMessage)
             << pszMethod;
-    EXPECT_EQ(Call(PLAYER, QStringLiteral("OpenUri"),
-                   {QUrl::fromLocalFile(QString::fromStdString(FixturePath("l3-44k-mono-64.mp3")))
-                        .toString()})
-                  .type(),
-              QDBusMessage::ReplyMessage);
-    EXPECT_EQ(Call(ROOT, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
     EXPECT_FALSE(View()->m_bFileChosen);
     EXPECT_TRUE(Frame()->isVisible());
+}
+
+// OpenUri plays a local file, and answers with an error what it cannot play; nothing waits for
+// a box meanwhile. Quit closes the window.
+TEST_F(MprisTest, OpenUriPlaysTheFileOrSaysWhyNotAndQuitCloses)
+{
+    EXPECT_EQ(Get(ROOT, QStringLiteral("SupportedUriSchemes")).toStringList(),
+              QStringList{QStringLiteral("file")});
+    const QString strMissing = QString::fromStdString(TempPath("-missing.mp3"));
+    struct SCase
+    {
+        QString strUri;
+        const char* pszError; // null: the file plays
+    };
+    const SCase cases[] = {
+        {QStringLiteral("http://example.invalid/song.mp3"),
+         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {QUrl::fromLocalFile(strMissing).toString(), "org.freedesktop.DBus.Error.Failed"},
+        {QUrl::fromLocalFile(QString::fromStdString(FixturePath("empty.mp3"))).toString(),
+         "org.freedesktop.DBus.Error.Failed"},
+        {QUrl::fromLocalFile(QString::fromStdString(FixturePath("l3-44k-mono-64.mp3"))).toString(),
+         nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.strUri.toStdString());
+        const QDBusMessage reply = Call(PLAYER, QStringLiteral("OpenUri"), {c.strUri});
+        if (c.pszError) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorName(), QString::fromLatin1(c.pszError));
+            EXPECT_FALSE(reply.errorMessage().isEmpty());
+        } else {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+            EXPECT_TRUE(View()->m_bPlaying);
+            EXPECT_EQ(Get(PLAYER, QStringLiteral("PlaybackStatus")).toString(),
+                      QStringLiteral("Playing"));
+        }
+    }
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+    EXPECT_NE(Call(PLAYER, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(strMissing).toString()})
+                  .errorMessage()
+                  .indexOf(QString::fromUtf8("Не удалось открыть входной битстрим")),
+              -1);
+
+    EXPECT_EQ(Call(ROOT, QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(PumpEventsUntil([this] { return !Frame()->isVisible(); }, 5000));
 }
 
 TEST_F(MprisTest, ItShowsTheFilePlayingAndStopStopsIt)
@@ -307,6 +347,23 @@ TEST_F(MprisTest, NextAndPreviousMoveThroughTheQueueWhenTheyCan)
     EXPECT_TRUE(View()->m_bPlaying);
     EXPECT_EQ(Get(PLAYER, QStringLiteral("CanGoNext")), QVariant(true));
     EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+}
+
+// Previous more than 3 s into a file goes back to its start, as players do; within the first
+// 3 s it goes to the file before.
+TEST_F(MprisTest, PreviousPastThreeSecondsRestartsTheFile)
+{
+    const QStringList files = {QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3")),
+                               QString::fromStdString(FixturePath("bench-30s.mp3"))};
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(files));
+    Frame()->Player()->Next();
+    ASSERT_EQ(View()->m_strPathName, files[1]);
+    View()->SeekToSeconds(10.0);
+    EXPECT_EQ(Call(PLAYER, QStringLiteral("Previous")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(View()->m_strPathName, files[1]);
+    EXPECT_LT(View()->ElapsedSeconds(), 1.0);
+    EXPECT_EQ(Call(PLAYER, QStringLiteral("Previous")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(View()->m_strPathName, files[0]);
 }
 
 // Volume is the gain on the PCM: set over the bus it is the player's volume (clamped to what
