@@ -59,7 +59,6 @@ void CMainFrame::OnIdleUpdateCmdUI()
     CFrameWnd::OnIdleUpdateCmdUI();
     UpdateIndicators();
     UpdateTimePane();
-    UpdateNowPlaying();
 }
 
 CPlaybackController* CMainFrame::Player()
@@ -76,6 +75,10 @@ CPlaybackController* CMainFrame::Player()
                          if (m_statusBar)
                              m_statusBar->showMessage(strLine);
                      });
+    QObject::connect(m_pPlayer.get(), &CPlaybackController::Started, this,
+                     [this]() { ShowNowPlaying(); });
+    QObject::connect(m_pPlayer.get(), &CPlaybackController::Stopped, this,
+                     [this]() { ClearNowPlaying(); });
     return m_pPlayer.get();
 }
 

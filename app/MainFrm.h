@@ -111,8 +111,11 @@ private:
     void AddTimePane();
     void UpdateTimePane();
     // ---- What is playing (MainFrmNowPlaying.cpp) ----
-    // Reads the tags when the view's file has changed, and shows their line once it plays.
-    void UpdateNowPlaying();
+    // While a file plays, what it is (its tags' line, else its name) is the message pane's
+    // idle text, and shows in it as the file starts; once nothing plays, the idle text is the
+    // frame's own again.
+    void ShowNowPlaying();
+    void ClearNowPlaying();
     void ReadNowPlaying(const QString& strPath);
 
     // ---- Full screen (MainFrmFullScreen.cpp) ----
@@ -126,7 +129,7 @@ private:
     QString m_strTagsPath; // the file m_tags were read from
     STrackTags m_tags;
     std::unique_ptr<QTemporaryFile> m_pArtFile;
-    bool m_bNowPlayingShown = false; // the tags' line has been shown for this playback
+    QString m_strNowPlaying; // the idle text while a file plays
 
     QLabel* m_pIdlePane = nullptr;
     QLabel* m_pTimePane = nullptr;

@@ -2,7 +2,12 @@
 // and its cover picture as a temporary file for the desktop's sound menu.
 #include "MainFrm.h"
 
+#include "AppResource.h"
+#include "AppResources.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -35,29 +40,33 @@ QString CMainFrame::NowPlayingArtUrl()
     return m_pArtFile ? QUrl::fromLocalFile(m_pArtFile->fileName()).toString() : QString();
 }
 
-void CMainFrame::UpdateNowPlaying()
+void CMainFrame::ShowNowPlaying()
 {
     const CPlaybackController* pPlayer = Player();
-    if (!pPlayer)
+    if (!pPlayer || !m_statusBar || !m_pIdlePane)
         return;
-    NowPlayingTags();
-    if (!pPlayer->IsPlaying()) {
-        m_bNowPlayingShown = false;
-        return;
-    }
-    if (m_bNowPlayingShown)
-        return;
-    m_bNowPlayingShown = true;
-    const QString strLine = NowPlayingLine(m_tags);
-    if (!strLine.isEmpty() && m_statusBar)
+    const QString strLine = NowPlayingLine(NowPlayingTags());
+    m_strNowPlaying = strLine.isEmpty() ? QFileInfo(pPlayer->CurrentFile()).fileName() : strLine;
+    m_pIdlePane->setText(m_strNowPlaying);
+    if (!strLine.isEmpty())
         m_statusBar->showMessage(strLine);
+}
+
+void CMainFrame::ClearNowPlaying()
+{
+    if (!m_statusBar || !m_pIdlePane)
+        return;
+    // The line of a file that no longer plays goes; any other message stays while it is due.
+    if (!m_strNowPlaying.isEmpty() && m_statusBar->currentMessage() == m_strNowPlaying)
+        m_statusBar->clearMessage();
+    m_strNowPlaying.clear();
+    m_pIdlePane->setText(LoadString(AFX_IDS_IDLEMESSAGE));
 }
 
 void CMainFrame::ReadNowPlaying(const QString& strPath)
 {
     m_strTagsPath = strPath;
     m_tags = strPath.isEmpty() ? STrackTags() : ReadTrackTags(strPath);
-    m_bNowPlayingShown = false;
     m_pArtFile.reset();
     if (m_tags.picture.isEmpty())
         return;

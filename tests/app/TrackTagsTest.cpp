@@ -1,14 +1,18 @@
 // What is playing: the tags read from ID3v2 (2.2 to 2.4), ID3v1 and APE, their line in the
 // status bar when a file starts, and the cover picture handed out as a temporary file.
 #include "TrackTags.h"
+#include "AppResource.h"
 #include "AppTestSupport.h"
 #include "FileSinks.h"
 #include "TagFileStream.h"
 #include "TaggedCopy.h"
 #include "TestFiles.h"
 
+#include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QUrl>
 
 #include <taglib/apetag.h>
@@ -249,6 +253,36 @@ protected:
         WaveOutSetSink(nullptr);
     }
 };
+
+// What plays stays shown: a prompt or the size text covers it only while it is due, and once
+// the file has ended the pane's idle text is the frame's own again.
+TEST_F(NowPlayingTest, WhatPlaysStaysInTheMessagePaneUntilItEnds)
+{
+    const CTaggedCopy copy;
+    WriteId3v2WithCover(copy.Path(), "Title", "Artist", "Album", QByteArray());
+    const QString strLine = QStringLiteral("Artist - Title (Album)");
+    QStatusBar* pStatusBar = Frame()->m_statusBar;
+
+    ASSERT_TRUE(Frame()->Player()->OpenFile(copy.QPath()).IsPlaying());
+    EXPECT_EQ(pStatusBar->currentMessage(), strLine);
+    // A menu item's prompt, then the mouse leaves it.
+    Frame()->CommandAction(ID_STOP_PLAYBACK)->showStatusText(Frame());
+    EXPECT_NE(pStatusBar->currentMessage(), strLine);
+    QStatusTipEvent leave{QString()};
+    QCoreApplication::sendEvent(Frame(), &leave);
+    EXPECT_TRUE(Frame()->IdlePane()->isVisible());
+    EXPECT_EQ(Frame()->IdlePane()->text(), strLine);
+
+    // Ended: neither the message nor the idle text names it any longer.
+    ASSERT_TRUE(PumpUntilClosed());
+    EXPECT_NE(pStatusBar->currentMessage(), strLine);
+    EXPECT_EQ(Frame()->IdlePane()->text(), QStringLiteral("Ready"));
+
+    // A file without tags is named by its file name while it plays.
+    const QString strPlain = QString::fromStdString(FixturePath("l3-44k-mono-64.mp3"));
+    ASSERT_TRUE(Frame()->Player()->OpenFile(strPlain).IsPlaying());
+    EXPECT_EQ(Frame()->IdlePane()->text(), QStringLiteral("l3-44k-mono-64.mp3"));
+}
 
 TEST_F(NowPlayingTest, TheTagsLineIsShownWhenTheFileStartsAndTheCoverIsHandedOut)
 {
