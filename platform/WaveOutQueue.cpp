@@ -58,6 +58,7 @@ void CWaveOutQueue::ReturnQueuedLocked()
     m_nHeardRuns = 0;
     m_nNewestRun = -1;
     m_nConsumedBytes = 0;
+    m_bHeadRunNoted = false;
     m_wake.notify_all();
 }
 
@@ -109,7 +110,9 @@ bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond, const Consumer& fnConsume
                                                    nBytesPerSecond);
             const uint64_t nResetCount = m_nResetCount;
             const uint64_t nPauseCount = m_nPauseCount;
-            NoteHeardLocked(tStart, pHead->dwBufferLength, nBytesPerSecond, true);
+            if (!m_bHeadRunNoted)
+                NoteHeardLocked(tStart, pHead->dwBufferLength, nBytesPerSecond, true);
+            m_bHeadRunNoted = false;
             m_wake.wait_until(lock, tDue, [&] {
                 return m_bStopped || m_nResetCount != nResetCount || m_nPauseCount != nPauseCount;
             });
@@ -138,6 +141,12 @@ bool CWaveOutQueue::PlayNext(uint32_t nBytesPerSecond, const Consumer& fnConsume
         m_queue.pop_front();
         m_nHeadOffset = 0;
         m_nConsumedBytes += pHead->dwBufferLength;
+        // The buffer behind it plays on from the end of its time: noted before this one's
+        // return is posted, so that whoever handles the return finds the next one heard.
+        if (nBytesPerSecond != 0 && !m_queue.empty() && !m_bPaused) {
+            NoteHeardLocked(m_tPlayedUntil, m_queue.front()->dwBufferLength, nBytesPerSecond, true);
+            m_bHeadRunNoted = true;
+        }
         m_fnReturn(pHead);
         ReturnFinishedLocked();
         return true;
@@ -157,9 +166,10 @@ void CWaveOutQueue::SetPaused(bool bPaused)
         run.nBytes = HeardBytesLocked(Clock::now()) - run.nFirstByte;
         run.bPaced = false;
     }
-    if (bPaused)
+    if (bPaused) {
         ++m_nPauseCount;
-    else
+        m_bHeadRunNoted = false; // its time starts again at the restart
+    } else
         ReturnFinishedLocked(); // empty buffers held by the pause
     m_bClockRunning = false;
     m_tProgress = std::chrono::steady_clock::now();

@@ -92,6 +92,7 @@ private:
     int m_nNewestRun = -1;
     uint64_t m_nConsumedBytes = 0; // since the start or the last ReturnAll
     uint32_t m_nByteRate = 0;
+    bool m_bHeadRunNoted = false; // the head buffer's play time has been noted ahead of it
 
     void ReturnFinishedLocked();
     void ReturnQueuedLocked();

@@ -48,7 +48,7 @@ const SFrameLines* CHeardFrames::PickHeard(uint64_t nHeardBytes)
     const long long nFirst = std::max(m_nFirstUnheard, m_nNextSequence - CAPACITY);
     long long nHeard = -1;
     for (long long n = m_nNextSequence - 1; n >= nFirst; --n) {
-        if (m_frames[n % CAPACITY].nFirstByte <= nHeardBytes) {
+        if (m_frames[n % CAPACITY].nFirstByte < nHeardBytes) {
             nHeard = n;
             break;
         }

@@ -42,7 +42,7 @@ public:
     // Restart, and the frame numbers start again at 0 (a new file).
     void Reset();
 
-    // The newest frame whose first byte has been heard when nHeardBytes have; the frame
+    // The newest frame whose first byte is among the nHeardBytes heard; the frame
     // picked last when none has (it stays until a newer one is heard); the first frame queued
     // when nothing has been picked yet. Null when nothing has been queued.
     const SFrameLines* PickHeard(uint64_t nHeardBytes);

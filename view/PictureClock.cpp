@@ -72,7 +72,7 @@ void CVirelmoView::ScheduleHeardPaint(bool bPaintNow)
     uint64_t nHeard = 0;
     if (!m_pHeardFrames->NextFirstByte(&nNextByte) || !HeardBytes(&nHeard))
         return; // the next frame queued asks again
-    if (nHeard >= nNextByte) {
+    if (nHeard > nNextByte) {
         if (bPaintNow)
             InvalidateView(false);
         else

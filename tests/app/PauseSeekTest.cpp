@@ -225,7 +225,7 @@ TEST_F(PauseSeekTest, ASeekDropsTheBuffersInFlightAndPlaysFromTheNewPlace)
 // In real time a returned buffer is drawn as the handling of its return ends, before the event
 // loop turns again; buffers that come back together (a seek returns every one in flight) are
 // drawn in one step.
-TEST_F(PauseSeekTest, ABufferIsDrawnAsItsReturnEndsAndBuffersReturnedTogetherShareOneStep)
+TEST_F(PauseSeekTest, ABufferIsDrawnAsItsReturnEndsAndNothingUnheardIsDrawn)
 {
     View()->SetPaintAfterEachNotification(false);
     WaveOutSetSink(MakeNullSink(false)); // in real time
@@ -242,7 +242,8 @@ TEST_F(PauseSeekTest, ABufferIsDrawnAsItsReturnEndsAndBuffersReturnedTogetherSha
         EXPECT_EQ(m_nPaints, nPaintsBefore + 1) << "return " << n;
     }
 
-    // A device that holds its buffers, all ten returned by the seek at once.
+    // A device that holds its buffers, all ten returned by the seek at once and refilled
+    // from the new place: none of it is heard, so nothing new is drawn.
     const auto pStalled = std::make_shared<CFaultInjectingSink>();
     pStalled->SetStalled(true);
     WaveOutSetSink(pStalled);
@@ -255,8 +256,8 @@ TEST_F(PauseSeekTest, ABufferIsDrawnAsItsReturnEndsAndBuffersReturnedTogetherSha
     ASSERT_TRUE(Frame()->SendCommand(ID_SEEK_FORWARD));
     EXPECT_EQ(WaveOutDeliverNotifications(), 10);
     EXPECT_EQ(m_nPaints, nPaintsBefore);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(m_nPaints, nPaintsBefore + 1);
+    PumpFor(100);
+    EXPECT_EQ(m_nPaints, nPaintsBefore);
 }
 
 TEST_F(PauseSeekTest, TheCaptionAndTheStatusBarWhilePlaying)
