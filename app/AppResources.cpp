@@ -78,6 +78,11 @@ const SStringEntry s_strings[] = {
     // The volume.
     {ID_VOLUME_UP, "Увеличить громкость на 3 дБ\nУвеличить громкость на 3 дБ"},
     {ID_VOLUME_DOWN, "Уменьшить громкость на 3 дБ\nУменьшить громкость на 3 дБ"},
+    // The picture against the sound.
+    {ID_PICTURE_EARLIER, "Показывать картинку на 10 мс раньше звука\nПоказывать картинку на 10 мс "
+                         "раньше звука"},
+    {ID_PICTURE_LATER, "Показывать картинку на 10 мс позже звука\nПоказывать картинку на 10 мс "
+                       "позже звука"},
 };
 
 constexpr EMenuEntry POPUP = EMenuEntry::Popup;
@@ -149,6 +154,9 @@ const SMenuEntry s_mainMenu[] = {
     {ITEM, ID_VIEW_BETWEEN_SONOGRAMS, "Между сонограммами\t7"},
     {SEPARATOR, 0, nullptr},
     {ITEM, ID_VIEW_RANDOM, "Случайный выбор вида\t0"},
+    {SEPARATOR, 0, nullptr},
+    {ITEM, ID_PICTURE_EARLIER, "Картинка раньше на 10 мс\t["},
+    {ITEM, ID_PICTURE_LATER, "Картинка позже на 10 мс\t]"},
     {END, 0, nullptr},
 };
 
@@ -201,6 +209,9 @@ const SAccelerator s_accelerators[] = {
     // The volume.
     {"Up", ID_VOLUME_UP},
     {"Down", ID_VOLUME_DOWN},
+    // The picture's delay against the sound.
+    {"[", ID_PICTURE_EARLIER},
+    {"]", ID_PICTURE_LATER},
 };
 
 const unsigned s_toolBar[] = {

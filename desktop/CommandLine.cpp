@@ -1,5 +1,6 @@
 // The command-line parser.
 #include "CommandLine.h"
+#include "VirelmoView.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -70,6 +71,12 @@ struct SParser
                               QStringLiteral("Saves the picture of every 10th paint as a PNG "
                                              "file in DIR."),
                               QStringLiteral("DIR")};
+    QCommandLineOption pictureDelay{
+        QStringLiteral("picture-delay"),
+        QStringLiteral("Shows each frame's picture MS milliseconds after its sound is heard "
+                       "(negative: before; the keys [ and ] move it by 10 ms); \"decoded\" "
+                       "draws each frame as it is decoded, ahead of its sound."),
+        QStringLiteral("MS")};
     QCommandLineOption exitWhenDone{QStringLiteral("exit-when-done"),
                                     QStringLiteral("Quits when playback has ended (all the "
                                                    "files), or at once when there is nothing to "
@@ -80,7 +87,7 @@ struct SParser
         parser.setApplicationDescription(QString::fromUtf8(DESCRIPTION));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, version, play, audio, fast, mode, random, small, background, size,
-                           snapshot, frames, exitWhenDone});
+                           snapshot, frames, pictureDelay, exitWhenDone});
         parser.addPositionalArgument(QStringLiteral("file"),
                                      QStringLiteral("A file to open as the document; after "
                                                     "--play FILE, more files to play."),
@@ -125,6 +132,21 @@ bool ParseSize(const QString& strValue, QSize* pSize)
     return true;
 }
 
+bool ParsePictureDelay(const QString& strValue, SVirelmoOptions* pOptions)
+{
+    if (strValue == QLatin1String("decoded")) {
+        pOptions->bPictureFromDecoder = true;
+        return true;
+    }
+    bool bOk = false;
+    const int nMs = strValue.toInt(&bOk);
+    if (!bOk || nMs < -CVirelmoView::MAX_PICTURE_DELAY_MS ||
+        nMs > CVirelmoView::MAX_PICTURE_DELAY_MS)
+        return false;
+    pOptions->nPictureDelayMs = nMs;
+    return true;
+}
+
 } // namespace
 
 bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOptions,
@@ -148,8 +170,8 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
         return true;
 
     // An option given twice would silently lose one of its values.
-    for (const QCommandLineOption* pOption :
-         {&p.play, &p.audio, &p.mode, &p.background, &p.size, &p.snapshot, &p.frames}) {
+    for (const QCommandLineOption* pOption : {&p.play, &p.audio, &p.mode, &p.background, &p.size,
+                                              &p.snapshot, &p.frames, &p.pictureDelay}) {
         if (p.parser.values(*pOption).size() > 1) {
             *pError = QStringLiteral("--%1 may be given only once").arg(pOption->names().first());
             return false;
@@ -216,6 +238,14 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
             *pError = QStringLiteral("--frames needs a folder");
             return false;
         }
+    }
+    if (p.parser.isSet(p.pictureDelay) &&
+        !ParsePictureDelay(p.parser.value(p.pictureDelay), pOptions)) {
+        *pError = QStringLiteral("--picture-delay takes milliseconds from -%1 to %1 or "
+                                 "\"decoded\", not \"%2\"")
+                      .arg(CVirelmoView::MAX_PICTURE_DELAY_MS)
+                      .arg(p.parser.value(p.pictureDelay));
+        return false;
     }
     pOptions->bExitWhenDone = p.parser.isSet(p.exitWhenDone);
     return true;

@@ -40,6 +40,10 @@ struct SVirelmoOptions
     QSize szView;         // --size, invalid when not given
     QString strSnapshot;  // --snapshot
     QString strFramesDir; // --frames
+    // --picture-delay: milliseconds the picture shows after the sound heard (negative: before);
+    // bPictureFromDecoder with "decoded".
+    int nPictureDelayMs = 0;
+    bool bPictureFromDecoder = false;
     bool bExitWhenDone = false;
 };
 

@@ -153,6 +153,8 @@ void CCommandLineRun::Start(CVirelmoApp* pApp)
     // merge into one at the end; paint after each decoded frame instead, as real time allows.
     if (m_options.audio.bFast)
         m_pView->SetPaintAfterEachNotification(true);
+    m_pView->SetPictureDelayMs(m_options.nPictureDelayMs);
+    m_pView->SetPictureFromDecoder(m_options.bPictureFromDecoder);
     if (!m_options.strFramesDir.isEmpty())
         m_pView->SetAfterPaintHook([this](const QImage& surface) { OnPaint(surface); });
     m_stoppedConnection = QObject::connect(pPlayer, &CPlaybackController::Stopped, m_pFrame,

@@ -30,3 +30,6 @@ constexpr unsigned ID_SEEK_START = 32814;
 // The volume.
 constexpr unsigned ID_VOLUME_UP = 32912;
 constexpr unsigned ID_VOLUME_DOWN = 32913;
+// The picture's delay against the sound.
+constexpr unsigned ID_PICTURE_EARLIER = 32914;
+constexpr unsigned ID_PICTURE_LATER = 32915;

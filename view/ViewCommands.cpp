@@ -39,6 +39,8 @@ const CViewCommands::SEntry s_commandEntries[] = {
     {ID_SEEK_START, &CVirelmoView::OnSeekStart, &CVirelmoView::OnUpdateSeek},
     {ID_VOLUME_UP, &CVirelmoView::OnVolumeUp},
     {ID_VOLUME_DOWN, &CVirelmoView::OnVolumeDown},
+    {ID_PICTURE_EARLIER, &CVirelmoView::OnPictureEarlier},
+    {ID_PICTURE_LATER, &CVirelmoView::OnPictureLater},
 };
 
 const CViewCommands s_commands(s_commandEntries);

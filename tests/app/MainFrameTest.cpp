@@ -131,7 +131,10 @@ TEST_F(MainFrameTest, TheMenuTreeIsMenu128)
                                                    "  32803 Между заборами\t6\n"
                                                    "  32804 Между сонограммами\t7\n"
                                                    "  -\n"
-                                                   "  32808 Случайный выбор вида\t0")
+                                                   "  32808 Случайный выбор вида\t0\n"
+                                                   "  -\n"
+                                                   "  32914 Картинка раньше на 10 мс\t[\n"
+                                                   "  32915 Картинка позже на 10 мс\t]")
                                      .split(QLatin1Char('\n'));
     EXPECT_EQ(lines, expected) << qPrintable(lines.join(QLatin1Char('\n')));
 }

@@ -144,6 +144,21 @@ TEST(CommandLineTest, TheParserAcceptsTheOptionsAndRefusesBadValues)
          },
          nullptr},
         {{"--frames", ""}, nullptr, "--frames needs a folder"},
+        {{"--picture-delay", "40"},
+         [](const SVirelmoOptions& o) {
+             EXPECT_EQ(o.nPictureDelayMs, 40);
+             EXPECT_FALSE(o.bPictureFromDecoder);
+         },
+         nullptr},
+        {{"--picture-delay", "-500"},
+         [](const SVirelmoOptions& o) { EXPECT_EQ(o.nPictureDelayMs, -500); },
+         nullptr},
+        {{"--picture-delay", "decoded"},
+         [](const SVirelmoOptions& o) { EXPECT_TRUE(o.bPictureFromDecoder); },
+         nullptr},
+        {{"--picture-delay", "501"}, nullptr, "-500 to 500"},
+        {{"--picture-delay", "soon"}, nullptr, "\"decoded\""},
+        {{"--picture-delay", "1", "--picture-delay", "2"}, nullptr, "only once"},
         {{"--bogus"}, nullptr, "bogus"},
     };
     for (const SParseCase& c : cases) {

@@ -18,12 +18,18 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include "WaveOutQueue.h"
+#include "WaveSink.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // ---- The frames kept ----
 
@@ -57,8 +63,8 @@ TEST(HeardFrames, APaintTakesTheNewestFrameWhoseFirstByteIsHeard)
     }
     // Before anything is heard the first frame queued stands for the picture; merged paints
     // skip to the newest frame heard; the picture never goes back.
-    const SHeardCase cases[] = {{0, 0},    {4607, 0},    {4608, 1}, {3 * 4608 + 5, 3},
-                                {4608, 3}, {5 * 4608, 4}};
+    const SHeardCase cases[] = {{0, 0},    {4608, 0},    {4609, 1}, {3 * 4608 + 5, 3},
+                                {4609, 3}, {5 * 4608, 4}};
     for (const SHeardCase& c : cases) {
         SCOPED_TRACE(c.nHeardBytes);
         const SFrameLines* pFrame = pFrames->PickHeard(c.nHeardBytes);
@@ -77,7 +83,7 @@ TEST(HeardFrames, ARestartDropsWhatWasNotHeardAndKeepsThePictureUntilANewFrameIs
         MarkLines(pDecoder.get(), n);
         pFrames->Add(*pDecoder, 4608, 0);
     }
-    EXPECT_EQ(MarkOf(pFrames->PickHeard(4608)), 1);
+    EXPECT_EQ(MarkOf(pFrames->PickHeard(4609)), 1);
     // A seek: frames 2 to 5 will never sound.
     pFrames->Restart();
     EXPECT_EQ(pFrames->QueuedBytes(), 0u);
@@ -89,12 +95,12 @@ TEST(HeardFrames, ARestartDropsWhatWasNotHeardAndKeepsThePictureUntilANewFrameIs
     pFrames->Add(*pDecoder, 2304, 0);
     ASSERT_TRUE(pFrames->NextFirstByte(&nNext));
     EXPECT_EQ(nNext, 0u);
-    EXPECT_EQ(MarkOf(pFrames->PickHeard(0)), 40);
+    EXPECT_EQ(MarkOf(pFrames->PickHeard(1)), 40);
     EXPECT_EQ(pFrames->Picked()->nFrame, 6); // numbers go on over a seek
     // A new file numbers its frames from 0.
     pFrames->Reset();
     pFrames->Add(*pDecoder, 2304, 0);
-    EXPECT_EQ(pFrames->PickHeard(0)->nFrame, 0);
+    EXPECT_EQ(pFrames->PickHeard(1)->nFrame, 0);
 }
 
 TEST(HeardFrames, InTurnEveryFrameIsTakenOnceAndTheLastStaysWhenNoneFollows)
@@ -215,6 +221,152 @@ TEST_F(PictureClockTest, FasterThanRealTimePaintNDrawsFrameNAsTheDecodersLinesWo
             ++nPaint;
         }
     }
+}
+
+// ---- Playing in real time, by a clock the test moves ----
+
+// A sink whose device takes sound only when the test reads it, naming when it is heard.
+class CManualSink : public CWaveSink
+{
+public:
+    UINT DeviceCount() override { return 1; }
+    MMRESULT Start(const WAVEFORMATEX&, CWaveOutQueue* pQueue,
+                   std::unique_ptr<CWaveStream>* ppStream) override
+    {
+        m_pQueue = pQueue;
+        ppStream->reset(new CIdleStream);
+        return MMSYSERR_NOERROR;
+    }
+    // The device takes nBytes, heard from tHeard on.
+    void Take(size_t nBytes, Clock::time_point tHeard)
+    {
+        std::vector<char> bytes(nBytes);
+        ASSERT_EQ(m_pQueue->Read(bytes.data(), nBytes, tHeard), nBytes);
+    }
+
+private:
+    class CIdleStream : public CWaveStream
+    {
+    public:
+        bool Finish() override { return true; }
+    };
+    CWaveOutQueue* m_pQueue = nullptr;
+};
+
+class PictureClockRealTime : public PictureClockTest
+{
+protected:
+    void SetUp() override
+    {
+        PictureClockTest::SetUp();
+        m_pSink = std::make_shared<CManualSink>();
+        WaveOutSetSink(m_pSink);
+    }
+    void TearDown() override
+    {
+        if (m_pView && (*m_pView)->IsDeviceOpen()) {
+            m_pView->View().OnStopPlayback();
+            PumpUntil([this] { return !(*m_pView)->IsDeviceOpen(); });
+        }
+        m_pView.reset();
+        PictureClockTest::TearDown();
+    }
+
+    // Opens a 44.1 kHz file in a view that reads the test's clock: ten frames, 4608 bytes
+    // (26.1 ms) each, are queued, none taken yet.
+    void OpenAt(Clock::time_point t0)
+    {
+        m_tNow = t0;
+        m_pView = std::make_unique<CTestView>(200, 100);
+        (*m_pView)->SetPictureClock([this] { return m_tNow; });
+        m_pDialogs->AnswerFile(QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3")));
+        ASSERT_TRUE((*m_pView)->OnCmdMsg(ID_OPEN_MP3));
+        while (WaveOutDeliverNotifications() > 0) {
+        }
+    }
+
+    long long PaintedAt(Clock::time_point t)
+    {
+        m_tNow = t;
+        m_pView->Paint();
+        return (*m_pView)->PaintedFrame().nFrame;
+    }
+
+    std::shared_ptr<CManualSink> m_pSink;
+    std::unique_ptr<CTestView> m_pView;
+    Clock::time_point m_tNow;
+};
+
+constexpr int FRAME_BYTES = 4608;
+constexpr auto FRAME_TIME = std::chrono::microseconds(26123); // 1152 pairs at 44.1 kHz
+
+TEST_F(PictureClockRealTime, EachPaintDrawsTheFrameHeardAndTheTimePlayedFollowsIt)
+{
+    using namespace std::chrono_literals;
+    const Clock::time_point t0 = Clock::now();
+    OpenAt(t0);
+    // The device takes four frames, heard 80 ms later (its latency).
+    m_pSink->Take(4 * FRAME_BYTES, t0 + 80ms);
+    struct Case
+    {
+        Clock::duration t;
+        long long nFrame;
+    };
+    // Before the first is heard, the first stands; then each frame from its first sample on;
+    // merged paints skip to the frame heard.
+    const Case cases[] = {{0ms, 0},
+                          {80ms - 1us, 0},
+                          {80ms + FRAME_TIME - 1ms, 0},
+                          {80ms + FRAME_TIME + 1ms, 1},
+                          {80ms + 3 * FRAME_TIME + 1ms, 3},
+                          {80ms + 9 * FRAME_TIME, 3}}; // nothing more was taken
+    for (const Case& c : cases)
+        EXPECT_EQ(PaintedAt(t0 + c.t), c.nFrame) << (c.t / 1us) << " us";
+    m_tNow = t0 + 80ms + 2 * FRAME_TIME;
+    EXPECT_NEAR((*m_pView)->ElapsedSeconds(), 2 * 1152 / 44100.0, 1e-4);
+
+    // A picture delay of 100 ms shows each frame 100 ms after it is heard.
+    (*m_pView)->SetPictureDelayMs(100);
+    m_pSink->Take(4 * FRAME_BYTES, t0 + 80ms + 4 * FRAME_TIME);
+    EXPECT_EQ(PaintedAt(t0 + 80ms + 5 * FRAME_TIME + 1ms), 3);
+    EXPECT_EQ(PaintedAt(t0 + 180ms + 5 * FRAME_TIME + 1ms), 5);
+}
+
+TEST_F(PictureClockRealTime, ASeekDropsTheFramesNotHeardAndThePictureWaitsForTheNewPlace)
+{
+    using namespace std::chrono_literals;
+    const Clock::time_point t0 = Clock::now();
+    OpenAt(t0);
+    m_pSink->Take(2 * FRAME_BYTES, t0);
+    EXPECT_EQ(PaintedAt(t0 + FRAME_TIME + 1ms), 1);
+    (*m_pView)->SeekToSeconds(0.5);
+    while (WaveOutDeliverNotifications() > 0) {
+        // the buffers given back are refilled from the new place
+    }
+    // Frames 2 to 9 of the old place never sound: until the new place is heard, the picture
+    // stays on frame 1.
+    EXPECT_EQ(PaintedAt(t0 + 200ms), 1);
+    m_pSink->Take(FRAME_BYTES, t0 + 300ms);
+    EXPECT_EQ(PaintedAt(t0 + 250ms), 1);
+    const long long nFrame = PaintedAt(t0 + 301ms);
+    EXPECT_GT(nFrame, 9);
+    EXPECT_NEAR((*m_pView)->PaintedFrame().dStreamSeconds, 0.5, 0.03);
+}
+
+TEST_F(PictureClockRealTime, TheKeysMoveThePictureInStepsOfTenMillisecondsUpToItsLimit)
+{
+    CTestView view(100, 50);
+    view->OnCmdMsg(ID_PICTURE_LATER);
+    view->OnCmdMsg(ID_PICTURE_LATER);
+    EXPECT_EQ(view->PictureDelayMs(), 20);
+    EXPECT_EQ(view->PictureDelayText(), QString::fromUtf8("Сдвиг картинки: +20 мс"));
+    for (int n = 0; n < 6; ++n)
+        view->OnCmdMsg(ID_PICTURE_EARLIER);
+    EXPECT_EQ(view->PictureDelayText(), QString::fromUtf8("Сдвиг картинки: -40 мс"));
+    view->SetPictureDelayMs(0);
+    EXPECT_EQ(view->PictureDelayText(), QString::fromUtf8("Сдвиг картинки: 0 мс"));
+    view->SetPictureDelayMs(10000);
+    EXPECT_EQ(view->PictureDelayMs(), CVirelmoView::MAX_PICTURE_DELAY_MS);
 }
 
 } // namespace
