@@ -246,42 +246,13 @@ bool CVirelmoView::CanShowStepByScrolling() const
     // A full-screen picture scaled by a whole number moves on screen by whole multiples of it;
     // one scaled smoothly is shown whole.
     if (m_bPaintAfterEachNotification || m_bErasePending || !IsPictureVisible() ||
-        m_surface.IsNull())
+        m_presentation.Surface().IsNull())
         return false;
     const qreal dRatio = devicePixelRatioF();
     if (dRatio != 1.0)
         return false;
     const SPictureScale scale = PictureScale(dRatio);
-    return scale.nFactor >= 1 && m_surface.Size() == scale.szPicture;
-}
-
-// A step is shown by moving what the window already shows where the picture moved and drawing
-// again only the rest of what changed: a row in the sonogram, the upper half in the bonfires,
-// the centre columns between fences and sonograms. Qt keeps the moved pixels on the window
-// system's side; the plan never draws over them, which would make Qt fetch them back first.
-// It pays only when it moves a good part of the picture; otherwise everything that changed is
-// drawn again. A step that moves nothing (the rolling waves) is shown whole: the few columns it
-// redraws reach the window system through its socket rather than shared memory when they are
-// sent on their own, which costs more than sending the whole picture (measured).
-void CVirelmoView::ShowStepOnScreen(const CDrawDamage& damage)
-{
-    SWindowUpdate& plan = m_windowUpdate;
-    if (!plan.Plan(damage) || plan.nMoves == 0 ||
-        plan.nMovedPixels < MIN_MOVED_SHARE * (plan.nMovedPixels + plan.nRepaintPixels)) {
-        update();
-        return;
-    }
-    // In picture pixels; a full-screen picture shows each as k x k window pixels.
-    const int k = PictureScale().nFactor;
-    for (int n = 0; n < plan.nMoves; ++n) {
-        const SWindowUpdate::SMove& m = plan.moves[n];
-        scroll(k * m.dx, k * m.dy,
-               QRect(k * m.left, k * m.top, k * (m.right - m.left), k * (m.bottom - m.top)));
-    }
-    for (int n = 0; n < plan.nRepaints; ++n) {
-        const int* r = plan.repaints[n];
-        update(QRect(k * r[0], k * r[1], k * (r[2] - r[0]), k * (r[3] - r[1])));
-    }
+    return scale.nFactor >= 1 && m_presentation.Surface().Size() == scale.szPicture;
 }
 
 void CVirelmoView::StepBeforePaint()
@@ -294,106 +265,18 @@ void CVirelmoView::StepBeforePaint()
         return;
     }
     m_bUpdatePending = false;
-    m_damage.Clear();
-    {
-        CDC dc(&m_surface);
-        dc.SetDamage(&m_damage);
-        OnDraw(&dc);
-    }
-    if (!ShowStepDirectly(m_damage)) {
-        // Qt's backing store may hold an older picture than the window: Qt shows it whole.
-        if (m_bShownPastQt)
-            update();
-        else
-            ShowStepOnScreen(m_damage);
-        m_bStepAwaitingPaint = true;
-    }
+    OnDraw(m_presentation.BeginStep());
+    const qreal dRatio = devicePixelRatioF();
+    m_presentation.ShowStep(PictureScale(dRatio), DeviceClientSize(dRatio));
     if (m_fnAfterPaint)
         m_fnAfterPaint(Surface());
-}
-
-void CVirelmoView::AttachWindowOutput()
-{
-    if (!testAttribute(Qt::WA_NativeWindow))
-        return;
-    const WId nWindow = winId();
-    if (m_pXcbOutput && m_pXcbOutput->Window() == nWindow)
-        return;
-    m_pXcbOutput = CXcbWindowOutput::Create(nWindow);
-    if (!m_pXcbOutput)
-        return;
-    m_pXcbOutput->SetExposeHandler([this](const QRect&) { OnWindowExposed(); });
-    // The picture moves into a block the server reads steps from directly; from then on its
-    // pixels change only once the server has read the last step's.
-    m_surface.MoveInto(m_pXcbOutput->NewSharedPicture(m_surface.Size()));
-    m_surface.SetBeforeChange([this] {
-        if (m_pXcbOutput)
-            m_pXcbOutput->WaitForPictureRead();
-    });
-}
-
-bool CVirelmoView::IsSharingPictureWithWindow() const
-{
-    return m_pXcbOutput && m_pXcbOutput->IsSharedPicture(m_surface.Image());
-}
-
-QImage CVirelmoView::NewSurfaceImage(const QSize& szPicture)
-{
-    if (m_pXcbOutput) {
-        QImage image = m_pXcbOutput->NewSharedPicture(szPicture);
-        if (!image.isNull())
-            return image;
-    }
-    return NewPictureImage(szPicture);
-}
-
-bool CVirelmoView::ShowStepDirectly(const CDrawDamage& damage)
-{
-    // Only a picture shown pixel for pixel, in the window the output was made for, with nothing
-    // over it (what a move carries must be on screen).
-    if (!m_pXcbOutput || !m_pXcbOutput->IsUnobscured() || m_pXcbOutput->Window() != internalWinId())
-        return false;
-    const qreal dRatio = devicePixelRatioF();
-    const SPictureScale scale = PictureScale(dRatio);
-    if (scale.nFactor != 1 || scale.szPicture != DeviceClientSize(dRatio))
-        return false;
-    // The record replayed: its moves in order, then its rectangles from the surface. Unlike
-    // Qt's backing store the window may be drawn over where a move has just put pixels.
-    CXcbWindowOutput& output = *m_pXcbOutput;
-    if (damage.IsAll()) {
-        output.Put(m_surface, QRect(QPoint(0, 0), m_surface.Size()));
-    } else {
-        for (int n = 0; n < damage.ScrollCount(); ++n) {
-            const CDrawDamage::SScroll& s = damage.Scroll(n);
-            output.Move(QRect(s.left, s.top, s.right - s.left, s.bottom - s.top), s.dx, s.dy);
-        }
-        QRect rects[CDrawDamage::MAX_RECTS];
-        for (int n = 0; n < damage.RectCount(); ++n) {
-            const int* r = damage.Rect(n);
-            rects[n] = QRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
-        }
-        output.Put(m_surface, rects, damage.RectCount());
-    }
-    output.Flush();
-    m_bShownPastQt = true;
-    return true;
-}
-
-void CVirelmoView::OnWindowExposed()
-{
-    // Qt answers the server with what its backing store holds; once the window has been shown
-    // past it, a paint that only shows the surface follows.
-    if (!m_bShownPastQt)
-        return;
-    m_bStepAwaitingPaint = true;
-    update();
 }
 
 void CVirelmoView::showEvent(QShowEvent* pEvent)
 {
     CView::showEvent(pEvent);
     // Before the window is mapped, so that the server reports its visibility from the start.
-    AttachWindowOutput();
+    m_presentation.AttachWindowOutput();
 }
 
 void CVirelmoView::SetFrameCaption(const QString& strText)
@@ -477,7 +360,7 @@ void CVirelmoView::SetFullScreenPicture(bool bOn)
         return;
     m_bFullScreenPicture = bOn;
     // The window's size changes next, as a rule; when it does not, the picture's may still.
-    if (m_surface.Size() != PictureSize()) {
+    if (m_presentation.Surface().Size() != PictureSize()) {
         FitSurfaceToPicture();
         OnSize(0, width(), height());
     }
@@ -531,17 +414,12 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
 {
     const qreal dRatio = devicePixelRatioF();
     const SPictureScale scale = PictureScale(dRatio);
-    if (m_surface.Size() != scale.szPicture) {
-        m_surface.Reset(NewSurfaceImage(scale.szPicture));
+    if (m_presentation.EnsureSize(scale.szPicture, dRatio))
         m_bErasePending = true;
-    }
-    if (m_surface.Image().devicePixelRatio() != dRatio)
-        m_surface.Image().setDevicePixelRatio(dRatio);
     // A paint that follows a step drawn ahead of it only shows the surface.
-    const bool bShowOnly = m_bStepAwaitingPaint && !m_bErasePending;
-    m_bStepAwaitingPaint = false;
+    const bool bShowOnly = m_presentation.TakeStepAwaitingPaint() && !m_bErasePending;
     if (m_bErasePending) {
-        CDC dc(&m_surface);
+        CDC dc(&m_presentation.Surface());
         OnEraseBkgnd(&dc);
         m_bErasePending = false;
     }
@@ -551,72 +429,20 @@ void CVirelmoView::paintEvent(QPaintEvent* pEvent)
     const bool bDraw = !bShowOnly && !m_bPaused && (!isVisible() || IsPictureVisible());
     if (bDraw) {
         m_bUpdatePending = false;
-        CDC dc(&m_surface);
+        CDC dc(&m_presentation.Surface());
         OnDraw(&dc);
     }
     QPainter painter(this);
-    if (scale.szPicture != DeviceClientSize(dRatio)) {
-        ShowScaledPicture(painter, pEvent->region(), scale);
-    } else if (dRatio == 1.0) {
-        // Only what Qt asks for (after a step: the strips scrolls uncovered and what the step
-        // drew), in at most two pieces each from the ring of rows.
-        for (const QRect& rc : pEvent->region())
-            m_surface.Draw(painter, rc.topLeft(), rc);
-    } else {
-        // Scaled to the screen, whole, from rows in order.
-        painter.drawImage(0, 0, Surface());
-    }
+    m_presentation.Paint(painter, pEvent->region(), scale, DeviceClientSize(dRatio), dRatio);
     if (bDraw && m_fnAfterPaint)
         m_fnAfterPaint(Surface());
-    // Qt's backing store holds the picture the window shows once Qt has painted all of it.
-    const QRegion& region = pEvent->region();
-    if (region.rectCount() == 1 && region.boundingRect().contains(rect()))
-        m_bShownPastQt = false;
-}
-
-void CVirelmoView::ShowScaledPicture(QPainter& painter, const QRegion& region,
-                                     const SPictureScale& scale)
-{
-    const QSize szPicture = scale.szPicture;
-    // Painter (logical) units per picture pixel.
-    const double dScaleX = QWidget::width() / static_cast<double>(szPicture.width());
-    const double dScaleY = QWidget::height() / static_cast<double>(szPicture.height());
-    if (scale.nFactor == 0) {
-        // Smoothly, the whole picture from its rows in order.
-        if (m_scaleSource.size() != szPicture)
-            m_scaleSource = QImage(szPicture, QImage::Format_RGB32);
-        m_surface.CopyInOrder(&m_scaleSource);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(QRectF(0, 0, QWidget::width(), QWidget::height()), m_scaleSource);
-        return;
-    }
-    // Each picture pixel a square of window pixels: only the rectangles asked for, widened to
-    // whole picture pixels.
-    for (const QRect& rc : region) {
-        const int nLeft = static_cast<int>(std::floor(rc.left() / dScaleX));
-        const int nTop = static_cast<int>(std::floor(rc.top() / dScaleY));
-        const int nRight = static_cast<int>(std::ceil((rc.right() + 1) / dScaleX));
-        const int nBottom = static_cast<int>(std::ceil((rc.bottom() + 1) / dScaleY));
-        m_surface.DrawScaled(painter, QRect(nLeft, nTop, nRight - nLeft, nBottom - nTop), dScaleX,
-                             dScaleY);
-    }
 }
 
 void CVirelmoView::FitSurfaceToPicture()
 {
     // Keep what is drawn where it still fits, pixel for pixel; the newly exposed part gets
     // the background.
-    QImage resized = NewSurfaceImage(PictureSize());
-    resized.fill(PixelFromColorRef(m_crBackground));
-    if (!m_surface.IsNull()) {
-        QPainter painter(&resized);
-        const QImage& previous = Surface();
-        painter.drawImage(QRect(QPoint(0, 0), previous.size()), previous);
-    }
-    resized.setDevicePixelRatio(devicePixelRatioF());
-    m_surface.Reset(std::move(resized));
-    // The smooth scaling's copy is made again at the picture's new size when it is next used.
-    m_scaleSource = QImage();
+    m_presentation.Fit(PictureSize(), PixelFromColorRef(m_crBackground), devicePixelRatioF());
 }
 
 void CVirelmoView::resizeEvent(QResizeEvent* pEvent)

@@ -16,13 +16,12 @@
 #include "Gdi.h"
 #include "HeardFrames.h"
 #include "MpegAudioDecoder.h"
+#include "PicturePresentation.h"
 #include "PictureScale.h"
 #include "PlaybackEvents.h"
 #include "StreamIndex.h"
 #include "View.h"
 #include "WaveOut.h"
-#include "WindowUpdate.h"
-#include "XcbWindowOutput.h"
 
 #include <QImage>
 #include <QPointer>
@@ -89,16 +88,12 @@ public:
     // The persistent picture (PictureSize(), with the screen's device pixel ratio set, so that
     // it shows at the view's size when it is not scaled). The view keeps its rows as a ring;
     // reading it puts them in order first.
-    const QImage& Surface() const
-    {
-        m_surface.Straighten();
-        return m_surface.Image();
-    }
+    const QImage& Surface() const { return m_presentation.Picture(); }
     // On X: the window shows steps that went to it straight from the surface since Qt last
     // painted the whole view.
-    bool IsShowingStepsDirectly() const { return m_bShownPastQt; }
+    bool IsShowingStepsDirectly() const { return m_presentation.IsShowingStepsDirectly(); }
     // On X: the picture lies in a block the X server reads the steps from.
-    bool IsSharingPictureWithWindow() const;
+    bool IsSharingPictureWithWindow() const { return m_presentation.IsSharingPictureWithWindow(); }
     // The client area in device pixels: on a scaled screen the picture is drawn in them, one
     // spectral line per device pixel as on an unscaled one.
     QSize DeviceClientSize() const;
@@ -360,16 +355,11 @@ private:
     void DrawFences(const PaintArea& area);
     void DrawBetweenSonograms(const PaintArea& area);
 
-    // The picture, PictureSize(), 32-bit pixels; mutable as reading it puts its rows in order.
-    mutable CRingSurface m_surface;
+    // The picture (PictureSize(), 32-bit pixels) and how its steps reach the screen.
+    CPicturePresentation m_presentation{this};
     bool m_bFullScreenPicture = false;
-    // The picture with its rows in order, for the smooth scaling (which would blend rows across
-    // the ring's seam); made when the picture changes size, so a paint allocates nothing.
-    QImage m_scaleSource;
     // Gives the surface the picture's size, keeping what is drawn where it still fits.
     void FitSurfaceToPicture();
-    // Shows the parts of region (logical) of the full-screen picture scaled up to the window.
-    void ShowScaledPicture(QPainter& painter, const QRegion& region, const SPictureScale& scale);
     bool m_bErasePending = true; // the next paint erases to the background first
     std::function<void(const QImage&)> m_fnAfterPaint;
     CPlaybackListener* m_pListener = nullptr;
@@ -387,33 +377,13 @@ private:
     QSize DeviceClientSize(qreal dRatio) const;
     SPictureScale PictureScale(qreal dRatio) const;
     void StepBeforePaint();
-    // Asks the window to show the step that damage records.
-    void ShowStepOnScreen(const CDrawDamage& damage);
-    CDrawDamage m_damage;         // what the last step changed
-    SWindowUpdate m_windowUpdate; // how the window shows it
-    bool m_bStepPosted = false;   // a step is waiting in the event queue
+    bool m_bStepPosted = false; // a step is waiting in the event queue
     // Posts the step event, unless one is waiting or being delivered.
     void PostStep();
     // While a sound notification is handled, a step it asks for waits for the end of the
     // handling: taken then when no other notification is waiting, posted otherwise.
     bool m_bHandlingNotification = false;
     bool m_bStepAfterNotification = false;
-    bool m_bStepAwaitingPaint = false; // a step is drawn; the next paint only shows it
-    // Moving what the window shows pays when it moves at least this share of what changed.
-    static constexpr double MIN_MOVED_SHARE = 0.25;
-
-    // On X the view has a window of its own, and a step goes to it straight from the surface
-    // while nothing covers it, without Qt's paint; Qt's backing store then holds an older
-    // picture until Qt next paints the whole view.
-    std::unique_ptr<CXcbWindowOutput> m_pXcbOutput;
-    bool m_bShownPastQt = false; // the window shows steps Qt's backing store does not hold
-    void AttachWindowOutput();
-    // Shows the step that damage records through m_pXcbOutput; false when it cannot.
-    bool ShowStepDirectly(const CDrawDamage& damage);
-    // A new picture for the surface: shared with the X server where the window output can
-    // share one, else in the program's own memory.
-    QImage NewSurfaceImage(const QSize& szPicture);
-    void OnWindowExposed();
 
     // The frame whose chores run in the wakes of returned buffers: the view's window when that
     // is a frame. Looked up again only when the view's window has changed, as the lookup is a

@@ -10,6 +10,7 @@
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
 #include "VirelmoView.h"
+#include "XcbWindowOutput.h"
 #include "WavReader.h"
 
 #include <QApplication>

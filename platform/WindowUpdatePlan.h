@@ -8,7 +8,7 @@
 
 #include "DrawDamage.h"
 
-struct SWindowUpdate
+struct SWindowUpdatePlan
 {
     static constexpr int MAX_MOVES = 4;
     static constexpr int MAX_REPAINTS = CDrawDamage::MAX_RECTS;

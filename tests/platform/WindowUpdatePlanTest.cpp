@@ -2,7 +2,7 @@
 // moves and repaints, and no repaint may fall where a move put pixels (a window system that keeps
 // moved pixels on its side would have to hand them back). The cases draw as the picture's modes
 // do, on a small surface.
-#include "WindowUpdate.h"
+#include "WindowUpdatePlan.h"
 #include "Gdi.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +36,11 @@ QRect ToQRect(int left, int top, int right, int bottom)
 // What the window shows after the plan, starting from the earlier picture: each move carries
 // the pixels inside its rectangle along, the strip it uncovers keeps the stale pixels (a repaint
 // must cover it), then the repaints show the new picture.
-QImage Replayed(const QImage& before, const QImage& after, const SWindowUpdate& plan)
+QImage Replayed(const QImage& before, const QImage& after, const SWindowUpdatePlan& plan)
 {
     QImage shown = before;
     for (int n = 0; n < plan.nMoves; ++n) {
-        const SWindowUpdate::SMove& m = plan.moves[n];
+        const SWindowUpdatePlan::SMove& m = plan.moves[n];
         const QImage moved = shown;
         for (int y = m.top; y < m.bottom; ++y) {
             for (int x = m.left; x < m.right; ++x) {
@@ -175,7 +175,7 @@ TEST(WindowUpdateTest, MovesAndRepaintsTurnTheShownPictureIntoTheNewOne)
             dc.SetDamage(&damage);
             c.fnDraw(dc);
         }
-        SWindowUpdate plan;
+        SWindowUpdatePlan plan;
         const bool bPlanned = plan.Plan(damage);
         ASSERT_EQ(bPlanned, c.nMoves >= 0);
         if (!bPlanned)
@@ -186,7 +186,7 @@ TEST(WindowUpdateTest, MovesAndRepaintsTurnTheShownPictureIntoTheNewOne)
         }
         EXPECT_EQ(Replayed(before, after, plan), after);
         for (int n = 0; n < plan.nMoves; ++n) {
-            const SWindowUpdate::SMove& m = plan.moves[n];
+            const SWindowUpdatePlan::SMove& m = plan.moves[n];
             const QRect rcMove = ToQRect(m.left, m.top, m.right, m.bottom);
             const QRect rcMovedTo = rcMove.translated(m.dx, m.dy) & rcMove;
             for (int k = 0; k < plan.nRepaints; ++k) {

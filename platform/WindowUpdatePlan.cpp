@@ -1,7 +1,7 @@
 // Working out a window's update from a drawing record: the scrolls are joined per area, each
 // area's scroll keeps the widest band that nothing was drawn into, and all else that changed is
 // drawn again.
-#include "WindowUpdate.h"
+#include "WindowUpdatePlan.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,7 +81,7 @@ SSpan WidestGap(int nLow, int nHigh, SSpan* pSpans, int nSpans)
 
 } // namespace
 
-bool SWindowUpdate::Plan(const CDrawDamage& damage)
+bool SWindowUpdatePlan::Plan(const CDrawDamage& damage)
 {
     nMoves = 0;
     nRepaints = 0;
