@@ -475,7 +475,11 @@ bool CVirelmoView::CloseEarlierDevice()
         return true;
 
     MMRESULT nResult;
-    if (m_bPlaying) {
+    if (m_bDeviceClosing) {
+        // The stream has ended and its close has succeeded: the close notification is on its
+        // way, and a stop now would only be refused as closing a device that has gone.
+        nResult = MMSYSERR_NOERROR;
+    } else if (m_bPlaying) {
         OnStopPlayback();
         nResult = m_mmResult;
     } else {

@@ -152,7 +152,8 @@ TEST_F(MprisTest, OpenUriPlaysTheFileOrSaysWhyNotAndQuitCloses)
                       QStringLiteral("Playing"));
         }
     }
-    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty())
+        << m_pScript->MessageBoxTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_NE(Call(PLAYER, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(strMissing).toString()})
                   .errorMessage()
                   .indexOf(QString::fromUtf8("Не удалось открыть входной битстрим")),
