@@ -17,9 +17,14 @@ using BeepOutput = std::function<void(int nFrequency, int nDuration)>;
 // BeepAsSilence; an empty output makes Beep do nothing.
 BeepOutput SetBeepOutput(BeepOutput fnOutput);
 
-// Queues a sine tone for the default SDL sound device and returns at once; one thread plays the
-// queued tones in order (silence of the same length when there is no device). SdlTones.h has
-// the waiting for them and their end.
+// The loudness of the tones from now on, 0 (silent) .. 1 (as made), for the outputs that sound
+// them (the player gives the tones the gain of its music); 1 at start.
+void SetBeepVolume(double dVolume);
+double BeepVolume();
+
+// Queues a sine tone, at the volume set now, for the default SDL sound device and returns at once;
+// one thread plays the queued tones in order (silence of the same length when there is no device).
+// SdlTones.h has the waiting for them and their end.
 void BeepThroughSdl(int nFrequency, int nDuration);
 // Waits for the tone's length without sounding anything.
 void BeepAsSilence(int nFrequency, int nDuration);

@@ -35,7 +35,7 @@ public:
     // The queue rests its sounder before its thread ends, so nothing is held by then.
     ~CSdlToneSounder() override = default;
 
-    void Sound(int nFrequency, int nDuration) override
+    void Sound(int nFrequency, int nDuration, double dVolume) override
     {
         using namespace std::chrono;
         const auto tStart = steady_clock::now();
@@ -63,7 +63,7 @@ public:
                 const double dEdge = static_cast<double>(std::min(i, nTotal - i));
                 const double dGain = std::min(1.0, dEdge / dRamp);
                 m_chunk[k] = static_cast<Sint16>(
-                    TONE_AMPLITUDE * dGain *
+                    TONE_AMPLITUDE * dVolume * dGain *
                     std::sin(2.0 * dPi * nFrequency * static_cast<double>(i) / m_nRate));
             }
             SDL_QueueAudio(m_device, m_chunk.data(), BytesOf(nCount));
@@ -141,7 +141,7 @@ CToneQueue& SdlToneQueue()
 
 void BeepThroughSdl(int nFrequency, int nDuration)
 {
-    SdlToneQueue().Add(nFrequency, nDuration);
+    SdlToneQueue().Add(nFrequency, nDuration, BeepVolume());
 }
 
 bool WaitForSdlTones(int nLimitMs)

@@ -11,13 +11,13 @@ CToneQueue::~CToneQueue()
     Finish();
 }
 
-void CToneQueue::Add(int nFrequency, int nDuration)
+void CToneQueue::Add(int nFrequency, int nDuration, double dVolume)
 {
     if (nDuration <= 0)
         return;
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cvChanged.wait(lock, [this] { return m_nCount < CAPACITY; });
-    m_tones[(m_nFirst + m_nCount) % CAPACITY] = {nFrequency, nDuration};
+    m_tones[(m_nFirst + m_nCount) % CAPACITY] = {nFrequency, nDuration, dVolume};
     ++m_nCount;
     if (!m_bServing) {
         // A thread that has ended by itself is still to be joined; it no longer needs the lock.
@@ -74,7 +74,7 @@ void CToneQueue::Serve()
         m_cvChanged.notify_all();
 
         lock.unlock();
-        m_pSounder->Sound(tone.nFrequency, tone.nDuration);
+        m_pSounder->Sound(tone.nFrequency, tone.nDuration, tone.dVolume);
         lock.lock();
         if (m_nCount > 0)
             continue;

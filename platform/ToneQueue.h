@@ -17,9 +17,10 @@ class CToneSounder
 {
 public:
     virtual ~CToneSounder() = default;
-    // Sounds nFrequency Hz (0 or less: a pause) for nDuration ms and returns when the tone has
+    // Sounds nFrequency Hz (0 or less: a pause) for nDuration ms at dVolume (0 silent .. 1 full
+    // loudness) and returns when the tone has
     // ended, or so near its end that the next tone can follow without a gap.
-    virtual void Sound(int nFrequency, int nDuration) = 0;
+    virtual void Sound(int nFrequency, int nDuration, double dVolume) = 0;
     // No tone is left to sound: let the last one finish and give back what was held for it.
     virtual void Rest() {}
 };
@@ -36,8 +37,8 @@ public:
     CToneQueue(const CToneQueue&) = delete;
     CToneQueue& operator=(const CToneQueue&) = delete;
 
-    // Queues a tone and returns at once (tones of no length are left out).
-    void Add(int nFrequency, int nDuration);
+    // Queues a tone at dVolume (0 .. 1) and returns at once (tones of no length are left out).
+    void Add(int nFrequency, int nDuration, double dVolume = 1.0);
     // True when no tone is queued or sounding and the sounder has rested.
     bool IsIdle() const;
     // Waits until the queue is idle, at most nLimitMs; returns whether it is.
@@ -50,6 +51,7 @@ private:
     {
         int nFrequency;
         int nDuration;
+        double dVolume;
     };
 
     void Serve();

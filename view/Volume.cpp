@@ -1,6 +1,7 @@
 // The volume: a gain on the PCM the view queues, changed in steps of 3 dB by the volume
 // commands or set directly (the desktop's sound menu), and shown in the status bar. At full
 // volume the PCM is queued untouched.
+#include "Beep.h"
 #include "Resource.h"
 #include "VirelmoView.h"
 
@@ -46,6 +47,8 @@ void CVirelmoView::SetVolume(double dVolume)
     m_dVolume = dVolume >= 1.0 ? 1.0 : dVolume;
     m_nGain = m_dVolume >= 1.0 ? GAIN_ONE : static_cast<int>(std::lround(m_dVolume * GAIN_ONE));
     SetStatusBarText(VolumeText());
+    // The beeps take the music's gain: silence is silence.
+    SetBeepVolume(m_dVolume);
     if (m_pListener)
         m_pListener->OnVolumeChanged(m_dVolume);
 }

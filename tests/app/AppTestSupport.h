@@ -58,6 +58,7 @@ protected:
         if (m_bPlayerStarted)
             StopAndWaitForClose();
         m_pApp.reset();
+        SetBeepVolume(1.0); // the player's volume gave the beeps theirs
         SetDialogProvider(nullptr);
         SetScreenSizeOverride(0, 0);
         if (m_bPlayerStarted) {

@@ -2,6 +2,7 @@
 // and at full volume the PCM is played untouched, bit for bit.
 #include "AppResource.h"
 #include "AppTestSupport.h"
+#include "Beep.h"
 #include "FileSinks.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
@@ -103,9 +104,12 @@ TEST_F(VolumeTest, BelowSixtyDecibelsComesSilenceAndUpReturnsFromIt)
     const std::vector<int16_t> silent = Play();
     ASSERT_EQ(silent.size(), m_decoded.size());
     EXPECT_EQ(std::count(silent.begin(), silent.end(), 0), static_cast<long>(silent.size()));
+    // The beeps take the same gain: silent too.
+    EXPECT_EQ(BeepVolume(), 0.0);
 
     Press(Qt::Key_Up);
     EXPECT_EQ(StatusLine(), QString::fromUtf8("Громкость: -60 дБ"));
+    EXPECT_EQ(BeepVolume(), View()->Volume());
 
     // A level set from outside, between the steps, is shown to a tenth of a dB and clamped.
     View()->SetVolume(0.3);

@@ -44,6 +44,18 @@ TEST(ToneQueue, TonesSoundInOrderWithTheirLengthsWhileTheCallerGoesOn)
     }
 }
 
+// Each tone keeps the volume it was queued at, whatever comes after it.
+TEST(ToneQueue, EachToneSoundsAtTheVolumeItWasQueuedAt)
+{
+    SRecordedToneQueue q;
+    q.queue.Add(1000, 5);
+    q.queue.Add(2000, 5, 0.5);
+    q.queue.Add(3000, 5, 0.0);
+    ASSERT_TRUE(q.queue.WaitUntilIdle(10000));
+    std::lock_guard<std::mutex> lock(q.pLog->mutex);
+    EXPECT_EQ(q.pLog->volumes, (std::vector<double>{1.0, 0.5, 0.0}));
+}
+
 TEST(ToneQueue, TheSounderRestsWhenTheQueueRunsEmptyAndTonesOfNoLengthAreLeftOut)
 {
     SRecordedToneQueue q;

@@ -22,7 +22,8 @@ struct SToneLog
 {
     std::mutex mutex;
     std::condition_variable cvGate;
-    ToneList tones; // in the order sounded, TONE_REST for each rest
+    ToneList tones;              // in the order sounded, TONE_REST for each rest
+    std::vector<double> volumes; // of each tone sounded
     std::vector<std::thread::id> threads;
     bool bGateOpen = true;     // while closed, a tone that has started does not end
     bool bRealLengths = false; // each tone takes its length
@@ -47,12 +48,13 @@ public:
 
     // Holds a tone while the gate is closed, at most 10 s, so that a test that never opens it
     // fails instead of hanging.
-    void Sound(int nFrequency, int nDuration) override
+    void Sound(int nFrequency, int nDuration, double dVolume) override
     {
         int nSleepMs = 0;
         {
             std::unique_lock<std::mutex> lock(m_pLog->mutex);
             m_pLog->tones.emplace_back(nFrequency, nDuration);
+            m_pLog->volumes.push_back(dVolume);
             m_pLog->threads.push_back(std::this_thread::get_id());
             m_pLog->cvGate.wait_for(lock, std::chrono::seconds(10),
                                     [this] { return m_pLog->bGateOpen; });
