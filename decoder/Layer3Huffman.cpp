@@ -21,6 +21,11 @@ constexpr int LAST_QUAD_START = CMpegAudioDecoder::GRANULE_LINES - 4;
 // Stuffing bits are dropped in pieces no longer than this, so each read stays within an int.
 constexpr int STUFFING_PIECE = 16;
 
+// A row of band boundaries holds 23 long ones, then the short ones.
+constexpr int SHORT_BOUNDS_OFFSET = 23;
+// Short bands of region 0 in a short block, counted per window.
+constexpr int SHORT_REGION0_BANDS = 3;
+
 constexpr int LOOKUP_BITS = CMpegAudioDecoder::HUFF_LOOKUP_BITS;
 constexpr unsigned KIND = CMpegAudioDecoder::HUFF_KIND;
 constexpr unsigned DONE = CMpegAudioDecoder::HUFF_DONE;
@@ -425,13 +430,16 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
     const GranuleInfo& g = m_sideInfo.ch[ch].gr[gr];
     const int* pLong = SfbBounds();
 
-    // Region boundaries of the big-values pairs. Short blocks code their first 36 lines with the
-    // first table and the rest with the second; long blocks take the boundaries from the region
-    // counts, and a boundary past the last band leaves region 1 empty.
+    // Region boundaries of the big-values pairs. Short blocks code their first three short bands
+    // (in all three windows) with the first table and the rest with the second: the first 36
+    // lines at every rate but 8 kHz, whose short bands are twice as wide (72 lines; mixed blocks,
+    // whose long part is those 36 lines elsewhere, are refused there). Long blocks take the
+    // boundaries from the region counts, and a boundary past the last band leaves region 1
+    // empty.
     int nRegion1Start;
     int nRegion2Start;
     if (g.window_switching_flag == 1 && g.block_type == 2) {
-        nRegion1Start = 36;
+        nRegion1Start = 3 * pLong[SHORT_BOUNDS_OFFSET + SHORT_REGION0_BANDS];
         nRegion2Start = GRANULE_LINES;
     } else {
         int nBand1 = g.region0_count + 1;

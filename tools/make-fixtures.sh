@@ -9,9 +9,9 @@
 # Usage: tools/make-fixtures.sh [--sources DIR]
 #        tools/make-fixtures.sh --source NAME OUT
 #   --sources DIR   also keep the synthesised source WAV files in DIR (they are not committed).
-#   --source NAME OUT  only synthesise the source of fixture NAME (l3-44k-joint-attacks-128 or
-#                   bench-30s) into the WAV file OUT, for tests that compare with it; no fixture
-#                   is written.
+#   --source NAME OUT  only synthesise the source of fixture NAME (l3-44k-joint-attacks-128,
+#                   l3-8k-mono-sweep-32, l3-8k-joint-sweep-48 or bench-30s) into the WAV file
+#                   OUT, for tests that compare with it; no fixture is written.
 #
 # Reproducibility: sox runs with -D (no dither) and -R (repeatable random numbers), lame with
 # --noreplaygain and -t (no Xing/LAME information frame, so every frame in the file is audio),
@@ -108,6 +108,21 @@ attack_wav()
 {
     "${SOX[@]}" -n -r 44100 -c 2 -b 16 "$1" synth 2 sine 1000 whitenoise \
         synth 2 square amod 4 0 0 50 square amod 3 0 0 10 remix 1v0.5 2v0.4
+}
+
+# sweep_wav OUT CHANNELS: 2 s at 8 kHz of gated sweeps, so that lame codes most granules as short
+# blocks and the sound reaches every band up to the top ones. Channel 1: a sine sweeping from 100
+# to 3900 Hz, peak 0.5, switched on and off by a 6 Hz square (30 % on). Channel 2: a sine sweeping
+# down from 3900 to 100 Hz, peak 0.4, switched by a 4 Hz square (50 % on).
+sweep_wav()
+{
+    if [ "$2" -eq 1 ]; then
+        "${SOX[@]}" -n -r 8000 -c 1 -b 16 "$1" synth 2 sine 100-3900 \
+            synth 2 square amod 6 0 0 30 remix 1v0.5
+    else
+        "${SOX[@]}" -n -r 8000 -c 2 -b 16 "$1" synth 2 sine 100-3900 sine 3900-100 \
+            synth 2 square amod 6 0 0 30 square amod 4 0 0 50 remix 1v0.5 2v0.4
+    fi
 }
 
 # bands_wav OUT: 3 s at 44.1 kHz stereo in four 0.75 s sections, each a different mix per channel
@@ -210,6 +225,8 @@ piece_wav()
 if [ -n "$only_source" ]; then
     case "$only_source" in
     l3-44k-joint-attacks-128) attack_wav "$only_out" ;;
+    l3-8k-mono-sweep-32) sweep_wav "$only_out" 1 ;;
+    l3-8k-joint-sweep-48) sweep_wav "$only_out" 2 ;;
     bench-30s) piece_wav "$only_out" 30 ;;
     *)
         echo "make-fixtures: no source named '$only_source'" >&2
@@ -287,6 +304,14 @@ done
 attack_wav "$src/l3-44k-joint-attacks-128.wav"
 run_quiet "${LAME[@]}" -b 128 -m j --resample 44.1 "$src/l3-44k-joint-attacks-128.wav" \
     "$fixtures/l3-44k-joint-attacks-128.mp3"
+
+# --- Gated sweeps at 8 kHz (short blocks at the rate with the widest short bands) -------------
+sweep_wav "$src/l3-8k-mono-sweep-32.wav" 1
+run_quiet "${LAME[@]}" -b 32 -m m --resample 8 "$src/l3-8k-mono-sweep-32.wav" \
+    "$fixtures/l3-8k-mono-sweep-32.mp3"
+sweep_wav "$src/l3-8k-joint-sweep-48.wav" 2
+run_quiet "${LAME[@]}" -b 48 -m j --resample 8 "$src/l3-8k-joint-sweep-48.wav" \
+    "$fixtures/l3-8k-joint-sweep-48.mp3"
 
 # --- One sound as Layer III and as Layer II ------------------------------------------------------
 # The same bands signal through both encoders, so the spectral lines the decoder gives for a

@@ -200,7 +200,7 @@ TEST(FixtureDecode, EmptyFileEndsAtOnce)
 // synthesises it again (sox with repeatable random numbers writes the same samples the fixture
 // was encoded from). Over the whole file and in every second of it the decoded sound must match
 // the source about as well as the encoder allows: a frame decoded wrongly anywhere shows up.
-TEST(FixtureDecode, AttacksAndMusicMatchTheirSource)
+TEST(FixtureDecode, AttacksSweepsAndMusicMatchTheirSource)
 {
     if (RunTool("/bin/sh", {"-c", "command -v sox"}).exitCode != 0)
         GTEST_SKIP() << "sox is not installed";
@@ -214,6 +214,10 @@ TEST(FixtureDecode, AttacksAndMusicMatchTheirSource)
     };
     const Case cases[] = {
         {"l3-44k-joint-attacks-128", {51, 1.4}, {49, 1.2}},
+        // Mostly short blocks at 8 kHz, whose short bands are the widest. At 48 kbit/s joint
+        // stereo lame leaves one second of the right channel's sweep coarse (7.7 dB).
+        {"l3-8k-mono-sweep-32", {29, 29}, {24, 24}},
+        {"l3-8k-joint-sweep-48", {23, 26.5}, {18, 4.5}},
         {"bench-30s", {11, 10.5}, {9.5, 9}},
     };
     for (const Case& c : cases) {
@@ -230,10 +234,11 @@ TEST(FixtureDecode, AttacksAndMusicMatchTheirSource)
         const FixtureSignal* signal = FindFixtureSignal(std::string(c.name) + ".mp3");
         ASSERT_NE(signal, nullptr);
         ASSERT_EQ(source.sampleRate, signal->sampleRate);
-        ASSERT_EQ(source.channels, 2);
+        ASSERT_EQ(source.channels, signal->channels);
         const DecodedFixture d = DecodeFixture(*signal);
         for (int ch = 0; ch < 2; ++ch) {
-            const std::vector<double> reference = ChannelSamples(source, ch);
+            // A single channel is played on both sides.
+            const std::vector<double> reference = ChannelSamples(source, ch % source.channels);
             const SignalMatch match = MatchReference(d.channels[ch], reference, 3000, 2304);
             EXPECT_EQ(match.delay, 1105) << "lame's delay, channel " << ch;
             EXPECT_GT(match.snrDb, c.minSnrDb[ch]) << "channel " << ch;

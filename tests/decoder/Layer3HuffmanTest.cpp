@@ -188,23 +188,27 @@ TEST_F(Layer3HuffmanTest, FollowsChainedJumps)
 struct RegionCase
 {
     const char* name;
-    int nId, nSamplingIndex;
+    int nId, nMpeg25, nSamplingIndex;
     int nWindowSwitching, nBlockType, nMixed;
     int nRegion0, nRegion1;
     int nRegion1Start, nRegion2Start; // expected, in lines
 };
 
 const RegionCase REGION_CASES[] = {
-    {"44.1 kHz long", 1, 0, 0, 0, 0, 2, 3, 12, 30},
-    {"44.1 kHz long, region 1 empty", 1, 0, 0, 0, 0, 15, 7, 162, 162},
-    {"44.1 kHz long, region 2 from the last boundary", 1, 0, 0, 0, 0, 15, 5, 162, 576},
-    {"48 kHz long", 1, 1, 0, 0, 0, 7, 7, 36, 156},
-    {"22.05 kHz long", 0, 0, 0, 0, 0, 5, 4, 36, 96},
-    {"24 kHz long", 0, 1, 0, 0, 0, 10, 3, 96, 194},
-    {"start block", 1, 0, 1, 1, 0, 7, 13, 36, 576},
-    {"stop block at 32 kHz", 1, 2, 1, 3, 0, 7, 13, 36, 576},
-    {"short block", 1, 0, 1, 2, 0, 8, 12, 36, 576},
-    {"mixed block", 1, 0, 1, 2, 1, 7, 13, 36, 576},
+    {"44.1 kHz long", 1, 0, 0, 0, 0, 0, 2, 3, 12, 30},
+    {"44.1 kHz long, region 1 empty", 1, 0, 0, 0, 0, 0, 15, 7, 162, 162},
+    {"44.1 kHz long, region 2 from the last boundary", 1, 0, 0, 0, 0, 0, 15, 5, 162, 576},
+    {"48 kHz long", 1, 0, 1, 0, 0, 0, 7, 7, 36, 156},
+    {"22.05 kHz long", 0, 0, 0, 0, 0, 0, 5, 4, 36, 96},
+    {"24 kHz long", 0, 0, 1, 0, 0, 0, 10, 3, 96, 194},
+    {"8 kHz long", 0, 1, 2, 0, 0, 0, 2, 3, 36, 88},
+    {"start block", 1, 0, 0, 1, 1, 0, 7, 13, 36, 576},
+    {"stop block at 32 kHz", 1, 0, 2, 1, 3, 0, 7, 13, 36, 576},
+    {"short block", 1, 0, 0, 1, 2, 0, 8, 12, 36, 576},
+    {"mixed block", 1, 0, 0, 1, 2, 1, 7, 13, 36, 576},
+    {"short block at 11.025 kHz", 0, 1, 0, 1, 2, 0, 8, 12, 36, 576},
+    // Short bands twice as wide: region 0 is three of them, 24 lines per window.
+    {"short block at 8 kHz", 0, 1, 2, 1, 2, 0, 8, 12, 72, 576},
 };
 
 // Each region in turn selects table 1 while the others select table 0 (no bits); the pairs of
@@ -217,6 +221,7 @@ TEST_F(Layer3HuffmanTest, SelectsTheTableOfEachRegion)
             SCOPED_TRACE(std::string(c.name) + ", region " + std::to_string(nRegion));
             NewDecoder();
             m_pDec->m_nId = c.nId;
+            m_pDec->m_nMpeg25 = c.nMpeg25;
             m_pDec->m_nSamplingIndex = c.nSamplingIndex;
             GranuleInfo& g = Granule();
             g.window_switching_flag = c.nWindowSwitching;

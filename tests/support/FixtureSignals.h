@@ -16,6 +16,9 @@ enum class FixtureKind
              // 4 Hz square (125 ms on, 125 ms off, starting on); right white-noise bursts of
              // gain 0.4 (peaks near 0.55), the first 1/30 s of every 1/3 s
     Music,   // the synthesised piece: plucked chords, a triangle-wave melody, kick, snare, hi-hat
+    Sweeps,  // 8 kHz sines sweeping through the band, switched on and off: left 100 to 3900 Hz,
+             // peak 0.5, by a 6 Hz square (30 % on); right 3900 down to 100 Hz, peak 0.4, by a
+             // 4 Hz square (50 % on)
     Bands,   // four 0.75 s sections of steady sines and noise bands, a different mix per section
              // and channel, so the energy moves between low, middle and high frequencies
     Empty,   // a file of zero bytes
@@ -81,6 +84,10 @@ inline constexpr FixtureSignal FIXTURE_SIGNALS[] = {
      3, 0, 0, 32, false, 0, "", false, VIRELMO_LAME "-b 32 -m s --resample 11.025"},
     {"l3-12k-joint-32.mp3", FixtureKind::Tones, 12000, 2, {{600, 0.5}, {900, 0.3}}, 2.0,
      3, 0, 1, 32, false, 0, "", false, VIRELMO_LAME "-b 32 -m j --resample 12"},
+    {"l3-8k-mono-sweep-32.mp3", FixtureKind::Sweeps, 8000, 1, {}, 2.0,
+     3, 0, 3, 32, false, 0, "", true, VIRELMO_LAME "-b 32 -m m --resample 8"},
+    {"l3-8k-joint-sweep-48.mp3", FixtureKind::Sweeps, 8000, 2, {}, 2.0,
+     3, 0, 1, 48, false, 0, "", true, VIRELMO_LAME "-b 48 -m j --resample 8"},
     // Layer III with something before the first frame, and nothing at all.
     {"l3-44k-id3v2.mp3", FixtureKind::Tones, 44100, 2, {{440, 0.5}, {1000, 0.25}}, 2.0,
      3, 1, 0, 128, false, 333, "l3-44k-stereo-128.mp3", false,
