@@ -18,8 +18,7 @@ constexpr uint32_t MAX_COMMENT_BYTES = 4096;
 constexpr long long MAX_UNSYNCHRONISED_TAG_BYTES = 1 << 20;
 // Frames looked at before the walk gives up.
 constexpr int MAX_FRAMES = 4096;
-// Text encodings of ID3v2 frames.
-constexpr int ENCODING_LATIN1 = 0;
+// Text encodings of ID3v2 frames beside Latin-1 (0) and UTF-8 (3), which are read byte by byte.
 constexpr int ENCODING_UTF16 = 1;   // with a byte-order mark
 constexpr int ENCODING_UTF16BE = 2; // without one
 // ID3v2.3 frame flags (second byte), ID3v2.4 frame format flags.

@@ -223,12 +223,14 @@ bool CMpegStreamIndex::Walk(long long nMaxBytes)
         }
         if (!ReadFrameShape(nWord, shape) || shape.nFormat != m_first.nFormat ||
             shape.nFrameBytes == 0) {
-            // Damage or junk between frames: on at the next confirmed header.
-            m_nWalkPos = Resynchronise(m_nWalkPos + 1);
-            if (m_nWalkPos < 0) {
+            // Damage or junk between frames: on at the next confirmed header. Where there is
+            // none, the walk ends where the last frame did, which is where the audio ends.
+            const long long nNext = Resynchronise(m_nWalkPos + 1);
+            if (nNext < 0) {
                 m_bWalking = false;
                 break;
             }
+            m_nWalkPos = nNext;
             continue;
         }
         // A frame cut short by the end of the file is not played.
@@ -269,8 +271,11 @@ long long CMpegStreamIndex::FrameOffset(long long nFrame) const
     const long long nFrames = FrameCount();
     nFrame = std::clamp(nFrame, 0LL, std::max(0LL, nFrames));
     const double dAudioBytes = static_cast<double>(m_nAudioEnd - m_nFirstAudio);
+    // A count rounded from the audio's size may place the last frames past its end.
     const auto fnEven = [&](double dFrameBytes) {
-        return m_nFirstAudio + static_cast<long long>(static_cast<double>(nFrame) * dFrameBytes);
+        return std::min(m_nAudioEnd,
+                        m_nFirstAudio +
+                            static_cast<long long>(static_cast<double>(nFrame) * dFrameBytes));
     };
     switch (m_eSource) {
     case ESource::HeaderWalk:
