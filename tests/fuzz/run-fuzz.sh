@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with CMake and clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for the given seconds (default 60): the decoder
-# target from the committed decoder corpus and the fixtures, the road target (decoding, the
-# view's analysis and every drawing mode) from its committed corpus. Findings land in
+# target from the committed decoder corpus and the fixtures, the seek target (the stream index,
+# seeking and decoding on) and the road target (decoding, the view's analysis and every drawing
+# mode) from their committed corpora. Findings land in
 # build-fuzz/findings/<target>/; the run fails on any crash or report.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,7 +15,7 @@ clangxx=$(command -v clang++ || command -v clang++-14)
 cmake -S . -B "$out" -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVIRELMO_BUILD_FUZZ=ON -DVIRELMO_FUZZ_SANITIZE=ON -DVIRELMO_BUILD_TESTS=OFF \
     -DVIRELMO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$out" -j "$(nproc)" --target virelmo-decoder-fuzz virelmo-road-fuzz >/dev/null
+cmake --build "$out" -j "$(nproc)" --target virelmo-decoder-fuzz virelmo-seek-fuzz virelmo-road-fuzz >/dev/null
 export QT_QPA_PLATFORM=offscreen
 
 # run_target NAME MAX_LEN SEEDS...: the regression inputs of NAME first (each must pass on its
@@ -48,6 +49,9 @@ run_target() {
 # every round down).
 run_target decoder 6000 tests/fuzz/corpus/decoder/* tests/fuzz/regressions/decoder/* \
     tests/fixtures/l*.mp[23] tests/fixtures/ff-*.mp[23]
+# The seek target's inputs are eight bytes of settings and a file: a few kilobytes hold enough
+# frames for the index to walk and the seeks to prime.
+run_target seek 8192 tests/fuzz/corpus/seek/* tests/fuzz/regressions/seek/*
 # The road target paints every mode after each frame, so its runs cost in the number of frames: a
 # kilobyte holds a few frames, which is what the view's arithmetic needs; the decoder's depth is
 # the decoder target's.
