@@ -12,3 +12,7 @@ constexpr unsigned IDD_ABOUTBOX = 100;
 constexpr unsigned ID_OPEN_MP3_FILES = 32909; // the open dialog with several files
 constexpr unsigned ID_NEXT_FILE = 32910;
 constexpr unsigned ID_PREVIOUS_FILE = 32911;
+// Play the queue's current file again (after Stop or the end); the Space key runs it while
+// nothing plays and the pause command while something does.
+constexpr unsigned ID_PLAY = 32930;
+constexpr unsigned ID_PLAY_OR_PAUSE = 32931;

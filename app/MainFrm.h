@@ -64,6 +64,12 @@ public:
     void OnPreviousFile();
     void OnUpdateNextFile(CCmdUI* pCmdUI);
     void OnUpdatePreviousFile(CCmdUI* pCmdUI);
+    // "Воспроизвести": the queue's current file again, or a held playback on; enabled while
+    // there is a file to play and it does not play. The Space key: this while nothing plays,
+    // the pause command while something does.
+    void OnPlay();
+    void OnUpdatePlay(CCmdUI* pCmdUI);
+    void OnPlayOrPause();
 
     // ---- What is playing (MainFrmNowPlaying.cpp) ----
     // The tags of the view's file, read once per file; their line is shown in the status bar

@@ -40,6 +40,28 @@ void CMainFrame::OnUpdatePreviousFile(CCmdUI* pCmdUI)
     pCmdUI->Enable(pPlayer && pPlayer->HasPrevious());
 }
 
+void CMainFrame::OnPlay()
+{
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->Play();
+}
+
+void CMainFrame::OnUpdatePlay(CCmdUI* pCmdUI)
+{
+    const CPlaybackController* pPlayer = Player();
+    pCmdUI->Enable(pPlayer && (pPlayer->IsPaused() ||
+                               (!pPlayer->IsPlaying() && pPlayer->Queue().Current() >= 0)));
+}
+
+void CMainFrame::OnPlayOrPause()
+{
+    CPlaybackController* pPlayer = Player();
+    if (pPlayer && pPlayer->IsPlaying())
+        SendCommand(ID_PAUSE);
+    else
+        SendCommand(ID_PLAY);
+}
+
 namespace {
 
 // The frame's own commands: the queue's.
@@ -47,6 +69,8 @@ const CCommandTable<CMainFrame>::SEntry s_frameCommandEntries[] = {
     {ID_OPEN_MP3_FILES, &CMainFrame::OnOpenMp3Files},
     {ID_NEXT_FILE, &CMainFrame::OnNextFile, &CMainFrame::OnUpdateNextFile},
     {ID_PREVIOUS_FILE, &CMainFrame::OnPreviousFile, &CMainFrame::OnUpdatePreviousFile},
+    {ID_PLAY, &CMainFrame::OnPlay, &CMainFrame::OnUpdatePlay},
+    {ID_PLAY_OR_PAUSE, &CMainFrame::OnPlayOrPause},
 };
 
 const CCommandTable<CMainFrame> s_frameCommands(s_frameCommandEntries);

@@ -56,6 +56,11 @@ const Picture s_images[TOOLBAR_IMAGE_COUNT] = {
      "........kkk.....", ".kkkk..kkkk.....", "kYYYYk..kk......", "kYYYYYkkkkkkkk..",
      "kYYYYYYYYYYYYk..", "kYYYkkkkkkkkkkkk", "kYYkyyyyyyyyyyk.", "kYkyyyyyyyyyyk..",
      "kkyyyyyyyyyyk...", "kkkkkkkkkkkkk...", "................"},
+    {// Play: a green triangle pointing right.
+     "................", "................", "....kk..........", "....kgkk........",
+     "....kgggkk......", "....kgggggkk....", "....kgggggggkk..", "....kggggggggk..",
+     "....kgggggggkk..", "....kgggggkk....", "....kgggkk......", "....kgkk........",
+     "....kk..........", "................", "................"},
     {// Stop: a red square.
      "................", "................", "...kkkkkkkkkk...", "...krrrrrrrrk...",
      "...krrrrrrrrk...", "...krrrrrrrrk...", "...krrrrrrrrk...", "...krrrrrrrrk...",

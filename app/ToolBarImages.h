@@ -8,7 +8,7 @@
 
 constexpr int TOOLBAR_IMAGE_WIDTH = 16;
 constexpr int TOOLBAR_IMAGE_HEIGHT = 15;
-constexpr int TOOLBAR_IMAGE_COUNT = 18;
+constexpr int TOOLBAR_IMAGE_COUNT = 19;
 
 // Image nImage (0 .. 17) on a transparent background; a null image for other numbers.
 QImage ToolBarImage(int nImage);

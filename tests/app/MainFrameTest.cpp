@@ -94,6 +94,7 @@ TEST_F(MainFrameTest, TheMenuTreeIsMenu128)
                                                    "  32773 Открыть МР3 файл\n"
                                                    "  32777 Стоп воспроизведения\n"
                                                    "  32809 Пауза\tSpace\n"
+                                                   "  32930 Воспроизвести\n"
                                                    "  -\n"
                                                    "  32810 Назад на 5 с\tLeft\n"
                                                    "  32811 Вперёд на 5 с\tRight\n"
@@ -179,12 +180,12 @@ TEST_F(MainFrameTest, TheToolbarIsToolbar128WithItsTooltips)
         }
     }
     groups << strGroup.trimmed();
-    // Toolbar 128's seventeen buttons and the pause button beside Stop.
-    EXPECT_EQ(nButtons, 18);
-    EXPECT_EQ(
-        groups.join(QStringLiteral(" | ")),
-        QStringLiteral("32773 | 32777 32809 | 32779 32780 | 32781 32782 | 32785 | 32787 | 32789 | "
-                       "32790 | 32791 | 32792 | 32796 | 32803 | 32804 | 32801 | 32808"));
+    // Toolbar 128's seventeen buttons, Play before Stop and Pause beside it.
+    EXPECT_EQ(nButtons, 19);
+    EXPECT_EQ(groups.join(QStringLiteral(" | ")),
+              QStringLiteral(
+                  "32773 | 32930 32777 32809 | 32779 32780 | 32781 32782 | 32785 | 32787 | 32789 | "
+                  "32790 | 32791 | 32792 | 32796 | 32803 | 32804 | 32801 | 32808"));
 
     struct SCase
     {
@@ -193,6 +194,7 @@ TEST_F(MainFrameTest, TheToolbarIsToolbar128WithItsTooltips)
     };
     const SCase cases[] = {
         {32773, "Открыть новый звуковой МР3 файл"},
+        {32930, "Воспроизвести текущий файл очереди"},
         {32777, "Закрыть воспроизводящий файл"},
         {32809, "Приостановить или продолжить воспроизведение"},
         {32779, "Поднять верхний уровень визуализации"},

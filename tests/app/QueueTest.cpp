@@ -209,6 +209,43 @@ TEST_F(QueueTest, NextAndPreviousMoveThroughTheQueueWithoutTheClosingSignal)
     EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
 }
 
+// "Воспроизвести" plays the queue's current file again after Stop or the end; Space runs it
+// while nothing plays, and pauses while something does.
+TEST_F(QueueTest, PlayPlaysTheCurrentFileAgainAndSpacePlaysWhenStopped)
+{
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_PLAY)); // nothing to play yet
+    WaveOutSetSink(MakeNullSink(false));
+    const QStringList files = {Fixture("l3-44k-stereo-128.mp3"), Fixture("l3-44k-mono-64.mp3")};
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(files));
+    Press(Qt::Key_N);
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_PLAY)); // it plays
+    ASSERT_TRUE(Frame()->SendCommand(ID_STOP_PLAYBACK));
+    ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
+    EXPECT_TRUE(Frame()->IsCommandEnabled(ID_PLAY));
+
+    ASSERT_TRUE(Frame()->SendCommand(ID_PLAY));
+    EXPECT_TRUE(View()->m_bPlaying);
+    EXPECT_EQ(View()->m_strPathName, files[1]);
+    EXPECT_LT(View()->ElapsedSeconds(), 0.5);
+    Press(Qt::Key_Space);
+    EXPECT_TRUE(View()->IsPaused());
+    EXPECT_TRUE(Frame()->IsCommandEnabled(ID_PLAY)); // a held playback goes on with it
+    Press(Qt::Key_Space);
+    EXPECT_FALSE(View()->IsPaused());
+
+    // Stopped once more, Space plays it again, to its end: each stop and the end sounded the
+    // closing signal.
+    WaveOutSetSink(MakeNullSink(true));
+    ASSERT_TRUE(Frame()->SendCommand(ID_STOP_PLAYBACK));
+    ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
+    Press(Qt::Key_Space);
+    EXPECT_TRUE(View()->m_bPlaying);
+    EXPECT_EQ(View()->m_strPathName, files[1]);
+    ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
+    EXPECT_EQ(ClosingSignals(), 3);
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+}
+
 TEST_F(QueueTest, TheOpenDialogWithSeveralFilesPlaysThemAndTheOneFileDialogStays)
 {
     const QStringList files = {Fixture("l3-44k-mono-64.mp3"), Fixture("l3-44k-stereo-128.mp3")};

@@ -186,10 +186,10 @@ TEST(DesktopFilesTest, TheIconFilesAreTheIconTheProgramDraws)
     EXPECT_GT(nPaths, 3);
 }
 
-TEST(DesktopFilesTest, TheToolbarBitmapHasEighteenDistinctImages)
+TEST(DesktopFilesTest, TheToolbarBitmapHasNineteenDistinctImages)
 {
     const QImage strip = ToolBarBitmap();
-    EXPECT_EQ(strip.size(), QSize(18 * 16, 15));
+    EXPECT_EQ(strip.size(), QSize(19 * 16, 15));
     for (int n = 0; n < TOOLBAR_IMAGE_COUNT; ++n) {
         const QImage image = ToolBarImage(n);
         ASSERT_EQ(image.size(), QSize(16, 15)) << n;
@@ -201,7 +201,7 @@ TEST(DesktopFilesTest, TheToolbarBitmapHasEighteenDistinctImages)
         for (int m = 0; m < n; ++m)
             EXPECT_NE(image, ToolBarImage(m)) << n << " and " << m;
     }
-    EXPECT_TRUE(ToolBarImage(18).isNull());
+    EXPECT_TRUE(ToolBarImage(19).isNull());
     // Sharp when enlarged: the double-size pixmap repeats each pixel.
     const QImage big = ToolBarIcon(0).pixmap(QSize(16, 15), 2.0).toImage();
     ASSERT_EQ(big.size(), QSize(32, 30));

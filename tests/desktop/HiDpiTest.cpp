@@ -88,7 +88,7 @@ TEST(HiDpiTest, AtScaleTwoTheToolbarButtonsAreEnlargedByWholePixels)
 
     // Each button image appears in the window doubled, every pixel a sharp 2 x 2 block (buttons
     // that are enabled and fit on the bar).
-    for (int nImage : {0, 3, 7, 9}) {
+    for (int nImage : {0, 4, 8, 10}) {
         SCOPED_TRACE(nImage);
         const QImage image = ToolBarImage(nImage);
         const auto fnMatchesAt = [&](int x0, int y0) {
