@@ -1,6 +1,7 @@
 // The information frame at the start of a LAME file: a frame count the file cannot hold is not
 // believed, and the LAME tag after the Xing fields gives the encoder's delay and padding and its
 // ReplayGain fields, where its CRC holds.
+#include "LameTagBytes.h"
 #include "MpegAudioDecoder.h"
 #include "StreamIndex.h"
 #include "TestFiles.h"
@@ -15,37 +16,15 @@ namespace {
 
 using ESource = CMpegStreamIndex::ESource;
 
-// The Xing fixture: 116 frames of audio behind a 417-byte information frame; "Xing" at byte 36,
-// the LAME tag at 156, its CRC at 190.
-constexpr size_t XING_AT = 36;
-constexpr size_t FRAME_COUNT_AT = XING_AT + 8;
-constexpr size_t LAME_AT = 156;
-constexpr size_t LAME_CRC_AT = LAME_AT + 34;
+// The Xing fixture: 116 frames of audio behind a 417-byte information frame, whose fields lie
+// where LameTagBytes.h says.
+constexpr size_t FRAME_COUNT_AT = XING_FIXTURE_XING_AT + 8;
+constexpr size_t LAME_AT = XING_FIXTURE_LAME_AT;
 constexpr long long AUDIO_FRAMES = 116;
 
 std::vector<uint8_t> XingFixture()
 {
     return ReadWholeFile(FixturePath("vbr-l3-44k-xing.mp3"));
-}
-
-void PutBigEndian(std::vector<uint8_t>& bytes, size_t nAt, uint32_t nValue, int nBytes)
-{
-    for (int i = 0; i < nBytes; ++i)
-        bytes[nAt + static_cast<size_t>(i)] =
-            static_cast<uint8_t>(nValue >> (8 * (nBytes - 1 - i)));
-}
-
-// Writes the LAME tag's CRC (CRC-16, polynomial 0x8005 taken least significant bit first) over
-// the frame's bytes before it, as the encoder does.
-void SealLameTag(std::vector<uint8_t>& bytes)
-{
-    uint32_t nCrc = 0;
-    for (size_t i = 0; i < LAME_CRC_AT; ++i) {
-        nCrc ^= bytes[i];
-        for (int b = 0; b < 8; ++b)
-            nCrc = (nCrc & 1) != 0 ? (nCrc >> 1) ^ 0xA001u : nCrc >> 1;
-    }
-    PutBigEndian(bytes, LAME_CRC_AT, nCrc, 2);
 }
 
 TEST(InformationFrameTest, AFrameCountTheFileCannotHoldGivesWayToTheWalk)
@@ -141,10 +120,10 @@ TEST(InformationFrameTest, TheLameTagsReplayGainIsReadAndAnyTagWhoseCrcFailsIsNo
     std::vector<uint8_t> bytes = XingFixture();
     // Radio gain -8.3 dB set automatically (name 1, originator 3), audiophile +2.5 dB set by
     // the user (name 2, originator 1), peak 0.75 in 23 fraction bits.
-    PutBigEndian(bytes, LAME_AT + 15, (1u << 13) | (3u << 10) | 0x200u | 83u, 2);
-    PutBigEndian(bytes, LAME_AT + 17, (2u << 13) | (1u << 10) | 25u, 2);
+    PutBigEndian(bytes, LAME_AT + 15, LameGainField(1, 3, -83), 2);
+    PutBigEndian(bytes, LAME_AT + 17, LameGainField(2, 1, 25), 2);
     PutBigEndian(bytes, LAME_AT + 11, 6291456u, 4);
-    SealLameTag(bytes);
+    SealLameTag(bytes, LAME_AT);
     {
         const CTempFile file(bytes);
         CMpegStreamIndex index;
@@ -159,9 +138,9 @@ TEST(InformationFrameTest, TheLameTagsReplayGainIsReadAndAnyTagWhoseCrcFailsIsNo
         EXPECT_EQ(index.EncoderGap().nDelay, 576);
     }
     // A gain field without an originator, or under the other's name, is not set.
-    PutBigEndian(bytes, LAME_AT + 15, (1u << 13) | 83u, 2);
-    PutBigEndian(bytes, LAME_AT + 17, (1u << 13) | (1u << 10) | 25u, 2);
-    SealLameTag(bytes);
+    PutBigEndian(bytes, LAME_AT + 15, LameGainField(1, 0, 83), 2);
+    PutBigEndian(bytes, LAME_AT + 17, LameGainField(1, 1, 25), 2);
+    SealLameTag(bytes, LAME_AT);
     {
         const CTempFile file(bytes);
         CMpegStreamIndex index;
