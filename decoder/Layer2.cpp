@@ -147,73 +147,82 @@ void CMpegAudioDecoder::BuildLayer2Tables()
     }
 }
 
-void CMpegAudioDecoder::DecodeLayer2()
-{
-    const int nChannels = m_nChannels;
-    const int nSbLimit = m_nSbLimit;
-    const int nBound = std::min(m_nJsBound, nSbLimit);
-    const AllocTable pTable = m_pAllocTable;
-    BeginLayer12Spectrum();
+namespace {
 
-    // Allocations: each field is as wide as its table row says; from the bound on one field
-    // serves both channels; sub-bands above the table's limit carry nothing.
+// Allocations: each field is as wide as its table row says; from the bound on one field serves
+// both channels; sub-bands above the table's limit carry nothing.
+void ReadAllocations(CMpegAudioDecoder& d, int nBound)
+{
+    const int nChannels = d.m_nChannels;
+    const int nSbLimit = d.m_nSbLimit;
+    const AllocTable pTable = d.m_pAllocTable;
     int nAllocBits = 0;
     for (int sb = 0; sb < nSbLimit; ++sb) {
         nAllocBits += pTable[sb][0].bits * (sb < nBound ? nChannels : 1);
     }
-    FieldReader allocReader(*this, nAllocBits);
+    FieldReader allocReader(d, nAllocBits);
     for (int sb = 0; sb < nBound; ++sb) {
         for (int ch = 0; ch < nChannels; ++ch) {
-            m_nL12Alloc[ch][sb] = static_cast<int>(allocReader.Take(pTable[sb][0].bits));
+            d.m_nL12Alloc[ch][sb] = static_cast<int>(allocReader.Take(pTable[sb][0].bits));
         }
     }
     for (int sb = nBound; sb < nSbLimit; ++sb) {
         const int a = static_cast<int>(allocReader.Take(pTable[sb][0].bits));
-        m_nL12Alloc[0][sb] = a;
-        m_nL12Alloc[1][sb] = a;
+        d.m_nL12Alloc[0][sb] = a;
+        d.m_nL12Alloc[1][sb] = a;
     }
     for (int sb = nSbLimit; sb < SUBBANDS; ++sb) {
-        m_nL12Alloc[0][sb] = 0;
-        m_nL12Alloc[1][sb] = 0;
+        d.m_nL12Alloc[0][sb] = 0;
+        d.m_nL12Alloc[1][sb] = 0;
     }
+}
 
-    // Scale-factor selection: how the frame's three scale-factor parts share indices.
+// Scale-factor selection: how the frame's three scale-factor parts share indices.
+void ReadScfsi(CMpegAudioDecoder& d)
+{
+    const int nChannels = d.m_nChannels;
+    const int nSbLimit = d.m_nSbLimit;
     int nCoded = 0;
     for (int sb = 0; sb < nSbLimit; ++sb) {
         for (int ch = 0; ch < nChannels; ++ch) {
-            nCoded += m_nL12Alloc[ch][sb] != 0;
+            nCoded += d.m_nL12Alloc[ch][sb] != 0;
         }
     }
-    FieldReader scfsiReader(*this, 2 * nCoded);
+    FieldReader scfsiReader(d, 2 * nCoded);
     for (int sb = 0; sb < SUBBANDS; ++sb) {
         for (int ch = 0; ch < nChannels; ++ch) {
-            m_nL2Scfsi[ch][sb] = sb < nSbLimit && m_nL12Alloc[ch][sb] != 0
-                                     ? static_cast<int>(scfsiReader.Take(2))
-                                     : 0;
+            d.m_nL2Scfsi[ch][sb] = sb < nSbLimit && d.m_nL12Alloc[ch][sb] != 0
+                                       ? static_cast<int>(scfsiReader.Take(2))
+                                       : 0;
         }
     }
+}
 
-    // Scale factors: scfsi 0 sends three, 1 shares parts 0 and 1, 2 sends one for all three,
-    // 3 shares parts 1 and 2.
+// Scale factors: scfsi 0 sends three, 1 shares parts 0 and 1, 2 sends one for all three, 3
+// shares parts 1 and 2.
+void ReadScalefactorIndices(CMpegAudioDecoder& d)
+{
+    const int nChannels = d.m_nChannels;
+    const int nSbLimit = d.m_nSbLimit;
     constexpr int SCALEFACTORS_SENT[4] = {3, 2, 1, 2};
     int nScfBits = 0;
     for (int sb = 0; sb < nSbLimit; ++sb) {
         for (int ch = 0; ch < nChannels; ++ch) {
-            if (m_nL12Alloc[ch][sb] != 0)
-                nScfBits += 6 * SCALEFACTORS_SENT[m_nL2Scfsi[ch][sb] & 3];
+            if (d.m_nL12Alloc[ch][sb] != 0)
+                nScfBits += 6 * SCALEFACTORS_SENT[d.m_nL2Scfsi[ch][sb] & 3];
         }
     }
-    FieldReader scfReader(*this, nScfBits);
+    FieldReader scfReader(d, nScfBits);
     auto GetScf = [&scfReader]() { return static_cast<int>(scfReader.Take(6)); };
     for (int sb = 0; sb < SUBBANDS; ++sb) {
         for (int ch = 0; ch < nChannels; ++ch) {
-            int* pScf[PARTS] = {&m_nL12ScfIndex[ch][0][sb], &m_nL12ScfIndex[ch][1][sb],
-                                &m_nL12ScfIndex[ch][2][sb]};
-            if (sb >= nSbLimit || m_nL12Alloc[ch][sb] == 0) {
+            int* pScf[PARTS] = {&d.m_nL12ScfIndex[ch][0][sb], &d.m_nL12ScfIndex[ch][1][sb],
+                                &d.m_nL12ScfIndex[ch][2][sb]};
+            if (sb >= nSbLimit || d.m_nL12Alloc[ch][sb] == 0) {
                 *pScf[0] = *pScf[1] = *pScf[2] = SCF_NONE;
                 continue;
             }
-            switch (m_nL2Scfsi[ch][sb]) {
+            switch (d.m_nL2Scfsi[ch][sb]) {
             case 0:
                 *pScf[0] = GetScf();
                 *pScf[1] = GetScf();
@@ -233,35 +242,24 @@ void CMpegAudioDecoder::DecodeLayer2()
             }
         }
     }
+}
 
-    // A damaged frame gives three blocks from silence: the filter memory rings out and the
-    // rest of the frame is dropped.
-    if (m_nErrorProtection == 1) {
-        ComputeCrcLayer2();
-        if (m_nCrcCalc != m_nCrc) {
-            for (int ch = 0; ch < nChannels; ++ch) {
-                for (int nPart = 0; nPart < PARTS; ++nPart) {
-                    for (int sb = 0; sb < SUBBANDS; ++sb) {
-                        m_dL12Sample[ch][nPart][sb] = 0.0;
-                    }
-                }
-            }
-            SynthesizeLayer12Blocks(PARTS);
-            return;
-        }
-    }
-
-    // What a coded sub-band reads and how its codes become samples stays the same for the
-    // whole frame: the coded sub-bands are listed once, in the order their codes come (sub-band
-    // by sub-band, channel by channel; a jointly coded one once for both channels).
-    CodedBand bands[2 * SUBBANDS];
+// What a coded sub-band reads and how its codes become samples stays the same for the whole
+// frame: the coded sub-bands are listed once, in the order their codes come (sub-band by
+// sub-band, channel by channel; a jointly coded one once for both channels). Returns how many
+// there are; nRoundBits is set to the width of one round's codes.
+int ListCodedBands(const CMpegAudioDecoder& d, int nBound, CodedBand (&bands)[2 * SUBBANDS],
+                   int& nRoundBits)
+{
+    const int nChannels = d.m_nChannels;
+    const AllocTable pTable = d.m_pAllocTable;
     int nBands = 0;
-    int nRoundBits = 0;
-    for (int sb = 0; sb < nSbLimit; ++sb) {
+    nRoundBits = 0;
+    for (int sb = 0; sb < d.m_nSbLimit; ++sb) {
         const bool bJoint = sb >= nBound;
         const int nCodedChannels = bJoint ? 1 : nChannels;
         for (int ch = 0; ch < nCodedChannels; ++ch) {
-            const int a = m_nL12Alloc[ch][sb];
+            const int a = d.m_nL12Alloc[ch][sb];
             if (a == 0)
                 continue;
             const AllocEntry& e = pTable[sb][a];
@@ -274,101 +272,153 @@ void CMpegAudioDecoder::DecodeLayer2()
             band.bSeparate = e.grouping == 3;
             band.q.nHalf = 1 << (CodeWidth(e.levels) - 1);
             band.q.dStep = 1.0 / band.q.nHalf;
-            band.q.dC = m_dL2C[e.nClass];
-            band.q.dD = m_dL2D[e.nClass];
+            band.q.dC = d.m_dL2C[e.nClass];
+            band.q.dD = d.m_dL2D[e.nClass];
             band.nCodeMask = 2 * band.q.nHalf - 1;
             const bool bTabled = e.nClass >= 0 && e.nClass < 17 &&
                                  CLASS_LEVELS[e.nClass] == e.levels &&
-                                 m_nL2LevelStart[e.nClass] >= 0;
-            band.pLevel = bTabled ? m_dL2Level + m_nL2LevelStart[e.nClass] : nullptr;
+                                 d.m_nL2LevelStart[e.nClass] >= 0;
+            band.pLevel = bTabled ? d.m_dL2Level + d.m_nL2LevelStart[e.nClass] : nullptr;
             const int nGroup = e.levels == 3 ? 0 : e.levels == 5 ? 1 : e.levels == 9 ? 2 : -1;
             band.pDigits =
-                !band.bSeparate && nGroup >= 0 && e.bits <= 10 ? m_nL2Digits[nGroup] : nullptr;
+                !band.bSeparate && nGroup >= 0 && e.bits <= 10 ? d.m_nL2Digits[nGroup] : nullptr;
             for (int n = 0; n <= band.nLastChannel - ch; ++n) {
                 for (int nScfPart = 0; nScfPart < PARTS; ++nScfPart)
                     band.dScale[n][nScfPart] =
-                        m_dL12Scalefactor[m_nL12ScfIndex[ch + n][nScfPart][sb]];
+                        d.m_dL12Scalefactor[d.m_nL12ScfIndex[ch + n][nScfPart][sb]];
             }
             nRoundBits += e.bits * (e.grouping == 3 ? PARTS : 1);
         }
     }
+    return nBands;
+}
 
-    // Sub-bands without allocation give zero codes and samples in every round.
+// Sub-bands without allocation give zero codes and samples in every round.
+void ClearUncodedBands(CMpegAudioDecoder& d)
+{
     for (int ch = 0; ch < 2; ++ch) {
         for (int sb = 0; sb < SUBBANDS; ++sb) {
-            if (sb < nSbLimit && m_nL12Alloc[ch][sb] != 0)
+            if (sb < d.m_nSbLimit && d.m_nL12Alloc[ch][sb] != 0)
                 continue;
             for (int nPart = 0; nPart < PARTS; ++nPart) {
-                m_nL12Code[ch][nPart][sb] = 0;
-                if (ch < nChannels)
-                    m_dL12Sample[ch][nPart][sb] = 0.0;
+                d.m_nL12Code[ch][nPart][sb] = 0;
+                if (ch < d.m_nChannels)
+                    d.m_dL12Sample[ch][nPart][sb] = 0.0;
             }
         }
     }
+}
 
-    // The codes of a round fill the same width every round; all twelve rounds are one run.
-    FieldReader codeReader(*this, LAYER2_ROUNDS * nRoundBits);
+// One round's codes of one coded sub-band: three separate words (the table's grouping 3), or
+// one word holding three base-L digits (part 0 the least significant). Words of L^3 or more are
+// simply reduced modulo L.
+inline void ReadBandCodes(const CodedBand& band, FieldReader& codeReader, int (&nCode)[PARTS])
+{
+    if (band.bSeparate) {
+        // The three words taken at once (up to 48 bits).
+        const uint64_t w = codeReader.Take(3 * band.nBits);
+        const uint64_t nMask = (uint64_t{1} << band.nBits) - 1;
+        nCode[0] = static_cast<int>(w >> (2 * band.nBits));
+        nCode[1] = static_cast<int>((w >> band.nBits) & nMask);
+        nCode[2] = static_cast<int>(w & nMask);
+        return;
+    }
+    const int w = static_cast<int>(codeReader.Take(band.nBits));
+    if (band.pDigits != nullptr) {
+        const uint8_t* pDigit = band.pDigits[w];
+        nCode[0] = pDigit[0];
+        nCode[1] = pDigit[1];
+        nCode[2] = pDigit[2];
+    } else {
+        int* const pCode[PARTS] = {&nCode[0], &nCode[1], &nCode[2]};
+        SplitGroup(w, band.nLevels, pCode);
+    }
+}
+
+// Requantise: the n-bit code with its top bit inverted is a two's complement fraction f in
+// [-1, 1); the level is C * (f + D) for the entry's class. Only the code's low n bits count.
+inline void RequantiseBandCodes(const CodedBand& band, const int (&nCode)[PARTS],
+                                double (&dLevel)[PARTS])
+{
+    if (band.pLevel != nullptr) {
+#pragma GCC unroll 3
+        for (int nPart = 0; nPart < PARTS; ++nPart)
+            dLevel[nPart] = band.pLevel[nCode[nPart] & band.nCodeMask];
+        return;
+    }
+    const Quantiser& q = band.q;
+#pragma GCC unroll 3
+    for (int nPart = 0; nPart < PARTS; ++nPart) {
+        const int c = nCode[nPart];
+        // f - 0.0 is f, so subtracting the looked-up offset is the same as subtracting 1 only
+        // when the top bit is clear, without a branch.
+        const double f = (c & (q.nHalf - 1)) * q.dStep - TOP_BIT_OFFSET[(c & q.nHalf) != 0];
+        dLevel[nPart] = q.dC * (f + q.dD);
+    }
+}
+
+// The twelve rounds: each reads the codes of every coded sub-band, turns them into samples
+// scaled by the scale factor of its third of the frame, and hands three blocks to the
+// synthesis. The codes of a round fill the same width every round; all twelve are one run.
+void DecodeRounds(CMpegAudioDecoder& d, const CodedBand* bands, int nBands, int nRoundBits)
+{
+    FieldReader codeReader(d, LAYER2_ROUNDS * nRoundBits);
     for (int nRound = 0; nRound < LAYER2_ROUNDS; ++nRound) {
         const int nScfPart = nRound / 4;
         for (int nBand = 0; nBand < nBands; ++nBand) {
             const CodedBand& band = bands[nBand];
-            // Codes: three separate words (the table's grouping 3), or one word holding three
-            // base-L digits (part 0 the least significant). Words of L^3 or more are simply
-            // reduced modulo L.
             int nCode[PARTS];
-            if (band.bSeparate) {
-                // The three words taken at once (up to 48 bits).
-                const uint64_t w = codeReader.Take(3 * band.nBits);
-                const uint64_t nMask = (uint64_t{1} << band.nBits) - 1;
-                nCode[0] = static_cast<int>(w >> (2 * band.nBits));
-                nCode[1] = static_cast<int>((w >> band.nBits) & nMask);
-                nCode[2] = static_cast<int>(w & nMask);
-            } else {
-                const int w = static_cast<int>(codeReader.Take(band.nBits));
-                if (band.pDigits != nullptr) {
-                    const uint8_t* pDigit = band.pDigits[w];
-                    nCode[0] = pDigit[0];
-                    nCode[1] = pDigit[1];
-                    nCode[2] = pDigit[2];
-                } else {
-                    int* const pCode[PARTS] = {&nCode[0], &nCode[1], &nCode[2]};
-                    SplitGroup(w, band.nLevels, pCode);
-                }
-            }
-
-            // Requantise: the n-bit code with its top bit inverted is a two's complement
-            // fraction f in [-1, 1); the sample is C * (f + D) for the entry's class, times the
-            // scale factor of this third of the frame. Only the code's low n bits count.
+            ReadBandCodes(band, codeReader, nCode);
+            double dLevel[PARTS];
+            RequantiseBandCodes(band, nCode, dLevel);
             // Jointly coded sub-bands carry one set of codes for both channels, each with its
             // own scale factors.
-            double dLevel[PARTS];
-            if (band.pLevel != nullptr) {
-#pragma GCC unroll 3
-                for (int nPart = 0; nPart < PARTS; ++nPart)
-                    dLevel[nPart] = band.pLevel[nCode[nPart] & band.nCodeMask];
-            } else {
-                const Quantiser& q = band.q;
-#pragma GCC unroll 3
-                for (int nPart = 0; nPart < PARTS; ++nPart) {
-                    const int c = nCode[nPart];
-                    // f - 0.0 is f, so subtracting the looked-up offset is the same as
-                    // subtracting 1 only when the top bit is clear, without a branch.
-                    const double f =
-                        (c & (q.nHalf - 1)) * q.dStep - TOP_BIT_OFFSET[(c & q.nHalf) != 0];
-                    dLevel[nPart] = q.dC * (f + q.dD);
-                }
-            }
             const int sb = band.sb;
             for (int ch = band.ch; ch <= band.nLastChannel; ++ch) {
                 const double dScale = band.dScale[ch - band.ch][nScfPart];
 #pragma GCC unroll 3
                 for (int nPart = 0; nPart < PARTS; ++nPart) {
-                    m_nL12Code[ch][nPart][sb] = nCode[nPart];
-                    m_dL12Sample[ch][nPart][sb] = dLevel[nPart] * dScale;
+                    d.m_nL12Code[ch][nPart][sb] = nCode[nPart];
+                    d.m_dL12Sample[ch][nPart][sb] = dLevel[nPart] * dScale;
                 }
             }
         }
 
-        SynthesizeLayer12Blocks(PARTS);
+        d.SynthesizeLayer12Blocks(PARTS);
     }
+}
+
+} // namespace
+
+void CMpegAudioDecoder::DecodeLayer2()
+{
+    const int nBound = std::min(m_nJsBound, m_nSbLimit);
+    BeginLayer12Spectrum();
+
+    ReadAllocations(*this, nBound);
+    ReadScfsi(*this);
+    ReadScalefactorIndices(*this);
+
+    // A damaged frame gives three blocks from silence: the filter memory rings out and the
+    // rest of the frame is dropped.
+    if (m_nErrorProtection == 1) {
+        ComputeCrcLayer2();
+        if (m_nCrcCalc != m_nCrc) {
+            for (int ch = 0; ch < m_nChannels; ++ch) {
+                for (int nPart = 0; nPart < PARTS; ++nPart) {
+                    for (int sb = 0; sb < SUBBANDS; ++sb) {
+                        m_dL12Sample[ch][nPart][sb] = 0.0;
+                    }
+                }
+            }
+            SynthesizeLayer12Blocks(PARTS);
+            return;
+        }
+    }
+
+    CodedBand bands[2 * SUBBANDS];
+    int nRoundBits = 0;
+    const int nBands = ListCodedBands(*this, nBound, bands, nRoundBits);
+    ClearUncodedBands(*this);
+    DecodeRounds(*this, bands, nBands, nRoundBits);
 }
