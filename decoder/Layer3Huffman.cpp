@@ -421,26 +421,21 @@ void CMpegAudioDecoder::HuffmanDecodeBitwise(const HuffTable& h, int& x, int& y,
     }
 }
 
-// First stage of a channel's spectrum: decodes the Huffman-coded part 2/3 that follows the scale
-// factors into m_nQuant, leaves the reader exactly at the end of the channel's part 2/3 and then
-// requantises into xr. part2Start is the reader's bit count before the scale factors were read.
-// When the main data run out, m_nLayer3Error is set and xr is left untouched.
-void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES], int gr, int ch)
-{
-    const GranuleInfo& g = m_sideInfo.ch[ch].gr[gr];
-    const int* pLong = SfbBounds();
+namespace {
 
-    // Region boundaries of the big-values pairs. Short blocks code their first three short bands
-    // (in all three windows) with the first table and the rest with the second: the first 36
-    // lines at every rate but 8 kHz, whose short bands are twice as wide (72 lines; mixed blocks,
-    // whose long part is those 36 lines elsewhere, are refused there). Long blocks take the
-    // boundaries from the region counts, and a boundary past the last band leaves region 1
-    // empty.
+// Where the pairs of each big-values region end: the region's boundary, or the end of the big
+// values if sooner. Short blocks code their first three short bands (in all three windows) with
+// the first table and the rest with the second: the first 36 lines at every rate but 8 kHz,
+// whose short bands are twice as wide (72 lines; mixed blocks, whose long part is those 36 lines
+// elsewhere, are refused there). Long blocks take the boundaries from the region counts, and a
+// boundary past the last band leaves region 1 empty.
+void FindRegionEnds(const GranuleInfo& g, const int* pLong, int (&nRegionEnd)[3])
+{
     int nRegion1Start;
     int nRegion2Start;
     if (g.window_switching_flag == 1 && g.block_type == 2) {
         nRegion1Start = 3 * pLong[SHORT_BOUNDS_OFFSET + SHORT_REGION0_BANDS];
-        nRegion2Start = GRANULE_LINES;
+        nRegion2Start = CMpegAudioDecoder::GRANULE_LINES;
     } else {
         int nBand1 = g.region0_count + 1;
         int nBand2 = g.region0_count + g.region1_count + 2;
@@ -449,58 +444,64 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
     }
 
     int nBigEnd = 2 * g.big_values;
-    if (nBigEnd > GRANULE_LINES)
-        nBigEnd = GRANULE_LINES;
+    if (nBigEnd > CMpegAudioDecoder::GRANULE_LINES)
+        nBigEnd = CMpegAudioDecoder::GRANULE_LINES;
+    nRegionEnd[0] = nRegion1Start < nBigEnd ? nRegion1Start : nBigEnd;
+    nRegionEnd[1] = nRegion2Start < nBigEnd ? nRegion2Start : nBigEnd;
+    nRegionEnd[2] = nBigEnd;
+}
 
-    // Where each region's pairs end: its boundary, or the end of the big values if sooner.
-    int nRegionEnd[3] = {nRegion1Start, nRegion2Start, nBigEnd};
-    for (int& nEndLine : nRegionEnd)
-        nEndLine = nEndLine < nBigEnd ? nEndLine : nBigEnd;
-
-    // Each code word's lookup depends on the one before, so a lookup table that has left the
-    // cache (the player decodes one frame after a pause of a frame's length) would cost a miss
-    // per code word in turn. The tables of the regions this granule codes are fetched all at
-    // once first.
+// Each code word's lookup depends on the one before, so a lookup table that has left the cache
+// (the player decodes one frame after a pause of a frame's length) would cost a miss per code
+// word in turn. The tables of the regions this granule codes are fetched all at once first.
+void PrefetchGranuleLookups(const CMpegAudioDecoder& d, const GranuleInfo& g,
+                            const int (&nRegionEnd)[3])
+{
     int nCovered = 0;
     for (int nRegion = 0; nRegion < 3; ++nRegion) {
         const int nEndLine = nRegionEnd[nRegion];
         if (nEndLine > nCovered) {
-            PrefetchLookup(m_nHuffLookup[g.table_select[nRegion] & 31]);
+            PrefetchLookup(d.m_nHuffLookup[g.table_select[nRegion] & 31]);
             nCovered = nEndLine;
         }
     }
-    PrefetchLookup(m_nHuffLookup[32 + (g.count1table_select & 1)]);
+    PrefetchLookup(d.m_nHuffLookup[32 + (g.count1table_select & 1)]);
+}
+
+// The big-values pairs, region by region, each region with its table, into m_nQuant from line
+// 0; returns the line after the last pair.
+int DecodeBigValues(CMpegAudioDecoder& d, const GranuleInfo& g, const int (&nRegionEnd)[3],
+                    CMainBitCursor& cursor)
+{
+    const bool bFast = !d.m_bSimpleReaders;
+    int* const pQuant = d.m_nQuant;
     int x = 0;
     int y = 0;
     int v = 0;
     int w = 0;
     int i = 0;
-    CMainBitCursor cursor(*this);
-    const bool bFast = !m_bSimpleReaders;
-
-    // Big values, region by region; each region has one table.
     for (int nRegion = 0; nRegion < 3; ++nRegion) {
         const int nEndLine = nRegionEnd[nRegion];
         const int nTable = g.table_select[nRegion] & 31;
-        const HuffTable& h = m_huffTables[nTable];
+        const HuffTable& h = d.m_huffTables[nTable];
         if (h.nNodes == 0) {
             // Tables that code nothing read no bits: their pairs are zero.
             for (; i < nEndLine; i += 2) {
-                m_nQuant[i] = 0;
-                m_nQuant[i + 1] = 0;
+                pQuant[i] = 0;
+                pQuant[i + 1] = 0;
             }
             x = 0;
             y = 0;
             continue;
         }
-        const uint16_t* pLookup = m_nHuffLookup[nTable];
+        const uint16_t* pLookup = d.m_nHuffLookup[nTable];
         const bool bRegionFast = bFast && h.nLinbits <= LINBITS_LIMIT;
         while (i < nEndLine) {
             // As many pairs as surely lie inside the stored main data go without checks; near
             // the end of the data the pairs go one at a time, so that running out is noticed at
             // the same read as bit by bit.
             long long nSure = 0;
-            if (bRegionFast && m_nLayer3Error == 0) {
+            if (bRegionFast && d.m_nLayer3Error == 0) {
                 nSure = cursor.Available() / PAIR_BITS_LIMIT;
             }
             const int nStop =
@@ -517,8 +518,8 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
                 }
                 const unsigned nEntry = pLookup[nWindow >> (64 - LOOKUP_BITS)];
                 if ((nEntry & KIND) == DONE) {
-                    m_nQuant[i] = DoneField(nEntry, 0, 5);
-                    m_nQuant[i + 1] = DoneField(nEntry, 5, 5);
+                    pQuant[i] = DoneField(nEntry, 0, 5);
+                    pQuant[i + 1] = DoneField(nEntry, 5, 5);
                     const int nLength = DoneLength(nEntry);
                     nPos += nLength;
                     nWindow <<= nLength;
@@ -530,75 +531,106 @@ void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES],
                     // Only a hand-made tree with longer code words gets here.
                     x = 0;
                     y = 0;
-                    DecodeCodeWord(*this, cursor, nTable, x, y, v, w);
+                    DecodeCodeWord(d, cursor, nTable, x, y, v, w);
                 }
                 nPos = cursor.Position();
                 nValid = 0;
-                m_nQuant[i] = x;
-                m_nQuant[i + 1] = y;
+                pQuant[i] = x;
+                pQuant[i + 1] = y;
             }
             cursor.MoveTo(nPos);
             if (i < nEndLine && nSure == 0) {
                 x = 0;
                 y = 0;
-                DecodeCodeWord(*this, cursor, nTable, x, y, v, w);
-                m_nQuant[i] = x;
-                m_nQuant[i + 1] = y;
+                DecodeCodeWord(d, cursor, nTable, x, y, v, w);
+                pQuant[i] = x;
+                pQuant[i + 1] = y;
                 i += 2;
             }
         }
     }
+    return i;
+}
 
-    // Count1 region: quadruples of -1, 0, +1 until the part 2/3 is used up or the lines end.
-    // After the main data have run out the reader no longer advances, so the line bound ends
-    // the loop.
-    const int nEnd = part2Start + g.part2_3_length;
+// The count1 region from line i: quadruples of -1, 0, +1 until the part 2/3, which ends at bit
+// nEnd of the reader's count, is used up or the lines end; returns the line after the last
+// quadruple. After the main data have run out the reader no longer advances, so the line bound
+// ends the loop.
+int DecodeCount1(CMpegAudioDecoder& d, const GranuleInfo& g, int nEnd, int i,
+                 CMainBitCursor& cursor)
+{
+    const bool bFast = !d.m_bSimpleReaders;
+    int* const pQuant = d.m_nQuant;
     const int nQuadTable = 32 + (g.count1table_select & 1);
-    const uint16_t* pQuadLookup = m_nHuffLookup[nQuadTable];
-    while (i <= LAST_QUAD_START && m_nMainBitsRead + cursor.Taken() < nEnd) {
+    const uint16_t* pQuadLookup = d.m_nHuffLookup[nQuadTable];
+    int x = 0;
+    int y = 0;
+    int v = 0;
+    int w = 0;
+    while (i <= LAST_QUAD_START && d.m_nMainBitsRead + cursor.Taken() < nEnd) {
         long long nSure = 0;
-        if (bFast && m_nLayer3Error == 0) {
+        if (bFast && d.m_nLayer3Error == 0) {
             nSure = cursor.Available() / QUAD_BITS_LIMIT;
         }
         // The part 2/3 ends at nEnd, in bits counted from the cursor's start.
-        const long long nEndTaken = static_cast<long long>(nEnd) - m_nMainBitsRead;
+        const long long nEndTaken = static_cast<long long>(nEnd) - d.m_nMainBitsRead;
         const long long nEndPos = cursor.Position() - cursor.Taken() + nEndTaken;
         long long nPos = cursor.Position();
         for (; nSure > 0 && i <= LAST_QUAD_START && nPos < nEndPos; --nSure) {
             const uint64_t nWindow = cursor.PeekAt(nPos);
             const unsigned nEntry = pQuadLookup[nWindow >> (64 - LOOKUP_BITS)];
             if ((nEntry & KIND) == DONE) {
-                m_nQuant[i] = DoneField(nEntry, 0, 2);
-                m_nQuant[i + 1] = DoneField(nEntry, 2, 2);
-                m_nQuant[i + 2] = DoneField(nEntry, 4, 2);
-                m_nQuant[i + 3] = DoneField(nEntry, 6, 2);
+                pQuant[i] = DoneField(nEntry, 0, 2);
+                pQuant[i + 1] = DoneField(nEntry, 2, 2);
+                pQuant[i + 2] = DoneField(nEntry, 4, 2);
+                pQuant[i + 3] = DoneField(nEntry, 6, 2);
                 nPos += DoneLength(nEntry);
                 i += 4;
                 continue;
             }
             cursor.MoveTo(nPos);
             v = w = x = y = 0;
-            if (!DecodeFromWindow(m_huffTables[nQuadTable], pQuadLookup, cursor, x, y, v, w)) {
-                DecodeCodeWord(*this, cursor, nQuadTable, x, y, v, w);
+            if (!DecodeFromWindow(d.m_huffTables[nQuadTable], pQuadLookup, cursor, x, y, v, w)) {
+                DecodeCodeWord(d, cursor, nQuadTable, x, y, v, w);
             }
             nPos = cursor.Position();
-            m_nQuant[i] = v;
-            m_nQuant[i + 1] = w;
-            m_nQuant[i + 2] = x;
-            m_nQuant[i + 3] = y;
+            pQuant[i] = v;
+            pQuant[i + 1] = w;
+            pQuant[i + 2] = x;
+            pQuant[i + 3] = y;
             i += 4;
         }
         cursor.MoveTo(nPos);
-        if (i <= LAST_QUAD_START && m_nMainBitsRead + cursor.Taken() < nEnd) {
+        if (i <= LAST_QUAD_START && d.m_nMainBitsRead + cursor.Taken() < nEnd) {
             v = w = x = y = 0;
-            DecodeCodeWord(*this, cursor, nQuadTable, x, y, v, w);
-            m_nQuant[i] = v;
-            m_nQuant[i + 1] = w;
-            m_nQuant[i + 2] = x;
-            m_nQuant[i + 3] = y;
+            DecodeCodeWord(d, cursor, nQuadTable, x, y, v, w);
+            pQuant[i] = v;
+            pQuant[i + 1] = w;
+            pQuant[i + 2] = x;
+            pQuant[i + 3] = y;
             i += 4;
         }
     }
+    return i;
+}
+
+} // namespace
+
+// First stage of a channel's spectrum: decodes the Huffman-coded part 2/3 that follows the scale
+// factors into m_nQuant, leaves the reader exactly at the end of the channel's part 2/3 and then
+// requantises into xr. part2Start is the reader's bit count before the scale factors were read.
+// When the main data run out, m_nLayer3Error is set and xr is left untouched.
+void CMpegAudioDecoder::DecodeSpectrum(int part2Start, double xr[GRANULE_LINES], int gr, int ch)
+{
+    const GranuleInfo& g = m_sideInfo.ch[ch].gr[gr];
+    int nRegionEnd[3];
+    FindRegionEnds(g, SfbBounds(), nRegionEnd);
+    PrefetchGranuleLookups(*this, g, nRegionEnd);
+
+    const int nEnd = part2Start + g.part2_3_length;
+    CMainBitCursor cursor(*this);
+    int i = DecodeBigValues(*this, g, nRegionEnd, cursor);
+    i = DecodeCount1(*this, g, nEnd, i, cursor);
     cursor.Commit(*this);
 
     // A code word that ran past the end belongs to no line: set the reader back to the end and
