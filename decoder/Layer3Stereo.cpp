@@ -65,6 +65,166 @@ void CMpegAudioDecoder::LsfIntensityFactors(int p, int ioSel, int i, double k0[G
     }
 }
 
+namespace {
+
+// Gives lines their intensity positions and factors for one granule.
+class CIntensityMarker
+{
+public:
+    CIntensityMarker(CMpegAudioDecoder& d, IntensityLines& is, bool bLsf, int nIoSel)
+        : m_d(d), m_is(is), m_bLsf(bLsf), m_nIoSel(nIoSel)
+    {}
+
+    // Gives line i intensity position p with its factors, or marks it as not intensity coded
+    // when p is the band's illegal position: at the lower sampling frequencies the largest value
+    // the band's scale factor can hold (nIllegal), in MPEG-1 anything from 7 up.
+    void Set(int i, int p, int nIllegal)
+    {
+        const bool bIllegal = m_bLsf ? p == nIllegal : p >= MPEG1_ILLEGAL_POSITION;
+        if (bIllegal) {
+            m_is.nPos[i] = NO_INTENSITY;
+            return;
+        }
+        m_is.nPos[i] = static_cast<int16_t>(p);
+        if (m_bLsf)
+            m_d.LsfIntensityFactors(p, m_nIoSel, i, m_is.dK0, m_is.dK1);
+        else
+            m_is.dRatio[i] = m_d.m_dIntensityTan[p];
+    }
+
+    // Gives line i the position and factors of line nFrom.
+    void Copy(int i, int nFrom)
+    {
+        m_is.nPos[i] = m_is.nPos[nFrom];
+        if (m_is.nPos[i] == NO_INTENSITY)
+            return;
+        if (m_bLsf) {
+            m_is.dK0[i] = m_is.dK0[nFrom];
+            m_is.dK1[i] = m_is.dK1[nFrom];
+        } else {
+            m_is.dRatio[i] = m_is.dRatio[nFrom];
+        }
+    }
+
+    bool Lsf() const { return m_bLsf; }
+
+private:
+    CMpegAudioDecoder& m_d;
+    IntensityLines& m_is;
+    bool m_bLsf;
+    int m_nIoSel;
+};
+
+// Short windows: each window starts its intensity bands above its own highest coded
+// right-channel band. A mixed block searches only its short bands (3 up).
+void MarkShortBlockIntensity(CIntensityMarker& mark, const GranuleInfo& g,
+                             const Layer3Scalefactors& sf, const Layer3Scalefactors& illegal,
+                             const int* pLong, const double* pRight)
+{
+    const int* pShort = pLong + 23;
+    const bool bMixed = g.mixed_block_flag == 1;
+    const int nLowest = bMixed ? 3 : 0;
+    int nMaxStart = 0;
+    for (int j = 0; j < 3; ++j) {
+        int nStart = nLowest;
+        for (int b = 12; b >= nLowest && nStart == nLowest; --b) {
+            int nWidth = pShort[b + 1] - pShort[b];
+            int nBase = 3 * pShort[b] + j * nWidth;
+            for (int m = nWidth - 1; m >= 0; --m) {
+                if (pRight[nBase + m] != 0.0) {
+                    nStart = b + 1;
+                    break;
+                }
+            }
+        }
+        if (nStart > nMaxStart)
+            nMaxStart = nStart;
+
+        for (int b = nStart; b <= 11; ++b) {
+            int nWidth = pShort[b + 1] - pShort[b];
+            int nBase = 3 * pShort[b] + j * nWidth;
+            for (int m = 0; m < nWidth; ++m)
+                mark.Set(nBase + m, sf.s[j][b], illegal.s[j][b]);
+        }
+        // The top band has no scale factor of its own: it continues band 11. At the lower
+        // sampling frequencies, when the window's region starts at the top band itself, that
+        // band is intensity coded with position 0.
+        int nWidth12 = pShort[13] - pShort[12];
+        int nBase12 = 3 * pShort[12] + j * nWidth12;
+        if (mark.Lsf() && nStart == 12) {
+            for (int m = 0; m < nWidth12; ++m)
+                mark.Set(nBase12 + m, 0, -1);
+        } else {
+            int nWidth11 = pShort[12] - pShort[11];
+            int nFrom = 3 * pShort[11] + j * nWidth11;
+            for (int m = 0; m < nWidth12; ++m)
+                mark.Copy(nBase12 + m, nFrom);
+        }
+    }
+
+    // When no short band is coded in the right channel, the long part of a mixed block may
+    // carry intensity too, above its highest coded right-channel line.
+    if (bMixed && nMaxStart <= 3) {
+        for (int b = FirstBandAboveCodedLines(pRight, 54, -1, pLong); pLong[b + 1] <= 36; ++b) {
+            for (int i = pLong[b]; i < pLong[b + 1]; ++i)
+                mark.Set(i, sf.l[b], illegal.l[b]);
+        }
+    }
+}
+
+// Long blocks: intensity bands lie above the highest coded right-channel line. With no such
+// line at all, MPEG-1 still starts at band 1, while the lower sampling frequencies make every
+// band an intensity band, band 0 included.
+void MarkLongBlockIntensity(CIntensityMarker& mark, const Layer3Scalefactors& sf,
+                            const Layer3Scalefactors& illegal, const int* pLong,
+                            const double* pRight)
+{
+    constexpr int LINES = CMpegAudioDecoder::GRANULE_LINES;
+    const int b = FirstBandAboveCodedLines(pRight, LINES, mark.Lsf() ? -1 : 0, pLong);
+    for (int band = b; band <= 20; ++band) {
+        for (int i = pLong[band]; i < pLong[band + 1]; ++i)
+            mark.Set(i, sf.l[band], illegal.l[band]);
+    }
+    // The top band has no scale factor of its own and continues band 20. At the lower sampling
+    // frequencies, when the region starts at the top band itself, that band is intensity coded
+    // with position 0.
+    if (mark.Lsf() && b == 21) {
+        for (int i = pLong[21]; i < LINES; ++i)
+            mark.Set(i, 0, -1);
+    } else if (b <= 21) {
+        for (int i = pLong[21]; i < LINES; ++i)
+            mark.Copy(i, pLong[20]);
+    }
+}
+
+// Left and right from the coded lines: mid/side or plain where a line carries no intensity
+// position, else from the left (sum) channel by the line's factors.
+void FormIntensityLines(const IntensityLines& is, bool bMs, bool bLsf,
+                        const double xr[2][CMpegAudioDecoder::GRANULE_LINES],
+                        double lr[2][CMpegAudioDecoder::GRANULE_LINES])
+{
+    for (int i = 0; i < CMpegAudioDecoder::GRANULE_LINES; ++i) {
+        if (is.nPos[i] == NO_INTENSITY) {
+            if (bMs) {
+                lr[0][i] = (xr[0][i] + xr[1][i]) * MS_SCALE;
+                lr[1][i] = (xr[0][i] - xr[1][i]) * MS_SCALE;
+            } else {
+                lr[0][i] = xr[0][i];
+                lr[1][i] = xr[1][i];
+            }
+        } else if (bLsf) {
+            lr[0][i] = xr[0][i] * is.dK0[i];
+            lr[1][i] = xr[0][i] * is.dK1[i];
+        } else {
+            double f = 1.0 / (1.0 + is.dRatio[i]);
+            lr[0][i] = f * is.dRatio[i] * xr[0][i];
+            lr[1][i] = f * xr[0][i];
+        }
+    }
+}
+
+} // namespace
+
 // Turns the two coded channels of granule gr (xr) into left and right (lr). Joint-stereo frames
 // may carry mid/side lines and, above the highest line the right channel still codes, intensity
 // lines whose right-channel scale factors hold the intensity positions; the left channel then
@@ -102,130 +262,11 @@ void CMpegAudioDecoder::ProcessStereo(const double xr[2][GRANULE_LINES],
     IntensityLines is;
     for (int i = 0; i < GRANULE_LINES; ++i)
         is.nPos[i] = NO_INTENSITY;
-
-    // Gives line i intensity position p with its factors, or marks it as not intensity coded
-    // when p is the band's illegal position: at the lower sampling frequencies the largest value
-    // the band's scale factor can hold (nIllegal), in MPEG-1 anything from 7 up.
-    auto setPosition = [&](int i, int p, int nIllegal) {
-        const bool bIllegal = bLsf ? p == nIllegal : p >= MPEG1_ILLEGAL_POSITION;
-        if (bIllegal) {
-            is.nPos[i] = NO_INTENSITY;
-            return;
-        }
-        is.nPos[i] = static_cast<int16_t>(p);
-        if (bLsf)
-            LsfIntensityFactors(p, nIoSel, i, is.dK0, is.dK1);
-        else
-            is.dRatio[i] = m_dIntensityTan[p];
-    };
-    // Gives line i the position and factors of line nFrom.
-    auto copyPosition = [&](int i, int nFrom) {
-        is.nPos[i] = is.nPos[nFrom];
-        if (is.nPos[i] == NO_INTENSITY)
-            return;
-        if (bLsf) {
-            is.dK0[i] = is.dK0[nFrom];
-            is.dK1[i] = is.dK1[nFrom];
-        } else {
-            is.dRatio[i] = is.dRatio[nFrom];
-        }
-    };
-
+    CIntensityMarker mark(*this, is, bLsf, nIoSel);
     const GranuleInfo& g = m_sideInfo.ch[0].gr[gr];
-    const Layer3Scalefactors& sf = m_scalefac[1];
-    const Layer3Scalefactors& illegal = m_intensityIllegal;
-    const int* pLong = SfbBounds();
-    const int* pShort = pLong + 23;
-    const double* pRight = xr[1];
-
-    if (g.window_switching_flag == 1 && g.block_type == 2) {
-        // Short windows: each window starts its intensity bands above its own highest coded
-        // right-channel band. A mixed block searches only its short bands (3 up).
-        const bool bMixed = g.mixed_block_flag == 1;
-        const int nLowest = bMixed ? 3 : 0;
-        int nMaxStart = 0;
-        for (int j = 0; j < 3; ++j) {
-            int nStart = nLowest;
-            for (int b = 12; b >= nLowest && nStart == nLowest; --b) {
-                int nWidth = pShort[b + 1] - pShort[b];
-                int nBase = 3 * pShort[b] + j * nWidth;
-                for (int m = nWidth - 1; m >= 0; --m) {
-                    if (pRight[nBase + m] != 0.0) {
-                        nStart = b + 1;
-                        break;
-                    }
-                }
-            }
-            if (nStart > nMaxStart)
-                nMaxStart = nStart;
-
-            for (int b = nStart; b <= 11; ++b) {
-                int nWidth = pShort[b + 1] - pShort[b];
-                int nBase = 3 * pShort[b] + j * nWidth;
-                for (int m = 0; m < nWidth; ++m)
-                    setPosition(nBase + m, sf.s[j][b], illegal.s[j][b]);
-            }
-            // The top band has no scale factor of its own: it continues band 11. At the lower
-            // sampling frequencies, when the window's region starts at the top band itself,
-            // that band is intensity coded with position 0.
-            int nWidth12 = pShort[13] - pShort[12];
-            int nBase12 = 3 * pShort[12] + j * nWidth12;
-            if (bLsf && nStart == 12) {
-                for (int m = 0; m < nWidth12; ++m)
-                    setPosition(nBase12 + m, 0, -1);
-            } else {
-                int nWidth11 = pShort[12] - pShort[11];
-                int nFrom = 3 * pShort[11] + j * nWidth11;
-                for (int m = 0; m < nWidth12; ++m)
-                    copyPosition(nBase12 + m, nFrom);
-            }
-        }
-
-        // When no short band is coded in the right channel, the long part of a mixed block
-        // may carry intensity too, above its highest coded right-channel line.
-        if (bMixed && nMaxStart <= 3) {
-            for (int b = FirstBandAboveCodedLines(pRight, 54, -1, pLong); pLong[b + 1] <= 36; ++b) {
-                for (int i = pLong[b]; i < pLong[b + 1]; ++i)
-                    setPosition(i, sf.l[b], illegal.l[b]);
-            }
-        }
-    } else {
-        // Long blocks: intensity bands lie above the highest coded right-channel line. With
-        // no such line at all, MPEG-1 still starts at band 1, while the lower sampling
-        // frequencies make every band an intensity band, band 0 included.
-        const int b = FirstBandAboveCodedLines(pRight, GRANULE_LINES, bLsf ? -1 : 0, pLong);
-        for (int band = b; band <= 20; ++band) {
-            for (int i = pLong[band]; i < pLong[band + 1]; ++i)
-                setPosition(i, sf.l[band], illegal.l[band]);
-        }
-        // The top band has no scale factor of its own and continues band 20. At the lower
-        // sampling frequencies, when the region starts at the top band itself, that band is
-        // intensity coded with position 0.
-        if (bLsf && b == 21) {
-            for (int i = pLong[21]; i < GRANULE_LINES; ++i)
-                setPosition(i, 0, -1);
-        } else if (b <= 21) {
-            for (int i = pLong[21]; i < GRANULE_LINES; ++i)
-                copyPosition(i, pLong[20]);
-        }
-    }
-
-    for (int i = 0; i < GRANULE_LINES; ++i) {
-        if (is.nPos[i] == NO_INTENSITY) {
-            if (bMs) {
-                lr[0][i] = (xr[0][i] + xr[1][i]) * MS_SCALE;
-                lr[1][i] = (xr[0][i] - xr[1][i]) * MS_SCALE;
-            } else {
-                lr[0][i] = xr[0][i];
-                lr[1][i] = xr[1][i];
-            }
-        } else if (bLsf) {
-            lr[0][i] = xr[0][i] * is.dK0[i];
-            lr[1][i] = xr[0][i] * is.dK1[i];
-        } else {
-            double f = 1.0 / (1.0 + is.dRatio[i]);
-            lr[0][i] = f * is.dRatio[i] * xr[0][i];
-            lr[1][i] = f * xr[0][i];
-        }
-    }
+    if (g.window_switching_flag == 1 && g.block_type == 2)
+        MarkShortBlockIntensity(mark, g, m_scalefac[1], m_intensityIllegal, SfbBounds(), xr[1]);
+    else
+        MarkLongBlockIntensity(mark, m_scalefac[1], m_intensityIllegal, SfbBounds(), xr[1]);
+    FormIntensityLines(is, bMs, bLsf, xr, lr);
 }
