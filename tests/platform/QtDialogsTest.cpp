@@ -17,16 +17,37 @@
 namespace {
 
 // The dialogs are widgets: this test runs in a QApplication of its own, offscreen unless a
-// display is asked for.
+// display is asked for. It ends with the tests, before the program's statics do: Qt frees its
+// font caches when the application ends, and some of the libraries it uses are already gone
+// by the time a static application would.
+class CWidgetApplication : public testing::Environment
+{
+public:
+    void TearDown() override { m_pApp.reset(); }
+
+    QApplication& App()
+    {
+        static int s_nArgc = 1;
+        static char s_szName[] = "virelmo-qt-dialogs-test";
+        static char* s_argv[] = {s_szName, nullptr};
+        if (!m_pApp) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            m_pApp = std::make_unique<QApplication>(s_nArgc, s_argv);
+        }
+        return *m_pApp;
+    }
+
+private:
+    std::unique_ptr<QApplication> m_pApp;
+};
+
+CWidgetApplication* const s_pWidgetApplication =
+    static_cast<CWidgetApplication*>(testing::AddGlobalTestEnvironment(new CWidgetApplication));
+
 QApplication& WidgetApplication()
 {
-    static int s_nArgc = 1;
-    static char s_szName[] = "virelmo-qt-dialogs-test";
-    static char* s_argv[] = {s_szName, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication s_app(s_nArgc, s_argv);
-    return s_app;
+    return s_pWidgetApplication->App();
 }
 
 // Waits for the modal file dialog, notes the folder it shows, and chooses strChoose there (or
