@@ -18,6 +18,7 @@
 
 #include "FrameWnd.h"
 #include "PlaybackController.h"
+#include "TagReader.h"
 #include "TrackTags.h"
 #include "VirelmoView.h"
 
@@ -72,8 +73,9 @@ public:
     void OnPlayOrPause();
 
     // ---- What is playing (MainFrmNowPlaying.cpp) ----
-    // The tags of the view's file, read once per file; their line is shown in the status bar
-    // when the file starts to play.
+    // The tags of the current file, read once per file off the GUI thread: empty until they
+    // have been read, then NowPlayingChanged. Their line is shown in the status bar while the
+    // file plays.
     const STrackTags& NowPlayingTags();
     // A file URL of the cover picture of the view's file (a temporary file kept while that file
     // is the view's), empty when its tags carry none.
@@ -87,6 +89,8 @@ public:
 signals:
     // The full-screen picture has begun or ended.
     void FullScreenChanged(bool bOn);
+    // The tags of the current file (and its cover) have been read.
+    void NowPlayingChanged();
 
 public:
     // The status bar's indicator pane for ID_INDICATOR_CAPS, _NUM or _SCRL; null otherwise.
@@ -122,7 +126,11 @@ private:
     // frame's own again.
     void ShowNowPlaying();
     void ClearNowPlaying();
+    // Starts reading the tags of strPath, forgetting those of the file before.
     void ReadNowPlaying(const QString& strPath);
+    void OnNowPlayingRead(const QString& strPath, const STrackTags& tags);
+    // The cover picture of m_tags as a temporary file, for the desktop's sound menu.
+    void SaveCoverPicture();
 
     // ---- Full screen (MainFrmFullScreen.cpp) ----
     void MakeFullScreenKeys();
@@ -132,7 +140,8 @@ private:
 
     std::unique_ptr<CPlaybackController> m_pPlayer;
 
-    QString m_strTagsPath; // the file m_tags were read from
+    std::unique_ptr<CTagReader> m_pTagReader;
+    QString m_strTagsPath; // the file m_tags are (being) read from
     STrackTags m_tags;
     std::unique_ptr<QTemporaryFile> m_pArtFile;
     QString m_strNowPlaying; // the idle text while a file plays

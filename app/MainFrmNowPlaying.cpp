@@ -65,15 +65,47 @@ void CMainFrame::ClearNowPlaying()
 
 void CMainFrame::ReadNowPlaying(const QString& strPath)
 {
+    // Nothing of the file before stays meanwhile; the tags come when they have been read.
     m_strTagsPath = strPath;
-    m_tags = strPath.isEmpty() ? STrackTags() : ReadTrackTags(strPath);
+    m_tags = STrackTags();
+    m_pArtFile.reset();
+    if (strPath.isEmpty())
+        return;
+    if (!m_pTagReader) {
+        m_pTagReader = std::make_unique<CTagReader>();
+        QObject::connect(m_pTagReader.get(), &CTagReader::TagsRead, this,
+                         [this](const QString& strRead, const STrackTags& tags) {
+                             OnNowPlayingRead(strRead, tags);
+                         });
+    }
+    m_pTagReader->Request(strPath);
+}
+
+void CMainFrame::OnNowPlayingRead(const QString& strPath, const STrackTags& tags)
+{
+    // The tags of a file that is no longer the current one are of no use.
+    if (strPath != m_strTagsPath)
+        return;
+    m_tags = tags;
+    SaveCoverPicture();
+    // What is playing, named by its tags now that they are known.
+    if (!m_strNowPlaying.isEmpty())
+        ShowNowPlaying();
+    emit NowPlayingChanged();
+}
+
+void CMainFrame::SaveCoverPicture()
+{
     m_pArtFile.reset();
     if (m_tags.picture.isEmpty())
         return;
-    auto pFile =
-        std::make_unique<QTemporaryFile>(QDir(QDir::tempPath())
-                                             .filePath(QStringLiteral("virelmo-cover-XXXXXX.") +
-                                                       PictureExtension(m_tags.strPictureMime)));
+    // In the user's own runtime folder where there is one (a temporary file is readable by its
+    // owner only), so that other users of the machine do not see what is played.
+    const QString strRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString strFolder =
+        !strRuntime.isEmpty() && QFileInfo(strRuntime).isDir() ? strRuntime : QDir::tempPath();
+    auto pFile = std::make_unique<QTemporaryFile>(QDir(strFolder).filePath(
+        QStringLiteral("virelmo-cover-XXXXXX.") + PictureExtension(m_tags.strPictureMime)));
     if (pFile->open() && pFile->write(m_tags.picture) == m_tags.picture.size() && pFile->flush())
         m_pArtFile = std::move(pFile);
 }

@@ -38,6 +38,7 @@ CMprisService::CMprisService(CMainFrame* pFrame) : m_pFrame(pFrame), m_bus(QStri
     // Each change of the playback, as the controller tells it, is compared with what was last
     // announced; connected to this service, the connections end with it.
     connect(m_pFrame, &CMainFrame::FullScreenChanged, this, &CMprisService::AnnounceChanges);
+    connect(m_pFrame, &CMainFrame::NowPlayingChanged, this, &CMprisService::AnnounceChanges);
     CPlaybackController* pPlayer = m_pFrame->Player();
     if (!pPlayer)
         return;

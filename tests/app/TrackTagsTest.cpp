@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -243,8 +244,14 @@ protected:
     void SetUp() override
     {
         CAppTestBase::SetUp();
-        WaveOutSetSink(MakeNullSink(true));
+        // In real time: a file still plays when its tags, read beside it, arrive.
+        WaveOutSetSink(MakeNullSink(false));
         ASSERT_TRUE(Start(CCommandLineInfo(), 320, 200));
+    }
+    // Lets the tags of the current file come in from their reader.
+    bool PumpUntilTagsRead()
+    {
+        return PumpEventsUntil([this] { return Frame()->NowPlayingTags().HasText(); }, 10000);
     }
     void TearDown() override
     {
@@ -264,6 +271,10 @@ TEST_F(NowPlayingTest, WhatPlaysStaysInTheMessagePaneUntilItEnds)
     QStatusBar* pStatusBar = Frame()->m_statusBar;
 
     ASSERT_TRUE(Frame()->Player()->OpenFile(copy.QPath()).IsPlaying());
+    // The file's name until its tags have been read, off the GUI thread.
+    EXPECT_FALSE(Frame()->NowPlayingTags().HasText());
+    EXPECT_EQ(Frame()->IdlePane()->text(), QFileInfo(copy.QPath()).fileName());
+    ASSERT_TRUE(PumpUntilTagsRead());
     EXPECT_EQ(pStatusBar->currentMessage(), strLine);
     // A menu item's prompt, then the mouse leaves it.
     Frame()->CommandAction(ID_STOP_PLAYBACK)->showStatusText(Frame());
@@ -292,13 +303,21 @@ TEST_F(NowPlayingTest, TheTagsLineIsShownWhenTheFileStartsAndTheCoverIsHandedOut
 
     ASSERT_TRUE(Frame()->Player()->OpenFile(copy.QPath()).IsPlaying());
     ASSERT_TRUE(View()->m_bPlaying);
-    Frame()->OnIdleUpdateCmdUI();
+    ASSERT_TRUE(PumpUntilTagsRead());
     EXPECT_EQ(Frame()->m_statusBar->currentMessage(), QStringLiteral("Artist - Title (Album)"));
 
     const QString strArtUrl = Frame()->NowPlayingArtUrl();
     ASSERT_FALSE(strArtUrl.isEmpty());
     const QString strArtPath = QUrl(strArtUrl).toLocalFile();
     EXPECT_TRUE(strArtPath.endsWith(QStringLiteral(".png"))) << strArtPath.toStdString();
+    // In the user's runtime folder, readable by the user alone.
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        EXPECT_EQ(QFileInfo(strArtPath).absolutePath(),
+                  QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).absoluteFilePath());
+    }
+    EXPECT_EQ(QFileInfo(strArtPath).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions());
     QFile art(strArtPath);
     ASSERT_TRUE(art.open(QIODevice::ReadOnly));
     EXPECT_EQ(art.readAll(), cover);
@@ -310,7 +329,7 @@ TEST_F(NowPlayingTest, TheTagsLineIsShownWhenTheFileStartsAndTheCoverIsHandedOut
                     ->Player()
                     ->OpenFile(QString::fromStdString(FixturePath(SOUND_FIXTURE)))
                     .IsPlaying());
-    Frame()->OnIdleUpdateCmdUI();
+    PumpEventsUntil([] { return false; }, 300); // time for a read to come in
     EXPECT_FALSE(Frame()->NowPlayingTags().HasText());
     EXPECT_TRUE(Frame()->NowPlayingArtUrl().isEmpty());
     EXPECT_FALSE(QFile::exists(strArtPath));

@@ -233,6 +233,13 @@ TEST_F(MprisTest, TheMetadataCarriesTheTagsAndTheCover)
     ASSERT_TRUE(Frame()->Player()->OpenFile(copy.QPath()).IsPlaying());
     ASSERT_TRUE(View()->m_bPlaying);
 
+    // The tags are read beside the playback; the sound menu hears when they have been.
+    ASSERT_TRUE(PumpEventsUntil(
+        [this] {
+            return Metadata().value(QStringLiteral("xesam:title")).toString() ==
+                   QStringLiteral("Title");
+        },
+        10000));
     const QVariantMap metadata = Metadata();
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Title"));
     EXPECT_EQ(metadata.value(QStringLiteral("xesam:artist")).toStringList(),
