@@ -16,3 +16,5 @@ constexpr unsigned ID_PREVIOUS_FILE = 32911;
 // nothing plays and the pause command while something does.
 constexpr unsigned ID_PLAY = 32930;
 constexpr unsigned ID_PLAY_OR_PAUSE = 32931;
+// Sound off, and back at the volume it had.
+constexpr unsigned ID_MUTE = 32932;

@@ -79,6 +79,8 @@ const SStringEntry s_strings[] = {
     // The volume.
     {ID_VOLUME_UP, "Увеличить громкость на 3 дБ\nУвеличить громкость на 3 дБ"},
     {ID_VOLUME_DOWN, "Уменьшить громкость на 3 дБ\nУменьшить громкость на 3 дБ"},
+    {ID_MUTE, "Выключить звук или вернуть прежнюю громкость\nВыключить звук или вернуть прежнюю "
+              "громкость"},
     // The picture against the sound.
     {ID_PICTURE_EARLIER, "Показывать картинку на 10 мс раньше звука\nПоказывать картинку на 10 мс "
                          "раньше звука"},
@@ -125,6 +127,7 @@ const SMenuEntry s_mainMenu[] = {
     {SEPARATOR, 0, nullptr},
     {ITEM, ID_VOLUME_UP, "Громче на 3 дБ\tUp"},
     {ITEM, ID_VOLUME_DOWN, "Тише на 3 дБ\tDown"},
+    {ITEM, ID_MUTE, "Без звука\tM"},
     {END, 0, nullptr},
 
     {POPUP, 0, "Яркость-контрастность"},
@@ -206,6 +209,7 @@ const SAccelerator s_accelerators[] = {
     {"PgUp", ID_SEEK_FORWARD_MINUTE},
     {"Home", ID_SEEK_START},
     // The queue.
+    {"M", ID_MUTE},
     {"N", ID_NEXT_FILE},
     {"P", ID_PREVIOUS_FILE},
     // The volume.

@@ -6,6 +6,7 @@
 #include "AppResources.h"
 #include "ToolBarImages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
@@ -51,6 +52,9 @@ int CMainFrame::OnCreate()
     AddIndicatorPanes();
 
     addToolBar(Qt::TopToolBarArea, m_toolBar);
+    // Whole before the view is sized beside it.
+    m_pTransportBar = new CTransportBar(this, CommandAction(ID_MUTE));
+    addToolBar(Qt::BottomToolBarArea, m_pTransportBar);
     return 0;
 }
 
@@ -59,6 +63,17 @@ void CMainFrame::OnIdleUpdateCmdUI()
     CFrameWnd::OnIdleUpdateCmdUI();
     UpdateIndicators();
     UpdateTimePane();
+    if (m_pTransportBar) {
+        m_pTransportBar->UpdatePosition();
+        // Its buttons follow their commands as the toolbar's do.
+        for (QAction* pAction : m_pTransportBar->actions()) {
+            const UINT nID = pAction->data().toUInt();
+            if (nID == 0)
+                continue;
+            CActionCmdUI ui(nID, pAction);
+            UpdateCmdUI(nID, &ui);
+        }
+    }
 }
 
 CPlaybackController* CMainFrame::Player()
@@ -75,6 +90,8 @@ CPlaybackController* CMainFrame::Player()
                          if (m_statusBar)
                              m_statusBar->showMessage(strLine);
                      });
+    if (m_pTransportBar)
+        m_pTransportBar->Attach(m_pPlayer.get());
     QObject::connect(m_pPlayer.get(), &CPlaybackController::Started, this,
                      [this]() { ShowNowPlaying(); });
     QObject::connect(m_pPlayer.get(), &CPlaybackController::Stopped, this,

@@ -20,6 +20,7 @@
 #include "PlaybackController.h"
 #include "TagReader.h"
 #include "TrackTags.h"
+#include "TransportBar.h"
 #include "VirelmoView.h"
 
 #include <memory>
@@ -71,6 +72,9 @@ public:
     void OnPlay();
     void OnUpdatePlay(CCmdUI* pCmdUI);
     void OnPlayOrPause();
+    // "Без звука" (key M): the sound off or on again; checked while it is off.
+    void OnMute();
+    void OnUpdateMute(CCmdUI* pCmdUI);
 
     // ---- What is playing (MainFrmNowPlaying.cpp) ----
     // The tags of the current file, read once per file off the GUI thread: empty until they
@@ -99,6 +103,8 @@ public:
     QLabel* IdlePane() const { return m_pIdlePane; }
     // The time pane: "elapsed / total" while a file plays, empty otherwise.
     QLabel* TimePane() const { return m_pTimePane; }
+    // The bar with the seek bar and the volume, under the picture.
+    CTransportBar* TransportBar() const { return m_pTransportBar; }
 
 protected:
     bool OnFrameCmdMsg(UINT nID) override;
@@ -148,6 +154,7 @@ private:
 
     QLabel* m_pIdlePane = nullptr;
     QLabel* m_pTimePane = nullptr;
+    CTransportBar* m_pTransportBar = nullptr;
     QLabel* m_pIndicators[3] = {nullptr, nullptr, nullptr}; // CAP, NUM, SCRL
     // Lock-key states read from the last key event: -1 unknown, else 0 or 1.
     int m_nCapsLock = -1;
@@ -157,6 +164,7 @@ private:
     bool m_bFullScreenView = false;
     bool m_bToolBarWasShown = true;
     bool m_bStatusBarWasShown = true;
+    bool m_bTransportBarWasShown = true;
     bool m_bWasMaximized = false;
     QShortcut* m_pFullScreenKey = nullptr;      // F11
     QShortcut* m_pLeaveFullScreenKey = nullptr; // Escape, only while full screen

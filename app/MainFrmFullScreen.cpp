@@ -49,6 +49,7 @@ void CMainFrame::SetFullScreenView(bool bOn)
     // Bars the user has hidden stay hidden afterwards; the others come back.
     m_bToolBarWasShown = m_toolBar && !m_toolBar->isHidden();
     m_bStatusBarWasShown = m_statusBar && !m_statusBar->isHidden();
+    m_bTransportBarWasShown = m_pTransportBar && !m_pTransportBar->isHidden();
     m_bWasMaximized = isMaximized();
     m_bFullScreenView = true;
     menuBar()->hide();
@@ -56,6 +57,8 @@ void CMainFrame::SetFullScreenView(bool bOn)
         m_toolBar->hide();
     if (m_statusBar)
         m_statusBar->hide();
+    if (m_pTransportBar)
+        m_pTransportBar->hide();
     m_pLeaveFullScreenKey->setEnabled(true);
     if (CVirelmoView* pView = GetActiveView())
         pView->SetFullScreenPicture(true);
@@ -74,6 +77,8 @@ void CMainFrame::RestoreFromFullScreen()
         m_toolBar->setVisible(m_bToolBarWasShown);
     if (m_statusBar)
         m_statusBar->setVisible(m_bStatusBarWasShown);
+    if (m_pTransportBar)
+        m_pTransportBar->setVisible(m_bTransportBarWasShown);
     emit FullScreenChanged(false);
 }
 

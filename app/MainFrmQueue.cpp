@@ -62,6 +62,19 @@ void CMainFrame::OnPlayOrPause()
         SendCommand(ID_PLAY);
 }
 
+void CMainFrame::OnMute()
+{
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->ToggleMute();
+}
+
+void CMainFrame::OnUpdateMute(CCmdUI* pCmdUI)
+{
+    const CPlaybackController* pPlayer = Player();
+    pCmdUI->Enable(pPlayer != nullptr);
+    pCmdUI->SetCheck(pPlayer && pPlayer->IsMuted() ? 1 : 0);
+}
+
 namespace {
 
 // The frame's own commands: the queue's.
@@ -71,6 +84,7 @@ const CCommandTable<CMainFrame>::SEntry s_frameCommandEntries[] = {
     {ID_PREVIOUS_FILE, &CMainFrame::OnPreviousFile, &CMainFrame::OnUpdatePreviousFile},
     {ID_PLAY, &CMainFrame::OnPlay, &CMainFrame::OnUpdatePlay},
     {ID_PLAY_OR_PAUSE, &CMainFrame::OnPlayOrPause},
+    {ID_MUTE, &CMainFrame::OnMute, &CMainFrame::OnUpdateMute},
 };
 
 const CCommandTable<CMainFrame> s_frameCommands(s_frameCommandEntries);

@@ -185,6 +185,16 @@ void CPlaybackController::SetVolume(double dVolume)
         m_pView->SetVolume(dVolume);
 }
 
+void CPlaybackController::ToggleMute()
+{
+    if (!IsMuted()) {
+        m_dVolumeBeforeMute = Volume();
+        SetVolume(0.0);
+    } else {
+        SetVolume(m_dVolumeBeforeMute > 0.0 ? m_dVolumeBeforeMute : 1.0);
+    }
+}
+
 void CPlaybackController::OnFileOpened(const QString& strPath, const SOpenResult& result)
 {
     m_lastOpen = result;

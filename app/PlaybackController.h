@@ -80,6 +80,9 @@ public:
     // The gain on the PCM, 0 (silence) .. 1 (the PCM as decoded).
     double Volume() const;
     void SetVolume(double dVolume);
+    // Mute: the sound off, and on again at the volume it had then (full, when it had none).
+    bool IsMuted() const { return Volume() <= 0.0; }
+    void ToggleMute();
 
     // ---- Tally ----
     // Files whose playback started, and files a queue skipped, since the controller was made.
@@ -133,7 +136,8 @@ private:
     EMove m_eMove = EMove::None;
     bool m_bQuietOpens = false; // every file is opened without a box, also a single one
     SOpenResult m_lastOpen;     // what the view's last open came to
-    QString m_strTrack;         // the file TrackChanged last named
+    double m_dVolumeBeforeMute = 1.0;
+    QString m_strTrack; // the file TrackChanged last named
     int m_nFilesPlayed = 0;
     int m_nFilesSkipped = 0;
 };
