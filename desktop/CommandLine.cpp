@@ -49,9 +49,12 @@ struct SParser
                                            "(null and wav outputs), painting once per decoded "
                                            "frame, without waiting for beeps.")};
     QCommandLineOption mode{QStringLiteral("mode"),
-                            QStringLiteral("Drawing mode N from 0 to 6: 0 sonogram, 1 bonfire "
-                                           "with sonogram, 2 bonfire, 3 small bonfire, 4 rolling "
-                                           "waves, 5 between fences, 6 between sonograms."),
+                            QStringLiteral("Drawing mode N from 0 to 6, or its name: 0 "
+                                           "sonogram, 1 bonfire-sonogram, 2 bonfire, 3 "
+                                           "small-bonfire, 4 rolling-waves, 5 fences, 6 "
+                                           "between-sonograms. These are the view's mode "
+                                           "numbers, not the keys 1..7, which follow the "
+                                           "order of the View menu."),
                             QStringLiteral("N")};
     QCommandLineOption random{QStringLiteral("random"),
                               QStringLiteral("Lets sound events choose the drawing mode.")};
@@ -97,6 +100,16 @@ struct SParser
 
 bool ParseMode(const QString& strValue, int* pnMode)
 {
+    // The names in the order of the view's mode numbers.
+    static const char* const s_names[] = {"sonogram",         "bonfire-sonogram", "bonfire",
+                                          "small-bonfire",    "rolling-waves",    "fences",
+                                          "between-sonograms"};
+    for (int n = 0; n < 7; ++n) {
+        if (strValue.compare(QLatin1String(s_names[n]), Qt::CaseInsensitive) == 0) {
+            *pnMode = n;
+            return true;
+        }
+    }
     bool bOk = false;
     const int nMode = strValue.toInt(&bOk);
     if (!bOk || nMode < 0 || nMode > 6)
@@ -203,7 +216,9 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
     }
     pOptions->audio.bFast = p.parser.isSet(p.fast);
     if (p.parser.isSet(p.mode) && !ParseMode(p.parser.value(p.mode), &pOptions->nMode)) {
-        *pError = QStringLiteral("--mode takes a drawing mode from 0 to 6, not \"%1\"")
+        *pError = QStringLiteral("--mode takes a drawing mode from 0 to 6 or its name (sonogram, "
+                                 "bonfire-sonogram, bonfire, small-bonfire, rolling-waves, "
+                                 "fences, between-sonograms), not \"%1\"")
                       .arg(p.parser.value(p.mode));
         return false;
     }

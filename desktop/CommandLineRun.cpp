@@ -5,6 +5,7 @@
 #include "FileNames.h"
 #include "FileSinks.h"
 #include "MpegAudioDecoder.h"
+#include "PlayQueue.h"
 #include "Resource.h"
 #include "VirelmoApp.h"
 
@@ -68,6 +69,20 @@ bool CCommandLineRun::Prepare(QString* pError)
             strPlatform != QLatin1String("offscreen") && strPlatform != QLatin1String("minimal");
         audio.eSink = bDisplay ? EAudioSink::Sdl : EAudioSink::Null;
     }
+    // A folder plays as a drop of it does: its MPEG audio files, by name.
+    QStringList files;
+    for (const QString& strFile : m_options.playFiles) {
+        if (!QFileInfo(strFile).isDir()) {
+            files << strFile;
+            continue;
+        }
+        const QStringList found = AudioFilesInFolder(strFile);
+        if (found.isEmpty())
+            Warn(QStringLiteral("--play: the folder %1 holds no MPEG audio files")
+                     .arg(QDir::toNativeSeparators(strFile)));
+        files << found;
+    }
+    m_options.playFiles = files;
     if (audio.eSink == EAudioSink::Wav) {
         // The WAV output would replace a file it is asked to play.
         for (const QString& strFile : m_options.playFiles) {

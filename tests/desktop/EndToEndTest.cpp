@@ -202,9 +202,9 @@ TEST(EndToEndTest, DamagedFilesPlayWhatCanBePlayed)
             << "played " << run.wav.size() << " bytes, expected " << expected.size();
     }
 
-    // Paths that name no readable file: the open command's message, no sound.
-    for (const std::string& strPath :
-         {std::filesystem::temp_directory_path().string(), "/" + std::string(10050, 'q')}) {
+    // Paths that name no readable file: the open command's message, no sound. (A folder plays
+    // the MPEG audio files it holds, as a drop of it does.)
+    for (const std::string& strPath : {std::string("/dev/null"), "/" + std::string(10050, 'q')}) {
         const SRun run = Play(strPath);
         EXPECT_NE(run.result.exitCode, 0);
         EXPECT_NE(run.result.stdErr.find("Не удалось открыть входной битстрим"), std::string::npos)

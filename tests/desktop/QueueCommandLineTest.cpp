@@ -4,6 +4,9 @@
 #include "TestFiles.h"
 #include "ToolRunner.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -124,6 +127,42 @@ TEST(QueueCommandLineTest, TheExitStatusCountsEveryFileSkipped)
             EXPECT_EQ(strErr.find("Входной битстрим пуст"), std::string::npos) << strErr;
         }
     }
+}
+
+// A folder plays as a drop of it does: its MPEG audio files by name, the others left out.
+TEST(QueueCommandLineTest, AFolderPlaysItsMpegAudioFilesByName)
+{
+    const std::string strDir = TempPath("-folder");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(strDir)));
+    const std::string strA = FixturePath("l3-44k-mono-64.mp3");
+    const std::string strB = FixturePath("l3-44k-stereo-128.mp3");
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(strB), QString::fromStdString(strDir + "/2 b.mp3")));
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(strA), QString::fromStdString(strDir + "/1 a.MP3")));
+    QFile notes(QString::fromStdString(strDir + "/0 notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not sound\n");
+    notes.close();
+
+    const SRun run = PlayAll({strDir});
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
+    std::vector<uint8_t> expected = DecodedPcmWithTool(strA);
+    const std::vector<uint8_t> b = DecodedPcmWithTool(strB);
+    expected.insert(expected.end(), b.begin(), b.end());
+    ASSERT_GT(run.wav.size(), WAV_HEADER_BYTES);
+    EXPECT_TRUE(std::vector<uint8_t>(run.wav.begin() + WAV_HEADER_BYTES, run.wav.end()) ==
+                expected);
+
+    // A folder without any: nothing to play.
+    const std::string strEmpty = TempPath("-empty-folder");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(strEmpty)));
+    const SRun none = PlayAll({strEmpty});
+    EXPECT_EQ(none.result.exitCode, 1) << none.result.stdErr;
+    EXPECT_NE(none.result.stdErr.find("holds no MPEG audio files"), std::string::npos)
+        << none.result.stdErr;
+    QDir(QString::fromStdString(strDir)).removeRecursively();
+    QDir(QString::fromStdString(strEmpty)).removeRecursively();
 }
 
 } // namespace
