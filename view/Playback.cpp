@@ -150,15 +150,11 @@ SOpenResult CVirelmoView::OpenChosenFile(SOpenOptions options)
         m_decoder.GetBitrate(), m_decoder.m_nChannels, nRate, m_decoder.m_nSbLimit);
     m_strStatus += m_strMessage;
 
-    FreePcmBlock();
-    m_pPcmBlock = new (std::nothrow) short[PCM_BLOCK_BYTES / sizeof(short)];
-    if (!m_pPcmBlock) {
+    m_bFormatChangePending = false;
+    if (!AllocatePcmBlock()) {
         return OpenFailed(EOpenOutcome::DeviceRefused, options.bQuiet,
                           QString::fromUtf8("Не хватила оперативной памяти - 27."));
     }
-    std::memset(m_pPcmBlock, 0, PCM_BLOCK_BYTES);
-    for (int k = 0; k < PCM_BUFFER_COUNT; ++k)
-        m_pPcmBuf[k] = m_pPcmBlock + k * (PCM_BUFFER_BYTES / sizeof(short));
 
     m_bPlaying = true;
     if (waveOutGetNumDevs() == 0) {
@@ -168,16 +164,7 @@ SOpenResult CVirelmoView::OpenChosenFile(SOpenOptions options)
             QString::fromUtf8("Нет ни одного свободного устройства воспроизведения звука - 41."));
     }
 
-    // Always two channels: the decoder copies a single channel to the right.
-    m_waveFormat.wFormatTag = WAVE_FORMAT_PCM;
-    m_waveFormat.nChannels = 2;
-    m_waveFormat.nSamplesPerSec = static_cast<DWORD>(nRate);
-    m_waveFormat.nAvgBytesPerSec = 4 * static_cast<DWORD>(nRate);
-    m_waveFormat.nBlockAlign = 4;
-    m_waveFormat.wBitsPerSample = 16;
-    m_waveFormat.cbSize = 0;
-
-    m_mmResult = waveOutOpen(&m_hWaveOut, WAVE_MAPPER, &m_waveFormat, this, 0, CALLBACK_WINDOW);
+    m_mmResult = OpenDeviceAtRate(nRate);
     if (m_mmResult != MMSYSERR_NOERROR && !m_bFirstFrameFound) {
         // Without a frame the format comes from whatever the search last took for a header,
         // which the device may well refuse; the file, not the device, is what the user needs
@@ -189,8 +176,7 @@ SOpenResult CVirelmoView::OpenChosenFile(SOpenOptions options)
     }
     if (m_mmResult != MMSYSERR_NOERROR) {
         m_hWaveOut = nullptr;
-        m_strMessage = QString::fromUtf8("Не удалось открыть звуковое устройство - 68.\n\n") +
-                       ErrorLine(s_openLines, m_mmResult, "V - неизвестная ошибка -70.");
+        m_strMessage = DeviceOpenFailureText(m_mmResult);
         m_bPlaying = false;
         return OpenFailed(EOpenOutcome::DeviceRefused, options.bQuiet, m_strMessage);
     }
@@ -333,8 +319,14 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
         MessageBox(this, strText, QString::fromUtf8("Ошибка на звуковой плате"), MB_OK);
     } else {
         m_strStatus.clear();
-        const int nResult = m_decoder.DecodeFrame();
-        if (m_decoder.m_nStreamEnd) {
+        // A frame at another rate than the device's waits in the decoder, and nothing more is
+        // decoded, until this device has played what it holds and closed; a device at the new
+        // rate then opens with that frame (FormatChange.cpp).
+        const int nResult =
+            m_bFormatChangePending ? CMpegAudioDecoder::FRAME_DECODED : m_decoder.DecodeFrame();
+        if (!m_bFormatChangePending && IsFormatChange(nResult))
+            m_bFormatChangePending = true;
+        if (m_decoder.m_nStreamEnd || m_bFormatChangePending) {
             // The frame during which the input ended is not played. The device refuses to
             // close while other buffers are queued; each of them tries again on its return,
             // and the last one closes it.
@@ -401,12 +393,18 @@ void CVirelmoView::OnWomClose()
 {
     // The stop command clears m_bPlaying before it closes; the end of the stream leaves it set.
     const bool bStreamEnded = m_bPlaying;
+    const uint64_t nPlayedBytes = m_pHeardFrames->QueuedBytes();
     FreePcmBlock();
     m_hWaveOut = nullptr;
     // What the device held and had not played is never heard.
     RestartHeardFrames();
     m_bPaused = false;
     m_bDeviceClosing = false;
+    // The stream goes on at another rate: a device at that rate takes over, as between the
+    // files of a queue, but without the closing signal.
+    if (m_bFormatChangePending && m_bPlaying && ContinueAtNewRate(nPlayedBytes))
+        return;
+    m_bFormatChangePending = false;
     m_bPlaying = false;
     // Another file may follow; the closing signal then waits for the end of all of them.
     if (m_pListener && m_pListener->OnDeviceClosed(bStreamEnded))
@@ -456,6 +454,37 @@ void CVirelmoView::FillHeader(int k, DWORD nBytes)
     header.dwLoops = 0;
     header.lpNext = nullptr;
     header.reserved = 0;
+}
+
+bool CVirelmoView::AllocatePcmBlock()
+{
+    FreePcmBlock();
+    m_pPcmBlock = new (std::nothrow) short[PCM_BLOCK_BYTES / sizeof(short)];
+    if (!m_pPcmBlock)
+        return false;
+    std::memset(m_pPcmBlock, 0, PCM_BLOCK_BYTES);
+    for (int k = 0; k < PCM_BUFFER_COUNT; ++k)
+        m_pPcmBuf[k] = m_pPcmBlock + k * (PCM_BUFFER_BYTES / sizeof(short));
+    return true;
+}
+
+MMRESULT CVirelmoView::OpenDeviceAtRate(int nRate)
+{
+    // Always two channels: the decoder copies a single channel to the right.
+    m_waveFormat.wFormatTag = WAVE_FORMAT_PCM;
+    m_waveFormat.nChannels = 2;
+    m_waveFormat.nSamplesPerSec = static_cast<DWORD>(nRate);
+    m_waveFormat.nAvgBytesPerSec = 4 * static_cast<DWORD>(nRate);
+    m_waveFormat.nBlockAlign = 4;
+    m_waveFormat.wBitsPerSample = 16;
+    m_waveFormat.cbSize = 0;
+    return waveOutOpen(&m_hWaveOut, WAVE_MAPPER, &m_waveFormat, this, 0, CALLBACK_WINDOW);
+}
+
+QString CVirelmoView::DeviceOpenFailureText(MMRESULT nResult)
+{
+    return QString::fromUtf8("Не удалось открыть звуковое устройство - 68.\n\n") +
+           ErrorLine(s_openLines, nResult, "V - неизвестная ошибка -70.");
 }
 
 void CVirelmoView::FreePcmBlock()

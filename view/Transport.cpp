@@ -152,6 +152,7 @@ void CVirelmoView::SeekToSeconds(double dSeconds)
     if (!m_decoder.SeekFrame(m_streamIndex, nFrame))
         return;
     m_nPositionSamples = nFrame * shape.nSamplesPerFrame;
+    m_bFormatChangePending = false; // the frame that waited for it is not played now
     ++m_nSeekCount;
     // The buffers in flight hold sound of the old place: the reset gives them back at once,
     // their frames are never drawn, and each return is refilled from the new place. Buffers the end

@@ -459,6 +459,15 @@ private:
     double m_dVolume = 1.0; // the gain, linear
     int m_nGain = 65536;    // the same in 16.16 fixed point
     DWORD CopyFrameToBuffer(int k);
+    // The PCM block and its ten buffers, made afresh; false when memory runs out.
+    bool AllocatePcmBlock();
+    // Opens the device for two 16-bit channels at nRate with the view as its target.
+    MMRESULT OpenDeviceAtRate(int nRate);
+    static QString DeviceOpenFailureText(MMRESULT nResult);
+    // A change of rate in the middle of the stream (FormatChange.cpp).
+    bool m_bFormatChangePending = false; // a frame waits for a device at its rate
+    bool IsFormatChange(int nResult) const;
+    bool ContinueAtNewRate(uint64_t nPlayedBytes);
     void FillHeader(int k, DWORD nBytes);
     void FreePcmBlock();
     bool CloseEarlierDevice();
