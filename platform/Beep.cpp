@@ -1,7 +1,10 @@
 #include "Beep.h"
 
+#include "ToneQueue.h"
+
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -43,10 +46,26 @@ double BeepVolume()
     return s_dVolume;
 }
 
-void BeepAsSilence(int /*nFrequency*/, int nDuration)
+namespace {
+
+// Sounds nothing for the tone's length.
+class CSilentSounder : public CToneSounder
 {
-    if (nDuration > 0)
+public:
+    void Sound(int /*nFrequency*/, int nDuration, double /*dVolume*/) override
+    {
         std::this_thread::sleep_for(std::chrono::milliseconds(nDuration));
+    }
+};
+
+} // namespace
+
+void BeepAsSilence(int nFrequency, int nDuration)
+{
+    // The silences follow one another on a thread of their own, as tones do: the window goes
+    // on at once (a burst of stop commands is not held up by a closing signal each).
+    static CToneQueue s_silences(std::make_unique<CSilentSounder>());
+    s_silences.Add(nFrequency, nDuration);
 }
 
 void BeepWithoutWaiting(int /*nFrequency*/, int /*nDuration*/) {}

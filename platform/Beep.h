@@ -26,7 +26,8 @@ double BeepVolume();
 // one thread plays the queued tones in order (silence of the same length when there is no device).
 // SdlTones.h has the waiting for them and their end.
 void BeepThroughSdl(int nFrequency, int nDuration);
-// Waits for the tone's length without sounding anything.
+// Lets the tone's length pass without sounding anything, on a thread of its own (one silence
+// after another, as tones are), and returns at once.
 void BeepAsSilence(int nFrequency, int nDuration);
 // Returns at once.
 void BeepWithoutWaiting(int nFrequency, int nDuration);
