@@ -4,6 +4,7 @@
 #include "CommandLineRun.h"
 #include "FileNames.h"
 #include "MprisService.h"
+#include "QuitOnSignals.h"
 #include "SdlTones.h"
 #include "VirelmoApp.h"
 
@@ -90,6 +91,8 @@ int RunVirelmo(int argc, char** argv, const std::function<void(CVirelmoApp&)>& f
     CMprisService mpris(theApp.GetMainWnd());
     if (HasSessionBus())
         mpris.Register(QDBusConnection::sessionBus());
+    // Ctrl+C or a logout ends the program as Exit does: outputs are finished, temporary files go.
+    CQuitOnSignals quitOnSignals([&theApp]() { theApp.OnAppExit(); });
     run.Start(&theApp);
     const int nLoopResult = QApplication::exec();
     const int nStatus = run.Finish(nLoopResult);

@@ -5,7 +5,13 @@
 #include "TestFiles.h"
 #include "ToolRunner.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -89,6 +95,40 @@ TEST(EndToEndTest, AWavOutputThatIsAFileToPlayIsRefusedAndTheFileKept)
     EXPECT_EQ(result.exitCode, 3) << result.stdErr;
     EXPECT_NE(result.stdErr.find("is a file to play"), std::string::npos) << result.stdErr;
     EXPECT_EQ(ReadWholeFile(input.Path()), bytes);
+}
+
+// SIGINT or SIGTERM (Ctrl+C, a logout) ends the run as Exit does: the WAV output's header gives
+// exactly the sound written, and the run ends of itself rather than by the signal.
+TEST(EndToEndTest, ASignalEndsTheRunAsExitDoesWithTheWavHeaderWritten)
+{
+    for (const int nSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(nSignal);
+        const std::string strOut = TempPath(".wav");
+        QProcess player;
+        player.start(
+            QString::fromStdString(PlayerPath()),
+            {QStringLiteral("--play"),
+             QString::fromStdString(std::string(VIRELMO_SOURCE_DIR) + "/" + DEMO_SIGNAL.file),
+             QStringLiteral("--audio"), QString::fromStdString("wav:" + strOut),
+             QStringLiteral("--exit-when-done")});
+        ASSERT_TRUE(player.waitForStarted(10000));
+        // In real time: some sound has been written, the rest is still to come.
+        const QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && QFileInfo(QString::fromStdString(strOut)).size() < 20000)
+            player.waitForFinished(20);
+        ASSERT_EQ(player.state(), QProcess::Running);
+        ASSERT_EQ(kill(static_cast<pid_t>(player.processId()), nSignal), 0);
+        ASSERT_TRUE(player.waitForFinished(20000));
+        EXPECT_EQ(player.exitStatus(), QProcess::NormalExit);
+
+        const std::vector<uint8_t> wav = ReadWholeFile(strOut);
+        std::remove(strOut.c_str());
+        ASSERT_GT(wav.size(), 44u);
+        const uint32_t nData =
+            wav[40] | wav[41] << 8 | wav[42] << 16 | static_cast<uint32_t>(wav[43]) << 24;
+        EXPECT_EQ(nData + 44u, wav.size());
+        EXPECT_LT(wav.size(), 24u * 4 * 44100) << "the whole piece was written";
+    }
 }
 
 TEST(EndToEndTest, AFileThatCannotBeOpenedEndsTheRunWithItsMessageAndNoSound)
