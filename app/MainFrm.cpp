@@ -96,6 +96,16 @@ CPlaybackController* CMainFrame::Player()
                      [this]() { ShowNowPlaying(); });
     QObject::connect(m_pPlayer.get(), &CPlaybackController::Stopped, this,
                      [this]() { ClearNowPlaying(); });
+    // A stream's new title is what plays now.
+    QObject::connect(m_pPlayer.get(), &CPlaybackController::TrackChanged, this, [this]() {
+        if (m_pPlayer->IsStream() && m_pPlayer->IsPlaying())
+            ShowNowPlaying();
+    });
+    QObject::connect(m_pPlayer.get(), &CPlaybackController::QueueNote, this,
+                     [this](const QString& strLine) {
+                         if (m_statusBar)
+                             m_statusBar->showMessage(strLine);
+                     });
     return m_pPlayer.get();
 }
 

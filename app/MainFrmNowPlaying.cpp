@@ -28,8 +28,17 @@ QString PictureExtension(const QString& strMime)
 
 const STrackTags& CMainFrame::NowPlayingTags()
 {
-    if (const CPlaybackController* pPlayer = Player();
-        pPlayer && pPlayer->CurrentFile() != m_strTagsPath)
+    const CPlaybackController* pPlayer = Player();
+    if (pPlayer && pPlayer->IsStream()) {
+        // A stream has no tags: its title now playing, and its station for the album.
+        m_strTagsPath = pPlayer->CurrentFile();
+        m_tags = STrackTags();
+        m_tags.strTitle = pPlayer->StreamTitle();
+        m_tags.strAlbum = pPlayer->StreamStation();
+        m_pArtFile.reset();
+        return m_tags;
+    }
+    if (pPlayer && pPlayer->CurrentFile() != m_strTagsPath)
         ReadNowPlaying(pPlayer->CurrentFile());
     return m_tags;
 }

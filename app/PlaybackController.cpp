@@ -3,6 +3,7 @@
 #include "PlaybackController.h"
 
 #include "Dialogs.h"
+#include "PlaylistFile.h"
 #include "VirelmoView.h"
 
 #include <QDir>
@@ -32,7 +33,14 @@ SOpenResult CPlaybackController::OpenFile(const QString& strPath, bool bQuiet)
 bool CPlaybackController::PlayFiles(const QStringList& files)
 {
     // A new queue ends the one playing now: that stops as the stop command stops it.
-    m_queue.SetFiles(files);
+    m_entryTitles.clear();
+    QStringList notes;
+    QList<QPair<QString, QString>> skipped;
+    m_queue.SetFiles(ExpandPlaylists(files, &m_entryTitles, &notes, &skipped));
+    for (const auto& [strPath, strReason] : skipped)
+        NoteSkippedFile(strPath, strReason);
+    for (const QString& strNote : notes)
+        emit QueueNote(strNote);
     return MoveInQueue(0, +1, false);
 }
 
@@ -85,7 +93,12 @@ bool CPlaybackController::OpenQueueFile(int nIndex)
     // one that fails must not stop the others. Each plays as it would alone: nothing of the
     // file before it reaches its first frames.
     const bool bQuiet = m_bQuietOpens || m_queue.Count() > 1;
+    m_pView->SetNextStreamTitle(m_entryTitles.value(strPath));
     const SOpenResult result = m_pView->OpenFile(strPath, {.bQuiet = bQuiet, .bFreshStream = true});
+    // A stream tells the listener of its open only once it has buffered; until then its start
+    // is what the open came to.
+    if (m_pView->IsStreaming())
+        m_lastOpen = result;
     if (bQuiet && !result.IsPlaying())
         NoteSkippedFile(strPath, result.Reason(AfxGetAppTitle()));
     // A file without a single frame may open the device, which closes again at once; its
@@ -128,6 +141,21 @@ double CPlaybackController::Length() const
 bool CPlaybackController::CanSeek() const
 {
     return m_pView && m_pView->CanSeek();
+}
+
+bool CPlaybackController::IsStream() const
+{
+    return m_pView && m_pView->IsStreaming();
+}
+
+QString CPlaybackController::StreamTitle() const
+{
+    return m_pView ? m_pView->StreamTitleLine() : QString();
+}
+
+QString CPlaybackController::StreamStation() const
+{
+    return m_pView ? m_pView->StreamStation() : QString();
 }
 
 void CPlaybackController::Play()
@@ -198,8 +226,13 @@ void CPlaybackController::ToggleMute()
 void CPlaybackController::OnFileOpened(const QString& strPath, const SOpenResult& result)
 {
     m_lastOpen = result;
+    // A stream tells its open once it has buffered, after the queue's move is over; one of
+    // several that failed then is noted as any file the queue skips.
+    const bool bLaterOpenInQueue = m_eMove == EMove::None && IsQueuePlaying();
+    if (bLaterOpenInQueue && !result.IsPlaying() && m_queue.Count() > 1)
+        NoteSkippedFile(strPath, result.Reason(AfxGetAppTitle()));
     // The open command with one file chosen: that file is the queue now.
-    if (m_eMove == EMove::None) {
+    if (m_eMove == EMove::None && !bLaterOpenInQueue) {
         m_queue.SetFiles({strPath});
         m_queue.SetCurrent(0);
     }
@@ -253,4 +286,10 @@ bool CPlaybackController::OnDeviceClosed(bool bStreamEnded)
 void CPlaybackController::OnPlaybackFinished()
 {
     emit Stopped();
+}
+
+void CPlaybackController::OnStreamTitleChanged()
+{
+    // What plays is named anew, though the address is the same.
+    emit TrackChanged(m_strTrack);
 }

@@ -15,6 +15,7 @@
 #include "PlayQueue.h"
 #include "PlaybackEvents.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,8 @@ public:
     SOpenResult OpenFile(const QString& strPath, bool bQuiet = false);
     // Makes files the queue and plays it from the first file that can be played; a file that
     // cannot is skipped with FileSkipped (a single file reports as the open command does, in
-    // its box). False when none could be played.
+    // its box). A playlist (.m3u, .m3u8, .pls) gives its entries in its place, and stream
+    // addresses play as streams. False when none could be played.
     bool PlayFiles(const QStringList& files);
     const CPlayQueue& Queue() const { return m_queue; }
     // True while the view plays (or last played) the queue's current file.
@@ -63,6 +65,11 @@ public:
     double Position() const;
     double Length() const;
     bool CanSeek() const;
+    // True while what was last opened is a network stream; its line (title now playing, the
+    // title its playlist gave, or its station) and its station's name.
+    bool IsStream() const;
+    QString StreamTitle() const;
+    QString StreamStation() const;
 
     // ---- Requests ----
     // Lets a held playback go on; while nothing plays, plays the queue's current file again
@@ -103,6 +110,8 @@ signals:
     void VolumeChanged(double dVolume);
     // A file of a queue could not be played: strLine says which and why, in one line.
     void FileSkipped(const QString& strPath, const QString& strLine);
+    // A line about the files given: a playlist's broken lines passed over.
+    void QueueNote(const QString& strLine);
 
 private:
     // The view's events.
@@ -112,6 +121,7 @@ private:
     void OnVolumeChanged(double dVolume) override;
     bool OnDeviceClosed(bool bStreamEnded) override;
     void OnPlaybackFinished() override;
+    void OnStreamTitleChanged() override;
 
     // Plays the first file that can be played from nIndex on, going by nStep (+1 or -1).
     // False when none could. bWithinQueue: the playback it stops belongs to the same queue,
@@ -137,7 +147,8 @@ private:
     bool m_bQuietOpens = false; // every file is opened without a box, also a single one
     SOpenResult m_lastOpen;     // what the view's last open came to
     double m_dVolumeBeforeMute = 1.0;
-    QString m_strTrack; // the file TrackChanged last named
+    QString m_strTrack;                    // the file TrackChanged last named
+    QHash<QString, QString> m_entryTitles; // the titles playlists gave the queue's entries
     int m_nFilesPlayed = 0;
     int m_nFilesSkipped = 0;
 };

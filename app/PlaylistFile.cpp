@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <algorithm>
 #include <map>
@@ -192,4 +193,37 @@ QString BrokenLinesNote(const QString& strPath, int nBrokenLines)
     return QString::fromUtf8("Список %1: пропущено строк: %2")
         .arg(QDir::toNativeSeparators(strPath))
         .arg(nBrokenLines);
+}
+
+QStringList ExpandPlaylists(const QStringList& files, QHash<QString, QString>* pTitles,
+                            QStringList* pNotes, QList<QPair<QString, QString>>* pSkipped)
+{
+    QStringList entries;
+    for (const QString& strFile : files) {
+        if (ClassifyAddress(strFile) != EAddressKind::LOCAL_PATH) {
+            const QUrl url = StreamUrlOf(strFile);
+            entries << (url.isValid() ? url.toString() : strFile);
+            continue;
+        }
+        const QString strPath = LocalPathOf(strFile);
+        if (!IsPlaylistName(strPath)) {
+            entries << strPath;
+            continue;
+        }
+        SPlaylist playlist;
+        QString strError;
+        if (!ReadPlaylistFile(strPath, &playlist, &strError)) {
+            pSkipped->append({strPath, strError});
+            continue;
+        }
+        for (qsizetype i = 0; i < playlist.entries.size(); ++i) {
+            if (!playlist.titles[i].isEmpty())
+                pTitles->insert(playlist.entries[i], playlist.titles[i]);
+        }
+        entries << playlist.entries;
+        if (const QString strNote = BrokenLinesNote(strPath, playlist.nBrokenLines);
+            !strNote.isEmpty())
+            pNotes->append(strNote);
+    }
+    return entries;
 }

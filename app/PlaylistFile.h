@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -39,3 +42,11 @@ bool ReadPlaylistFile(const QString& strPath, SPlaylist* pPlaylist, QString* pEr
 
 // The line that tells how many lines of a playlist were passed over; empty when none was.
 QString BrokenLinesNote(const QString& strPath, int nBrokenLines);
+
+// What a list of files to play gives, in order: each playlist among them (by its name) its
+// entries in its place, stream addresses as they are (tidied), file: URLs as paths, other
+// paths as they stand. The titles playlists give are added to *pTitles (by entry), a line for
+// each playlist with broken lines to *pNotes, and each playlist that could not be read to
+// *pSkipped with the reason.
+QStringList ExpandPlaylists(const QStringList& files, QHash<QString, QString>* pTitles,
+                            QStringList* pNotes, QList<QPair<QString, QString>>* pSkipped);

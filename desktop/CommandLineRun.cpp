@@ -7,6 +7,7 @@
 #include "MpegAudioDecoder.h"
 #include "PlayQueue.h"
 #include "Resource.h"
+#include "StreamAddress.h"
 #include "VirelmoApp.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ CCommandLineRun::~CCommandLineRun()
         m_pView->SetAfterPaintHook(nullptr);
     QObject::disconnect(m_stoppedConnection);
     QObject::disconnect(m_skippedConnection);
+    QObject::disconnect(m_noteConnection);
     if (m_pDialogs)
         SetDialogProvider(nullptr);
 }
@@ -179,6 +181,8 @@ void CCommandLineRun::Start(CVirelmoApp* pApp)
     m_skippedConnection =
         QObject::connect(pPlayer, &CPlaybackController::FileSkipped, m_pFrame,
                          [this](const QString&, const QString& strLine) { Warn(strLine); });
+    m_noteConnection = QObject::connect(pPlayer, &CPlaybackController::QueueNote, m_pFrame,
+                                        [this](const QString& strLine) { Warn(strLine); });
 
     // Once the event loop runs and the window has been shown.
     if (!m_options.playFiles.isEmpty()) {
@@ -197,8 +201,11 @@ void CCommandLineRun::PlayFiles()
     if (!pPlayer || !m_pDialogs)
         return;
     QStringList files;
+    // Stream addresses stay as they are; the player refuses those it cannot play.
     for (const QString& strFile : m_options.playFiles)
-        files << QFileInfo(strFile).absoluteFilePath();
+        files << (ClassifyAddress(strFile) == EAddressKind::LOCAL_PATH
+                      ? QFileInfo(LocalPathOf(strFile)).absoluteFilePath()
+                      : strFile);
     if (!pPlayer->PlayFiles(files)) {
         // No file could be played; its message box or the queue's lines have said why.
         if (m_options.bExitWhenDone) {

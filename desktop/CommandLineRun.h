@@ -68,6 +68,7 @@ private:
     // The connections to the playback controller's signals, cut when the run goes.
     QMetaObject::Connection m_stoppedConnection;
     QMetaObject::Connection m_skippedConnection;
+    QMetaObject::Connection m_noteConnection;
     bool m_bDone = false;
     int m_nExitCode = EXIT_OK;
     bool m_bSnapshotWritten = false;

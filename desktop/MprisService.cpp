@@ -4,6 +4,7 @@
 #include "AppResource.h"
 #include "Dialogs.h"
 #include "MainFrm.h"
+#include "StreamAddress.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -125,7 +126,8 @@ QVariantMap CMprisService::Metadata() const
         QStringLiteral("mpris:trackid"),
         QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/virelmo/Virelmo/track_") +
                                             QString::fromLatin1(hash))));
-    metadata.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(strPath).toString());
+    metadata.insert(QStringLiteral("xesam:url"),
+                    pPlayer->IsStream() ? strPath : QUrl::fromLocalFile(strPath).toString());
     // What the tags say; the file's name stands for a title they do not give.
     const STrackTags& tags = m_pFrame->NowPlayingTags();
     metadata.insert(QStringLiteral("xesam:title"),
@@ -296,8 +298,11 @@ bool CMprisService::OpenUri(const QString& strUri, QDBusError::ErrorType* peErro
     const QUrl url(strUri);
     CPlaybackController* pPlayer = Player();
     *peError = QDBusError::InvalidArgs;
-    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
-        *pstrError = QStringLiteral("Only file: URIs can be opened: %1").arg(strUri);
+    // An http or https address plays as a stream.
+    const bool bStream = ClassifyAddress(strUri) == EAddressKind::STREAM;
+    if (!bStream && (!url.isLocalFile() || url.toLocalFile().isEmpty())) {
+        *pstrError =
+            QStringLiteral("Only file:, http: and https: URIs can be opened: %1").arg(strUri);
         return false;
     }
     *peError = QDBusError::Failed;
@@ -306,7 +311,8 @@ bool CMprisService::OpenUri(const QString& strUri, QDBusError::ErrorType* peErro
         return false;
     }
     // No box: the caller waits for the answer, which says why instead.
-    const SOpenResult result = pPlayer->OpenFile(url.toLocalFile(), true);
+    const SOpenResult result =
+        pPlayer->OpenFile(bStream ? StreamUrlOf(strUri).toString() : url.toLocalFile(), true);
     AnnounceChanges();
     if (result.IsPlaying())
         return true;

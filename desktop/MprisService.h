@@ -147,7 +147,10 @@ public:
     QString Identity() const;
     QString DesktopEntry() const;
     // Local files of MPEG audio are opened by URI (OpenUri).
-    QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
+    QStringList SupportedUriSchemes() const
+    {
+        return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
+    }
     QStringList SupportedMimeTypes() const { return {QStringLiteral("audio/mpeg")}; }
 
 public slots:

@@ -4,6 +4,7 @@
 // command resets the device.
 #include "Beep.h"
 #include "FileNames.h"
+#include "StreamAddress.h"
 #include "VirelmoView.h"
 
 #include <QDeadlineTimer>
@@ -101,9 +102,14 @@ SOpenResult CVirelmoView::OpenFile(const QString& strPath, SOpenOptions options)
                               "V - The device of the playback before did not close - 141."));
     }
 
+    EndStreamInput();
+
     m_strPathName = strPath;
     m_bFileChosen = 1;
     m_bReportsNoMpegAudio = !options.bQuiet;
+    // A stream's open is told once it has buffered and found its first frame (or failed).
+    if (ClassifyAddress(strPath) != EAddressKind::LOCAL_PATH)
+        return OpenChosenStream(options);
     SOpenResult result = OpenChosenFile(options);
     if (m_pListener)
         m_pListener->OnFileOpened(m_strPathName, result);
@@ -141,6 +147,11 @@ SOpenResult CVirelmoView::OpenChosenFile(SOpenOptions options)
         nResult = m_decoder.DecodeFrame();
     } while (nResult != CMpegAudioDecoder::FRAME_DECODED && !m_decoder.m_nStreamEnd);
     m_bFirstFrameFound = nResult == CMpegAudioDecoder::FRAME_DECODED;
+    return OpenDeviceForFirstFrame(options);
+}
+
+SOpenResult CVirelmoView::OpenDeviceForFirstFrame(SOpenOptions options)
+{
     m_strStatus =
         QString::fromUtf8(m_decoder.m_nStreamEnd ? "Входной битстрим пуст." : "Фрейм OK.");
 
@@ -203,6 +214,9 @@ SOpenResult CVirelmoView::OpenFailed(EOpenOutcome eOutcome, bool bQuiet, const Q
 
 void CVirelmoView::OnStopPlayback()
 {
+    // A stream stops reading at once; one still buffering has no device to close.
+    if (StopStreamInput())
+        return;
     // The reset hands every queued buffer back; those returns arrive with m_bPlaying false and
     // are ignored, and the close notification that follows frees the block.
     waveOutReset(m_hWaveOut);
@@ -324,6 +338,10 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
         // rate then opens with that frame (FormatChange.cpp).
         const int nResult =
             m_bFormatChangePending ? CMpegAudioDecoder::FRAME_DECODED : m_decoder.DecodeFrame();
+        // A stream that has too few bytes for the next frame holds the buffer until it has
+        // refilled.
+        if (!m_bFormatChangePending && m_bStreamInput && HoldBufferForStream(k, nResult))
+            return;
         if (!m_bFormatChangePending && IsFormatChange(nResult))
             m_bFormatChangePending = true;
         if (m_decoder.m_nStreamEnd || m_bFormatChangePending) {

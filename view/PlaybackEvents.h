@@ -64,4 +64,6 @@ public:
     virtual bool OnDeviceClosed(bool bStreamEnded) = 0;
     // The playback has ended: the closing signal has sounded.
     virtual void OnPlaybackFinished() = 0;
+    // A stream playing has sent a new title (or its station's name).
+    virtual void OnStreamTitleChanged() {}
 };

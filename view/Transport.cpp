@@ -96,7 +96,10 @@ void CVirelmoView::OpenStreamIndex()
     m_pHeardFrames->Reset();
     m_heardTimer.stop();
     std::fill(std::begin(m_bBufferIdle), std::end(m_bBufferIdle), false);
-    if (m_streamIndex.Open(EncodeFileName(m_strPathName).toStdString()))
+    // A network stream has no length and no places to seek to.
+    if (m_bStreamInput)
+        m_streamIndex.Close();
+    else if (m_streamIndex.Open(EncodeFileName(m_strPathName).toStdString()))
         m_streamIndex.Walk(WALK_BYTES_AT_OPEN);
 }
 
@@ -130,6 +133,9 @@ QString CVirelmoView::PlayTimeText() const
 {
     if (!IsDeviceOpen())
         return QString();
+    // A stream has no length: the time played alone.
+    if (m_bStreamInput)
+        return FormatPlayTime(ElapsedSeconds());
     return FormatPlayTime(ElapsedSeconds()) + QStringLiteral(" / ") +
            FormatPlayTime(TotalSeconds());
 }
@@ -160,6 +166,13 @@ void CVirelmoView::SeekToSeconds(double dSeconds)
     // return.
     waveOutReset(m_hWaveOut);
     RestartHeardFrames();
+    RequeueIdleBuffers();
+    if (m_pListener)
+        m_pListener->OnPlaybackSeeked(ElapsedSeconds());
+}
+
+void CVirelmoView::RequeueIdleBuffers()
+{
     for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
         if (!m_bBufferIdle[k])
             continue;
@@ -168,8 +181,6 @@ void CVirelmoView::SeekToSeconds(double dSeconds)
         if (waveOutPrepareHeader(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR)) == MMSYSERR_NOERROR)
             waveOutWrite(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
     }
-    if (m_pListener)
-        m_pListener->OnPlaybackSeeked(ElapsedSeconds());
 }
 
 void CVirelmoView::SeekBySeconds(double dSeconds)

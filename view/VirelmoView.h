@@ -12,10 +12,12 @@
 // the PCM and its commands).
 #pragma once
 
+#include "ByteStream.h"
 #include "Dialogs.h"
 #include "Gdi.h"
 #include "HeardFrames.h"
 #include "MpegAudioDecoder.h"
+#include "NetworkStream.h"
 #include "PicturePresentation.h"
 #include "PictureScale.h"
 #include "PlaybackEvents.h"
@@ -201,6 +203,39 @@ public:
     // sets another).
     using PictureClock = std::function<std::chrono::steady_clock::time_point()>;
     void SetPictureClock(PictureClock fnNow) { m_fnClockNow = std::move(fnNow); }
+
+    // ---- Network streams (StreamPlayback.cpp) ----
+    // OpenFile takes an http or https address as a stream: a playback still running stops, the
+    // stream is read into a bounded store, and once a few seconds of sound are there
+    // ("Буферизация: 45 %" meanwhile) its first frame is found and the device opened; the
+    // listener hears of the open then (playing, or why not). OpenFile returns Playing when
+    // the stream has been started, CannotOpen (after a box, unless quiet) for an address of
+    // another scheme. Seeking does nothing; a stream that runs dry holds its buffers until it
+    // has refilled; a reconnection is told in the status bar, a failure while it plays in a
+    // box.
+    // True while the open input is a network stream (from its open to the next one).
+    bool IsStreaming() const { return m_bStreamInput; }
+    // True while a stream fills its store before it starts or goes on.
+    bool IsStreamBuffering() const
+    {
+        return m_bStreamInput && (m_bStreamStarting || m_bStreamRefilling);
+    }
+    // The stream's title now playing (its StreamTitle) and the station's name; empty until sent.
+    QString StreamTitle() const;
+    QString StreamStation() const;
+    // The title shown for the next stream until it sends its own (a playlist's title for it);
+    // the next open takes it and clears it.
+    void SetNextStreamTitle(const QString& strTitle) { m_strNextStreamTitle = strTitle; }
+    // The line shown for the stream playing: its title, the one given for it, or its station.
+    QString StreamTitleLine() const;
+    // The network reader's bounds, for tests that shorten its waits.
+    void SetStreamLimits(const CNetworkStream::SLimits& limits);
+    // Receives each line a stream shows in the status bar (buffering, reconnecting, its
+    // title); may be null.
+    void SetStreamLineHook(std::function<void(const QString&)> fnHook)
+    {
+        m_fnStreamLine = std::move(fnHook);
+    }
 
     // ---- Transport (Transport.cpp) ----
     // Command "Пауза": holds the device where it is, or lets it go on; the picture stands
@@ -473,6 +508,42 @@ private:
     bool CloseEarlierDevice();
     // Steps 3 on of OpenFile, for the file m_strPathName.
     SOpenResult OpenChosenFile(SOpenOptions options);
+    // The steps after the search for the first frame: the status text, the PCM block and the
+    // device.
+    SOpenResult OpenDeviceForFirstFrame(SOpenOptions options);
+    // Writes the buffers taken out of the cycle again, empty, so each comes back to be filled.
+    void RequeueIdleBuffers();
+    // Network streams (StreamPlayback.cpp). The store outlives the reader, which writes to it,
+    // and is what the decoder reads while a stream is open.
+    std::unique_ptr<CByteStream> m_pStreamStore;
+    std::unique_ptr<CNetworkStream> m_pNetStream;
+    bool m_bStreamInput = false;        // the decoder reads m_pStreamStore
+    bool m_bStreamStarting = false;     // buffering before the first frame
+    bool m_bStreamRefilling = false;    // buffers held until the store has refilled
+    long long m_nStreamReadAtFrame = 0; // store bytes read when a frame last decoded
+    SOpenOptions m_streamOptions;       // how the stream playing was opened
+    std::function<void(const QString&)> m_fnStreamLine;
+    QString m_strNextStreamTitle;
+    QString m_strGivenStreamTitle; // the playing stream's title until it sends one
+    // OpenFile's steps for the stream at m_strPathName.
+    SOpenResult OpenChosenStream(SOpenOptions options);
+    void MakeStreamReader();
+    // Stops the stream's reader and forgets the stream, for another open.
+    void EndStreamInput();
+    void OnStreamBytes();
+    void OnStreamFinished();
+    void OnStreamReconnecting(int nTry, int nWaitMs);
+    void OnStreamTitle();
+    void TryStartStream();
+    // The stream ends before it played: the listener hears why (result), and the playback ends.
+    void FailStreamStart(const SOpenResult& result);
+    // For the returned buffer k whose decode gave nResult: true when the stream has too few
+    // bytes (or lost its frames for a moment) and the buffer is held.
+    bool HoldBufferForStream(int k, int nResult);
+    // The stop command for a stream: true when nothing more is to be done (no device open).
+    bool StopStreamInput();
+    size_t StreamTargetBytes() const;
+    void ShowStreamLine(const QString& strLine);
     QString NoMpegAudioText() const;
     // Tells of a failed open in a box (unless bQuiet), and returns it as the result; an empty
     // caption is the application's title.

@@ -8,6 +8,7 @@
 #include "MprisService.h"
 #include "TaggedCopy.h"
 #include "TestFiles.h"
+#include "TestHttpServer.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -120,8 +121,9 @@ TEST_F(MprisTest, ThePlayerIsVirelmoOnTheBusAndOffersWhatItCanDo)
 // a box meanwhile. Quit closes the window.
 TEST_F(MprisTest, OpenUriPlaysTheFileOrSaysWhyNotAndQuitCloses)
 {
-    EXPECT_EQ(Get(ROOT, QStringLiteral("SupportedUriSchemes")).toStringList(),
-              QStringList{QStringLiteral("file")});
+    EXPECT_EQ(
+        Get(ROOT, QStringLiteral("SupportedUriSchemes")).toStringList(),
+        (QStringList{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")}));
     const QString strMissing = QString::fromStdString(TempPath("-missing.mp3"));
     struct SCase
     {
@@ -129,7 +131,7 @@ TEST_F(MprisTest, OpenUriPlaysTheFileOrSaysWhyNotAndQuitCloses)
         const char* pszError; // null: the file plays
     };
     const SCase cases[] = {
-        {QStringLiteral("http://example.invalid/song.mp3"),
+        {QStringLiteral("ftp://example.invalid/song.mp3"),
          "org.freedesktop.DBus.Error.InvalidArgs"},
         {QUrl::fromLocalFile(strMissing).toString(), "org.freedesktop.DBus.Error.Failed"},
         {QUrl::fromLocalFile(QString::fromStdString(FixturePath("empty.mp3"))).toString(),
@@ -249,6 +251,40 @@ TEST_F(MprisTest, TheMetadataCarriesTheTagsAndTheCover)
     QFile art(QUrl(metadata.value(QStringLiteral("mpris:artUrl")).toString()).toLocalFile());
     ASSERT_TRUE(art.open(QIODevice::ReadOnly));
     EXPECT_EQ(art.readAll(), cover);
+}
+
+// A stream opened by its address: the sound menu shows the title the station sends and its
+// name as the album, the address as the URL, and offers no seeking.
+TEST_F(MprisTest, AStreamShowsItsTitleAndStationAndCannotSeek)
+{
+    CTestHttpServer server;
+    ASSERT_TRUE(server.Listen());
+    STestRoute route;
+    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath("bench-30s.mp3"));
+    route.body = QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<qsizetype>(bytes.size()));
+    route.nMetaInt = 16000;
+    route.titles = {QStringLiteral("Artist - Song")};
+    route.stationName = "Test Radio";
+    server.SetRoute("/live", route);
+    const QString strUrl = server.Url(QStringLiteral("/live"));
+
+    const QDBusMessage reply = Call(PLAYER, QStringLiteral("OpenUri"), {strUrl});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_TRUE(PumpEventsUntil(
+        [this] {
+            return Metadata().value(QStringLiteral("xesam:title")).toString() ==
+                   QStringLiteral("Artist - Song");
+        },
+        20000));
+    const QVariantMap metadata = Metadata();
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:url")).toString(), strUrl);
+    EXPECT_EQ(metadata.value(QStringLiteral("xesam:album")).toString(),
+              QStringLiteral("Test Radio"));
+    EXPECT_FALSE(metadata.contains(QStringLiteral("mpris:length")));
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_FALSE(Get(PLAYER, QStringLiteral("CanSeek")).toBool());
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
 }
 
 TEST_F(MprisTest, FullscreenAndRaiseReachTheWindow)
