@@ -246,6 +246,25 @@ TEST_F(QueueTest, PlayPlaysTheCurrentFileAgainAndSpacePlaysWhenStopped)
     EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
 }
 
+// One file chosen in the open command while a queue plays replaces the queue: nothing of the
+// queue follows it, and its end sounds the closing signal.
+TEST_F(QueueTest, OneFileOpenedWhileAQueuePlaysReplacesTheQueue)
+{
+    WaveOutSetSink(MakeNullSink(false));
+    const QStringList files = {Fixture("l3-44k-stereo-128.mp3"), Fixture("l3-44k-mono-64.mp3")};
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(files));
+    const QString strChosen = Fixture("l2-44k-stereo-128.mp2");
+    m_pScript->AnswerFile(strChosen);
+    WaveOutSetSink(MakeNullSink(true));
+    ASSERT_TRUE(Frame()->SendCommand(ID_OPEN_MP3));
+    EXPECT_EQ(Frame()->Player()->Queue().Files(), QStringList{strChosen});
+    EXPECT_FALSE(Frame()->IsCommandEnabled(ID_NEXT_FILE));
+    m_beeps.clear();
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_EQ(View()->m_strPathName, strChosen);
+    EXPECT_EQ(ClosingSignals(), 1);
+}
+
 TEST_F(QueueTest, TheOpenDialogWithSeveralFilesPlaysThemAndTheOneFileDialogStays)
 {
     const QStringList files = {Fixture("l3-44k-mono-64.mp3"), Fixture("l3-44k-stereo-128.mp3")};
