@@ -47,6 +47,9 @@ int CMainFrame::OnCreate()
     setStatusBar(m_statusBar);
     // The message pane: the idle text shows whenever no prompt or message covers it.
     m_pIdlePane = new QLabel(LoadString(AFX_IDS_IDLEMESSAGE), m_statusBar);
+    // Whatever it says (a long line of tags), it never makes the window wider.
+    m_pIdlePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_pIdlePane->setMinimumWidth(0);
     m_statusBar->addWidget(m_pIdlePane, 1);
     AddTimePane();
     AddIndicatorPanes();

@@ -10,6 +10,11 @@ void CMainFrame::AddTimePane()
     m_pTimePane->setObjectName(QStringLiteral("timePane"));
     m_pTimePane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pTimePane->setAlignment(Qt::AlignCenter);
+    // Wide enough from the start for the times of files under ten minutes, so that the
+    // window's smallest width does not grow as a file starts.
+    m_pTimePane->setMinimumWidth(
+        m_pTimePane->fontMetrics().horizontalAdvance(QStringLiteral("0:00 / 0:00")) +
+        2 * m_pTimePane->frameWidth() + 4);
     m_statusBar->addPermanentWidget(m_pTimePane);
 }
 

@@ -3,12 +3,15 @@
 #include "CommandLine.h"
 #include "CommandLineRun.h"
 #include "FileNames.h"
+#include "MainFrm.h"
 #include "MprisService.h"
 #include "QuitOnSignals.h"
 #include "SdlTones.h"
 #include "VirelmoApp.h"
+#include "VirelmoView.h"
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QWidget>
 
 #include <cstdio>
@@ -83,6 +86,24 @@ int RunVirelmo(int argc, char** argv, const std::function<void(CVirelmoApp&)>& f
     if (!theApp.InitInstance(run.ShellCommand())) {
         std::fprintf(stderr, "virelmo: the program could not start\n");
         return EXIT_NOT_PLAYED;
+    }
+    // The window's bars have a smallest width (and the picture's sizes follow it): a picture
+    // narrower than that cannot be had, which the run must say rather than draw another size.
+    // A picture of a given size is not resized by hand: no size grip, which would widen the
+    // window's smallest width once it shows.
+    if (options.szView.isValid() && theApp.GetMainWnd() && theApp.GetMainWnd()->m_statusBar) {
+        theApp.GetMainWnd()->m_statusBar->setSizeGripEnabled(false);
+        theApp.GetMainWnd()->SetViewClientSize(options.szView.width(), options.szView.height());
+    }
+    if (options.szView.isValid() && theApp.GetView() &&
+        theApp.GetView()->size() != options.szView) {
+        const QSize szGot = theApp.GetView()->size();
+        std::fprintf(stderr,
+                     "virelmo: --size: the picture cannot be %dx%d in this window, which makes "
+                     "it %dx%d; give at least that\n",
+                     options.szView.width(), options.szView.height(), szGot.width(),
+                     szGot.height());
+        return EXIT_USAGE;
     }
     if (fnWhenDone)
         run.SetFinishedHook([&theApp, &fnWhenDone]() { fnWhenDone(theApp); });

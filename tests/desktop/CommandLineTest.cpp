@@ -266,6 +266,30 @@ TEST(UnattendedRunTest, MessageBoxesArePrintedAndAnsweredAtOnce)
     SetDialogProvider(nullptr);
 }
 
+// --size is honoured to the pixel, the same in every run, down to the window's smallest width;
+// a picture narrower than that is refused with a line that says so.
+TEST_F(PlayerRunTest, ThePictureSizeIsHonouredOrRefused)
+{
+    const std::string strFile = FixturePath("bench-30s.mp3");
+    for (const char* pszSize : {"230x100", "230x100", "640x120"}) {
+        SCOPED_TRACE(pszSize);
+        const std::string strPng = TempPath(".png");
+        const SPlayerRun run =
+            RunPlayer({"--play", strFile, "--audio", "null", "--fast", "--exit-when-done", "--size",
+                       pszSize, "--snapshot", strPng});
+        EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
+        const QImage snapshot(QString::fromStdString(strPng));
+        EXPECT_EQ(QStringLiteral("%1x%2").arg(snapshot.width()).arg(snapshot.height()),
+                  QString::fromLatin1(pszSize));
+        std::remove(strPng.c_str());
+    }
+    const SPlayerRun narrow = RunPlayer(
+        {"--play", strFile, "--audio", "null", "--fast", "--exit-when-done", "--size", "60x100"});
+    EXPECT_EQ(narrow.result.exitCode, 2);
+    EXPECT_NE(narrow.result.stdErr.find("--size: the picture cannot be 60x100"), std::string::npos)
+        << narrow.result.stdErr;
+}
+
 TEST_F(PlayerRunTest, HelpVersionAndBadCommandLines)
 {
     const SPlayerRun help = RunPlayer({"--help"});
