@@ -28,15 +28,13 @@ double DecodeFile(CMpegAudioDecoder& decoder, const std::string& path)
     return nRate > 0 ? static_cast<double>(nSamples) / nRate : 0.0;
 }
 
-// bSimple: read with the simple readers (a byte per file request, bits byte by byte, code trees
-// bit by bit) that the fast ones replace, to show what they save. nPath: the vector path of the
-// synthesis and the filterbank (the widest the processor has, unless a narrower one is named).
-void DecodeFixture(benchmark::State& state, const char* name, bool bSimple = false,
+// nPath: the vector path of the synthesis and the filterbank (the widest the processor has,
+// unless a narrower one is named).
+void DecodeFixture(benchmark::State& state, const char* name,
                    int nPath = CMpegAudioDecoder::VECTOR_PATH_AVX512)
 {
     const std::string path = std::string(VIRELMO_FIXTURES_DIR) + "/" + name;
     auto decoder = std::make_unique<CMpegAudioDecoder>();
-    decoder->m_bSimpleReaders = bSimple;
     if (decoder->SelectVectorPath(nPath) != nPath) {
         state.SkipWithError("the processor lacks this vector path");
         return;
@@ -62,22 +60,17 @@ BENCHMARK_CAPTURE(DecodeFixture, Layer2_44k_stereo_128, "l2-44k-stereo-128.mp2")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeFixture, Layer3_22k_joint_64, "l3-22k-joint-64.mp3")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeFixture, Layer3_44k_joint_128_30s_sse2, "bench-30s.mp3", false,
+BENCHMARK_CAPTURE(DecodeFixture, Layer3_44k_joint_128_30s_sse2, "bench-30s.mp3",
                   CMpegAudioDecoder::VECTOR_PATH_SSE2)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeFixture, Layer3_44k_joint_128_30s_avx2, "bench-30s.mp3", false,
+BENCHMARK_CAPTURE(DecodeFixture, Layer3_44k_joint_128_30s_avx2, "bench-30s.mp3",
                   CMpegAudioDecoder::VECTOR_PATH_AVX2)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeFixture, Layer2_44k_stereo_128_sse2, "l2-44k-stereo-128.mp2", false,
+BENCHMARK_CAPTURE(DecodeFixture, Layer2_44k_stereo_128_sse2, "l2-44k-stereo-128.mp2",
                   CMpegAudioDecoder::VECTOR_PATH_SSE2)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeFixture, Layer2_44k_stereo_128_avx2, "l2-44k-stereo-128.mp2", false,
+BENCHMARK_CAPTURE(DecodeFixture, Layer2_44k_stereo_128_avx2, "l2-44k-stereo-128.mp2",
                   CMpegAudioDecoder::VECTOR_PATH_AVX2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeFixture, Layer3_44k_joint_128_30s_simple_readers, "bench-30s.mp3", true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeFixture, Layer2_44k_stereo_128_simple_readers, "l2-44k-stereo-128.mp2",
-                  true)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

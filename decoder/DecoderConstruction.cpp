@@ -280,7 +280,6 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_nInEndPos = NO_END_POS;
     m_bInputEnd = 0;
     m_nInputBytesLeft = -1;
-    m_bSimpleReaders = false;
     m_bLayer12Lines = true;
     m_nStreamEnd = 0;
     SelectVectorPath(VECTOR_PATH_AVX512);

@@ -175,7 +175,7 @@ bool CMpegAudioDecoder::GetBitsInBuffer(int n, uint64_t& nResult)
 {
     const int nBelow = n - m_nBitsLeft; // bits to take from the bytes below the current one
     const int nLowest = nBelow > 0 ? m_nInPos - (nBelow + 7) / 8 : m_nInPos;
-    if (m_bSimpleReaders || m_bInputEnd || m_pInBuf == nullptr || m_nInPos < 7 || nLowest < 4 ||
+    if (m_bInputEnd || m_pInBuf == nullptr || m_nInPos < 7 || nLowest < 4 ||
         nLowest < m_nInEndPos) {
         return false;
     }
@@ -195,7 +195,7 @@ bool CMpegAudioDecoder::GetBitsInBuffer(int n, uint64_t& nResult)
 
 int CMpegAudioDecoder::ReadBytesInBuffer(unsigned char* pDest, int nMax)
 {
-    if (m_bSimpleReaders || m_bInputEnd || m_pInBuf == nullptr || m_nBitsLeft != 0)
+    if (m_bInputEnd || m_pInBuf == nullptr || m_nBitsLeft != 0)
         return 0;
     // A byte read moves the position down by one; it is served from the buffer as it stands
     // while the new position stays at or above the recorded end of the input (whose byte reads
@@ -260,10 +260,7 @@ void CMpegAudioDecoder::MoveUnreadToTopAndFill()
     const int nShift = m_nInBufSize - m_nInPos - 1;
     if (m_nInPos >= 0 && nShift > 0)
         std::memmove(m_pInBuf + nShift, m_pInBuf, static_cast<size_t>(m_nInPos) + 1);
-    if (m_bSimpleReaders)
-        FillInputBufferBytewise();
-    else
-        FillInputBuffer();
+    FillInputBuffer();
     m_nInPos = m_nInBufSize - 1;
 }
 
@@ -307,8 +304,8 @@ int CMpegAudioDecoder::ReadInput(unsigned char* pDest, int nBytes)
 }
 
 // Fills indices m_nInBufSize - m_nInPos - 2 down to 0 with the file's next bytes, the first at
-// the top. The bytes are read as one block and then turned around; the end of the input is
-// recorded exactly as FillInputBufferBytewise records it.
+// the top. The bytes are read as one block and then turned around; a read that delivers fewer
+// bytes than asked records where the input ran out.
 void CMpegAudioDecoder::FillInputBuffer()
 {
     const int nTop = m_nInBufSize - m_nInPos - 2;
@@ -333,32 +330,5 @@ void CMpegAudioDecoder::FillInputBuffer()
         const int i = nTop - nGot;
         m_nInEndPos = i;
         std::memset(m_pInBuf, 0, static_cast<size_t>(i) + 1);
-    }
-}
-
-// The same filling one byte per read, as the buffered stream delivers them.
-void CMpegAudioDecoder::FillInputBufferBytewise()
-{
-    for (int i = m_nInBufSize - m_nInPos - 2; i >= 0; --i) {
-        if (m_nInEndPos != NO_END_POS)
-            break;
-        int c = EOF;
-        if (m_pByteStream) {
-            unsigned char nByte;
-            if (m_pByteStream->Read(&nByte, 1) == 1)
-                c = nByte;
-        } else if (m_pFile && m_nInputBytesLeft != 0) {
-            c = std::getc(m_pFile);
-        }
-        if (c != EOF && m_nInputBytesLeft > 0)
-            --m_nInputBytesLeft;
-        if (c == EOF) {
-            // Nothing more comes from the file: record where it ran out and clear what is left
-            // below, so the one byte read at the end position is zero rather than stale.
-            m_nInEndPos = i;
-            std::memset(m_pInBuf, 0, static_cast<size_t>(i) + 1);
-            break;
-        }
-        m_pInBuf[i] = static_cast<unsigned char>(c);
     }
 }

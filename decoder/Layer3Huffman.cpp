@@ -253,7 +253,7 @@ inline void DecodeCodeWord(CMpegAudioDecoder& d, CMainBitCursor& cursor, int nTa
         y = 0;
         return;
     }
-    if (d.m_nLayer3Error == 0 && !d.m_bSimpleReaders && h.nLinbits <= LINBITS_LIMIT &&
+    if (d.m_nLayer3Error == 0 && h.nLinbits <= LINBITS_LIMIT &&
         DecodeFromWindow(h, d.m_nHuffLookup[nTable], cursor, x, y, v, w)) {
         return;
     }
@@ -473,7 +473,6 @@ void PrefetchGranuleLookups(const CMpegAudioDecoder& d, const GranuleInfo& g,
 int DecodeBigValues(CMpegAudioDecoder& d, const GranuleInfo& g, const int (&nRegionEnd)[3],
                     CMainBitCursor& cursor)
 {
-    const bool bFast = !d.m_bSimpleReaders;
     int* const pQuant = d.m_nQuant;
     int x = 0;
     int y = 0;
@@ -495,7 +494,7 @@ int DecodeBigValues(CMpegAudioDecoder& d, const GranuleInfo& g, const int (&nReg
             continue;
         }
         const uint16_t* pLookup = d.m_nHuffLookup[nTable];
-        const bool bRegionFast = bFast && h.nLinbits <= LINBITS_LIMIT;
+        const bool bRegionFast = h.nLinbits <= LINBITS_LIMIT;
         while (i < nEndLine) {
             // As many pairs as surely lie inside the stored main data go without checks; near
             // the end of the data the pairs go one at a time, so that running out is noticed at
@@ -559,7 +558,6 @@ int DecodeBigValues(CMpegAudioDecoder& d, const GranuleInfo& g, const int (&nReg
 int DecodeCount1(CMpegAudioDecoder& d, const GranuleInfo& g, int nEnd, int i,
                  CMainBitCursor& cursor)
 {
-    const bool bFast = !d.m_bSimpleReaders;
     int* const pQuant = d.m_nQuant;
     const int nQuadTable = 32 + (g.count1table_select & 1);
     const uint16_t* pQuadLookup = d.m_nHuffLookup[nQuadTable];
@@ -569,7 +567,7 @@ int DecodeCount1(CMpegAudioDecoder& d, const GranuleInfo& g, int nEnd, int i,
     int w = 0;
     while (i <= LAST_QUAD_START && d.m_nMainBitsRead + cursor.Taken() < nEnd) {
         long long nSure = 0;
-        if (bFast && d.m_nLayer3Error == 0) {
+        if (d.m_nLayer3Error == 0) {
             nSure = cursor.Available() / QUAD_BITS_LIMIT;
         }
         // The part 2/3 ends at nEnd, in bits counted from the cursor's start.

@@ -153,18 +153,16 @@ public:
     int GetBits(int n);
     int GetBitsBytewise(int n);
     // One-step read of n (1..56) bits into nResult; false, with nothing changed, when the bits
-    // are not all in the buffer or a refill or the end of the input is near, or when the reader
-    // must go byte by byte (m_bSimpleReaders).
+    // are not all in the buffer or a refill or the end of the input is near.
     bool GetBitsInBuffer(int n, uint64_t& nResult);
     // Copies up to nMax whole bytes of the input that are already in the buffer into pDest, in
     // file order, when the read position stands on a byte boundary; the reader then stands
     // where as many 8-bit reads would leave it. Returns how many were copied: 0 when a refill,
     // the end of the input or a bit offset lies ahead (the caller reads a byte with GetBits).
     int ReadBytesInBuffer(unsigned char* pDest, int nMax);
-    // Refills the buffer from the file in one block read; FillInputBufferBytewise reads the
-    // same bytes one at a time and records the end of the input identically.
+    // Refills the buffer from the input in one block read; a read that delivers fewer bytes than
+    // asked records where the input ran out (m_nInEndPos).
     void FillInputBuffer();
-    void FillInputBufferBytewise();
     // Up to nBytes (more than 0) of the input in its order, from the stream of OpenStream or
     // the file; returns how many came.
     int ReadInput(unsigned char* pDest, int nBytes);
@@ -481,10 +479,6 @@ public:
     int m_bInputEnd;
     // Bytes of the file still to be read before a trailing ID3v1 tag; -1 when there is none.
     long long m_nInputBytesLeft;
-    // For tests that compare the readers: when set, the file is read one byte per request,
-    // GetBits works byte by byte and every Huffman code word is found by the bitwise tree walk.
-    // The results are the same either way; false after construction.
-    bool m_bSimpleReaders;
     // Whether Layer I and II frames compute spectral lines for the picture (m_dSpectrum,
     // m_nSpectrumGranules). A caller that shows no picture, such as a decoder to a file, turns
     // it off to save the transform; those frames then report no granules and leave m_dSpectrum

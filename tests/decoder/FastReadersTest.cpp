@@ -1,155 +1,21 @@
-// The decoder's fast readers against the simple ones they replace: the Huffman lookup against the
-// bitwise tree walk, GetBits's one-step read against byte-by-byte reading, the block refill
-// against one byte per request, and the vectorised synthesis and PCM store against their scalar
-// sums. Each pair must agree exactly: values, reader positions and errors at the same read.
-#include "FixtureSignals.h"
+// The decoder's fast readers against the simple ones they stand for: the Huffman lookup and the
+// spectrum's decoding against the bitwise tree walk, GetBits's one-step read against
+// byte-by-byte reading, the block refill against one byte per request (a reference here), and
+// the vectorised synthesis and PCM store against their scalar sums. Each pair must agree
+// exactly: values, reader positions and errors at the same read.
 #include "MpegAudioDecoder.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace {
-
-// ---- Whole files, decoded once with each kind of reader ----
-
-// FNV-1a over raw bytes.
-uint64_t Hash(const void* p, size_t nBytes)
-{
-    const unsigned char* b = static_cast<const unsigned char*>(p);
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < nBytes; ++i) {
-        h ^= b[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-// What one DecodeFrame call left behind: its result, every reader position and the output.
-struct FrameState
-{
-    int nResult, nStreamEnd, nFrameBits, nInPos, nBitsLeft, nInEndPos, bInputEnd;
-    int nMainBitsRead, nMainBitsLeft, nMainReadPos, nMainWritePos, nFrameStart, nLayer3Error;
-    int nSamples;
-    uint64_t nPcm, nSpectrum;
-};
-
-std::vector<FrameState> DecodeAll(const std::string& path, bool bSimple)
-{
-    auto d = std::make_unique<CMpegAudioDecoder>();
-    d->m_bSimpleReaders = bSimple;
-    std::vector<FrameState> frames;
-    if (!d->Open(path)) {
-        ADD_FAILURE() << "cannot open " << path;
-        return frames;
-    }
-    // A damaged file may never end cleanly; the bound only keeps a faulty reader from hanging.
-    for (int n = 0; n < 100000; ++n) {
-        FrameState s;
-        s.nResult = d->DecodeFrame();
-        s.nStreamEnd = d->m_nStreamEnd;
-        s.nFrameBits = d->m_nFrameBits;
-        s.nInPos = d->m_nInPos;
-        s.nBitsLeft = d->m_nBitsLeft;
-        s.nInEndPos = d->m_nInEndPos;
-        s.bInputEnd = d->m_bInputEnd;
-        s.nMainBitsRead = d->m_nMainBitsRead;
-        s.nMainBitsLeft = d->m_nMainBitsLeft;
-        s.nMainReadPos = d->m_nMainReadPos;
-        s.nMainWritePos = d->m_nMainWritePos;
-        s.nFrameStart = d->m_nFrameStart;
-        s.nLayer3Error = d->m_nLayer3Error;
-        s.nSamples = d->m_nSamples;
-        const int nPairs = d->m_nSamples >= 0 && d->m_nSamples <= 1152 ? d->m_nSamples : 0;
-        s.nPcm = Hash(d->m_pcmBuffer, 4 * static_cast<size_t>(nPairs));
-        s.nSpectrum = Hash(d->m_dSpectrum, sizeof(d->m_dSpectrum));
-        frames.push_back(s);
-        if (d->m_nStreamEnd)
-            break;
-    }
-    return frames;
-}
-
-// Decodes the file with the fast readers and with the simple ones and compares every frame.
-// The two decoders run one after the other; the filterbank's program-wide half selectors are
-// put back in between, so both start from the same state.
-void ExpectSameDecoding(const std::string& path, const std::string& label)
-{
-    SCOPED_TRACE(label);
-    const int nHalves[2] = {CMpegAudioDecoder::s_nOverlapHalf[0],
-                            CMpegAudioDecoder::s_nOverlapHalf[1]};
-    const std::vector<FrameState> fast = DecodeAll(path, false);
-    CMpegAudioDecoder::s_nOverlapHalf[0] = nHalves[0];
-    CMpegAudioDecoder::s_nOverlapHalf[1] = nHalves[1];
-    const std::vector<FrameState> simple = DecodeAll(path, true);
-    ASSERT_EQ(fast.size(), simple.size());
-    for (size_t i = 0; i < fast.size(); ++i) {
-        const FrameState& a = fast[i];
-        const FrameState& b = simple[i];
-        const std::pair<const char*, std::pair<uint64_t, uint64_t>> fields[] = {
-            {"result", {a.nResult, b.nResult}},
-            {"m_nStreamEnd", {a.nStreamEnd, b.nStreamEnd}},
-            {"m_nFrameBits", {a.nFrameBits, b.nFrameBits}},
-            {"m_nInPos", {a.nInPos, b.nInPos}},
-            {"m_nBitsLeft", {a.nBitsLeft, b.nBitsLeft}},
-            {"m_nInEndPos", {a.nInEndPos, b.nInEndPos}},
-            {"m_bInputEnd", {a.bInputEnd, b.bInputEnd}},
-            {"m_nMainBitsRead", {a.nMainBitsRead, b.nMainBitsRead}},
-            {"m_nMainBitsLeft", {a.nMainBitsLeft, b.nMainBitsLeft}},
-            {"m_nMainReadPos", {a.nMainReadPos, b.nMainReadPos}},
-            {"m_nMainWritePos", {a.nMainWritePos, b.nMainWritePos}},
-            {"m_nFrameStart", {a.nFrameStart, b.nFrameStart}},
-            {"m_nLayer3Error", {a.nLayer3Error, b.nLayer3Error}},
-            {"m_nSamples", {a.nSamples, b.nSamples}},
-            {"PCM", {a.nPcm, b.nPcm}},
-            {"m_dSpectrum", {a.nSpectrum, b.nSpectrum}},
-        };
-        for (const auto& f : fields) {
-            ASSERT_EQ(f.second.first, f.second.second) << f.first << " after frame " << i;
-        }
-    }
-}
-
-class FastReadersOnFixtures : public testing::TestWithParam<FixtureSignal>
-{
-};
-
-} // namespace
-
-// Every fixture as it is, cut off inside a frame (the input ends while a frame is read) and with
-// bytes damaged all through (code words run out of main data, side information is rejected,
-// frames are resynchronised): the same frames, positions, errors and output either way.
-TEST_P(FastReadersOnFixtures, DecodeExactlyAsTheSimpleReaders)
-{
-    const std::string path = FixturePath(GetParam().file);
-    ExpectSameDecoding(path, "as it is");
-
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    ASSERT_GT(bytes.size(), 4000u);
-    {
-        std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() * 3 / 5 + 1);
-        CTempFile file(cut);
-        ExpectSameDecoding(file.Path(), "cut off");
-    }
-    {
-        std::vector<uint8_t> damaged = bytes;
-        std::mt19937 rng(7);
-        for (size_t i = 600; i < damaged.size(); i += 37 + rng() % 90)
-            damaged[i] ^= static_cast<uint8_t>(1 + rng() % 255);
-        CTempFile file(damaged);
-        ExpectSameDecoding(file.Path(), "damaged");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, FastReadersOnFixtures, testing::ValuesIn(AudioFixtures()),
-                         [](const auto& info) { return FixtureTestName(info.param); });
 
 namespace {
 
@@ -163,9 +29,10 @@ struct ReaderState
     bool operator==(const ReaderState&) const = default;
 };
 
-ReaderState Read(CMpegAudioDecoder& d, int n)
+// n bits through GetBits, or (bBytewise) through the byte-by-byte reader.
+ReaderState Read(CMpegAudioDecoder& d, int n, bool bBytewise = false)
 {
-    const int nValue = d.GetBits(n);
+    const int nValue = bBytewise ? d.GetBitsBytewise(n) : d.GetBits(n);
     return {nValue,        d.m_nFrameBits, d.m_nInPos,         d.m_nBitsLeft,
             d.m_nInEndPos, d.m_bInputEnd,  d.m_nInputBytesLeft};
 }
@@ -178,51 +45,130 @@ std::string Describe(const ReaderState& s)
            std::to_string(s.bInputEnd) + ", bytes left " + std::to_string(s.nInputBytesLeft);
 }
 
-} // namespace
+// Main data stored as a frame's are, but a byte at a time through the byte-by-byte reader.
+void StoreMainDataBytewise(CMpegAudioDecoder& d, int nBytes)
+{
+    for (int i = 0; i < nBytes; ++i) {
+        d.m_mainData[d.m_nMainWritePos & (CMpegAudioDecoder::MAIN_DATA_SIZE - 1)] =
+            static_cast<unsigned char>(d.GetBitsBytewise(8));
+        ++d.m_nMainWritePos;
+    }
+}
 
-// Files whose ends fall on every interesting place of the 1792-byte buffer (the first fill, the
-// later fills of 1788 bytes, the fill whose last byte would land at index 0), with and without
-// a trailing tag that stops the reading early, read in random pieces of 0..32 bits, some refused
-// counts and runs of whole bytes stored as main data, well past the end: every read gives the
-// same value and leaves the same reader, and the stored bytes are the same.
-TEST(FastReaders, GetBitsAndRefillsMatchByteByByteReading)
+// The refill as the buffered file stream delivers the bytes, one per request: the current byte
+// and those below it go to the top, the rest is filled downwards, and the first request that
+// gets nothing (or that the audio's end forbids) records where the input ran out.
+void MoveUnreadAndFillBytewise(CMpegAudioDecoder& d)
+{
+    const int nShift = d.m_nInBufSize - d.m_nInPos - 1;
+    if (d.m_nInPos >= 0 && nShift > 0)
+        std::memmove(d.m_pInBuf + nShift, d.m_pInBuf, static_cast<size_t>(d.m_nInPos) + 1);
+    for (int i = d.m_nInBufSize - d.m_nInPos - 2; i >= 0; --i) {
+        if (d.m_nInEndPos != CMpegAudioDecoder::NO_END_POS)
+            break;
+        const int c = d.m_nInputBytesLeft != 0 ? std::getc(d.m_pFile) : EOF;
+        if (c == EOF) {
+            d.m_nInEndPos = i;
+            std::memset(d.m_pInBuf, 0, static_cast<size_t>(i) + 1);
+            break;
+        }
+        if (d.m_nInputBytesLeft > 0)
+            --d.m_nInputBytesLeft;
+        d.m_pInBuf[i] = static_cast<unsigned char>(c);
+    }
+    d.m_nInPos = d.m_nInBufSize - 1;
+}
+
+// Random bytes, and a trailing ID3v1 tag that ends the audio before the file does.
+std::vector<uint8_t> RandomFile(int nSize, bool bTag, std::mt19937& rng)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(nSize));
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(rng());
+    if (bTag) {
+        std::vector<uint8_t> tag(128, 0x20);
+        tag[0] = 'T';
+        tag[1] = 'A';
+        tag[2] = 'G';
+        bytes.insert(bytes.end(), tag.begin(), tag.end());
+    }
+    return bytes;
+}
+
+// File sizes whose ends fall on every interesting place of the buffer: the first fill, the
+// later fills (four bytes fewer), the fill whose last byte would land at index 0.
+std::vector<int> BufferEdgeSizes()
 {
     const int nFirst = CMpegAudioDecoder::INBUF_SIZE;
     const int nLater = nFirst - 4;
-    const int SIZES[] = {0,
-                         1,
-                         3,
-                         4,
-                         5,
-                         8,
-                         nFirst - 1,
-                         nFirst,
-                         nFirst + 1,
-                         nFirst + 5,
-                         nFirst + nLater - 1,
-                         nFirst + nLater,
-                         nFirst + nLater + 1,
-                         nFirst + 2 * nLater - 1,
-                         7001};
-    std::mt19937 rng(2024);
-    std::mt19937 storeRng(7);
-    for (int nSize : SIZES) {
+    return {0,
+            1,
+            3,
+            4,
+            5,
+            8,
+            nFirst - 1,
+            nFirst,
+            nFirst + 1,
+            nFirst + 5,
+            nFirst + nLater - 1,
+            nFirst + nLater,
+            nFirst + nLater + 1,
+            nFirst + 2 * nLater - 1,
+            7001};
+}
+
+} // namespace
+
+// The block refill against one byte per request, from every read position the buffer can be
+// left at: the same bytes in the same places, the same end of the input, the same count of the
+// audio's bytes left.
+TEST(FastReaders, BlockRefillMatchesOneBytePerRequest)
+{
+    std::mt19937 rng(99);
+    for (int nSize : BufferEdgeSizes()) {
         for (bool bTag : {false, true}) {
             SCOPED_TRACE("size " + std::to_string(nSize) + (bTag ? " with a tag" : ""));
-            std::vector<uint8_t> bytes(static_cast<size_t>(nSize));
-            for (uint8_t& b : bytes)
-                b = static_cast<uint8_t>(rng());
-            if (bTag) {
-                std::vector<uint8_t> tag(128, 0x20);
-                tag[0] = 'T';
-                tag[1] = 'A';
-                tag[2] = 'G';
-                bytes.insert(bytes.end(), tag.begin(), tag.end());
+            CTempFile file(RandomFile(nSize, bTag, rng));
+            auto block = std::make_unique<CMpegAudioDecoder>();
+            auto bytewise = std::make_unique<CMpegAudioDecoder>();
+            ASSERT_TRUE(block->Open(file.Path()));
+            ASSERT_TRUE(bytewise->Open(file.Path()));
+            // The first fill starts below the buffer; later ones from where reading got to.
+            int nPos = -1;
+            for (int nFill = 0; nFill < 12; ++nFill) {
+                block->m_nInPos = nPos;
+                bytewise->m_nInPos = nPos;
+                block->MoveUnreadToTopAndFill();
+                MoveUnreadAndFillBytewise(*bytewise);
+                ASSERT_EQ(block->m_nInPos, bytewise->m_nInPos) << "fill " << nFill;
+                ASSERT_EQ(block->m_nInEndPos, bytewise->m_nInEndPos) << "fill " << nFill;
+                ASSERT_EQ(block->m_nInputBytesLeft, bytewise->m_nInputBytesLeft)
+                    << "fill " << nFill;
+                ASSERT_EQ(0, std::memcmp(block->m_pInBuf, bytewise->m_pInBuf,
+                                         CMpegAudioDecoder::INBUF_SIZE))
+                    << "fill " << nFill;
+                // Reading refills once fewer than four bytes are left; a test may stop anywhere.
+                nPos = nFill % 3 == 0 ? 3 : static_cast<int>(rng() % CMpegAudioDecoder::INBUF_SIZE);
             }
-            CTempFile file(bytes);
+        }
+    }
+}
+
+// Files whose ends fall on every interesting place of the buffer, with and without a trailing
+// tag that stops the reading early, read in random pieces of 0..32 bits, some refused counts and
+// runs of whole bytes stored as main data, well past the end: GetBits and the copying store give
+// every read the value and the reader that byte-by-byte reading gives, and the same stored bytes.
+TEST(FastReaders, GetBitsAndRefillsMatchByteByByteReading)
+{
+    std::mt19937 rng(2024);
+    std::mt19937 storeRng(7);
+    for (int nSize : BufferEdgeSizes()) {
+        for (bool bTag : {false, true}) {
+            SCOPED_TRACE("size " + std::to_string(nSize) + (bTag ? " with a tag" : ""));
+            CTempFile file(RandomFile(nSize, bTag, rng));
             auto fast = std::make_unique<CMpegAudioDecoder>();
             auto simple = std::make_unique<CMpegAudioDecoder>();
-            simple->m_bSimpleReaders = true;
             ASSERT_TRUE(fast->Open(file.Path()));
             ASSERT_TRUE(simple->Open(file.Path()));
             int nAfterEnd = 0;
@@ -233,11 +179,11 @@ TEST(FastReaders, GetBitsAndRefillsMatchByteByByteReading)
                     const int nAlign = fast->m_nBitsLeft;
                     const int nBytes = static_cast<int>(storeRng() % 700);
                     Read(*fast, nAlign);
-                    Read(*simple, nAlign);
+                    Read(*simple, nAlign, true);
                     fast->StoreMainData(nBytes);
-                    simple->StoreMainData(nBytes);
+                    StoreMainDataBytewise(*simple, nBytes);
                     const ReaderState a = Read(*fast, 0);
-                    const ReaderState b = Read(*simple, 0);
+                    const ReaderState b = Read(*simple, 0, true);
                     ASSERT_EQ(a, b) << "read " << nRead << ", " << nBytes << " bytes stored: fast "
                                     << Describe(a) << "; byte by byte " << Describe(b);
                     ASSERT_EQ(fast->m_nMainWritePos, simple->m_nMainWritePos);
@@ -251,7 +197,7 @@ TEST(FastReaders, GetBitsAndRefillsMatchByteByByteReading)
                 const int r = static_cast<int>(rng() % 40);
                 const int n = r < 33 ? r : (r % 2 == 0 ? -1 : 33);
                 const ReaderState a = Read(*fast, n);
-                const ReaderState b = Read(*simple, n);
+                const ReaderState b = Read(*simple, n, true);
                 ASSERT_EQ(a, b) << "read " << nRead << " of " << n << " bits: fast " << Describe(a)
                                 << "; byte by byte " << Describe(b);
                 ASSERT_EQ(
@@ -522,6 +468,71 @@ TEST(FastReaders, SynthesisAndPcmStoreMatchTheScalarSumsExactly)
     }
 }
 
+namespace {
+
+// The first stage of a channel's spectrum as the bitwise tree walk does it, one code word at a
+// time through HuffmanDecodeBitwise, then the decoder's own requantisation: the reference for
+// DecodeSpectrum's fast decoding of whole regions.
+void DecodeSpectrumBitwise(CMpegAudioDecoder& d, int part2Start, double* xr)
+{
+    constexpr int LINES = CMpegAudioDecoder::GRANULE_LINES;
+    const GranuleInfo& g = d.m_sideInfo.ch[0].gr[0];
+    const int* pLong = d.SfbBounds();
+    int nRegion1Start;
+    int nRegion2Start;
+    if (g.window_switching_flag == 1 && g.block_type == 2) {
+        // Three short bands in all three windows.
+        nRegion1Start = 3 * pLong[23 + 3];
+        nRegion2Start = LINES;
+    } else {
+        const int nBand1 = g.region0_count + 1;
+        const int nBand2 = g.region0_count + g.region1_count + 2;
+        nRegion1Start = pLong[std::min(nBand1, 22)];
+        nRegion2Start = nBand2 <= 22 ? pLong[nBand2] : nRegion1Start;
+    }
+    int x = 0, y = 0, v = 0, w = 0;
+    int i = 0;
+    for (; i < std::min(2 * g.big_values, LINES); i += 2) {
+        const int nTable = i < nRegion1Start   ? g.table_select[0]
+                           : i < nRegion2Start ? g.table_select[1]
+                                               : g.table_select[2];
+        x = y = 0;
+        d.HuffmanDecodeBitwise(d.m_huffTables[nTable & 31], x, y, v, w);
+        d.m_nQuant[i] = x;
+        d.m_nQuant[i + 1] = y;
+    }
+    const int nEnd = part2Start + g.part2_3_length;
+    while (i <= LINES - 4 && d.m_nMainBitsRead < nEnd) {
+        v = w = x = y = 0;
+        d.HuffmanDecodeBitwise(d.m_huffTables[32 + (g.count1table_select & 1)], x, y, v, w);
+        d.m_nQuant[i] = v;
+        d.m_nQuant[i + 1] = w;
+        d.m_nQuant[i + 2] = x;
+        d.m_nQuant[i + 3] = y;
+        i += 4;
+    }
+    // A code word past the end is dropped and the reader set back; stuffing up to the end.
+    if (d.m_nMainBitsRead > nEnd) {
+        const int nOver = d.m_nMainBitsRead - nEnd;
+        d.m_nMainBitsRead = nEnd;
+        d.m_nMainBitsLeft += nOver;
+        while (d.m_nMainBitsLeft >= 8) {
+            d.m_nMainBitsLeft -= 8;
+            d.m_nMainReadPos -= 1;
+        }
+        i = std::max(i - 4, 0);
+    }
+    while (d.m_nMainBitsRead < nEnd && d.m_nLayer3Error == 0)
+        d.GetMainBits(std::min(nEnd - d.m_nMainBitsRead, 16));
+    if (d.m_nLayer3Error != 0)
+        return;
+    for (; i < LINES; ++i)
+        d.m_nQuant[i] = 0;
+    d.RequantiseSpectrum(xr, 0, 0);
+}
+
+} // namespace
+
 // Whole spectra: random side information (every table in every region, region boundaries
 // anywhere, both count1 tables) over random main data, which any complete code decodes, stored
 // in full or cut short so that the data run out anywhere in the big values or the count1
@@ -531,7 +542,6 @@ TEST(FastReaders, SpectrumDecodingMatchesTheBitwiseWalk)
 {
     auto fast = std::make_unique<CMpegAudioDecoder>();
     auto simple = std::make_unique<CMpegAudioDecoder>();
-    simple->m_bSimpleReaders = true;
     std::mt19937 rng(41);
     for (int nCase = 0; nCase < 600; ++nCase) {
         SCOPED_TRACE("case " + std::to_string(nCase));
@@ -551,16 +561,30 @@ TEST(FastReaders, SpectrumDecodingMatchesTheBitwiseWalk)
         g.count1table_select = static_cast<int>(rng() % 2);
         g.part2_3_length = static_cast<int>(rng() % 5000);
         const int nSamplingIndex = static_cast<int>(rng() % 3);
+        // Some granules switch windows (short blocks with their own first region), some are of
+        // the lowest rates (8 kHz short bands are twice as wide).
+        const int nRateRow = static_cast<int>(rng() % 3);
+        if (rng() % 3 == 0) {
+            g.window_switching_flag = 1;
+            g.block_type = 1 + static_cast<int>(rng() % 3);
+            g.mixed_block_flag = nRateRow == 2 ? 0 : static_cast<int>(rng() % 2);
+            g.region0_count = g.block_type == 2 && g.mixed_block_flag == 0 ? 8 : 7;
+            g.region1_count = 20 - g.region0_count;
+        }
         double xr[2][CMpegAudioDecoder::GRANULE_LINES];
         CMpegAudioDecoder* decoders[2] = {fast.get(), simple.get()};
         for (int k = 0; k < 2; ++k) {
             CMpegAudioDecoder& d = *decoders[k];
             LoadStream(d, bits, c);
-            d.m_nId = 1;
+            d.m_nId = nRateRow == 1 ? 1 : 0;
+            d.m_nMpeg25 = nRateRow == 2 ? 1 : 0;
             d.m_nSamplingIndex = nSamplingIndex;
             d.m_sideInfo.ch[0].gr[0] = g;
             std::fill(std::begin(xr[k]), std::end(xr[k]), 7.0);
-            d.DecodeSpectrum(d.m_nMainBitsRead, xr[k], 0, 0);
+            if (k == 0)
+                d.DecodeSpectrum(d.m_nMainBitsRead, xr[k], 0, 0);
+            else
+                DecodeSpectrumBitwise(d, d.m_nMainBitsRead, xr[k]);
         }
         ASSERT_EQ(fast->m_nLayer3Error, simple->m_nLayer3Error);
         ASSERT_EQ(fast->m_nMainBitsRead, simple->m_nMainBitsRead);

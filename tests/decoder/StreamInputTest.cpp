@@ -30,10 +30,9 @@ SFrameOutput TakeOutput(const CMpegAudioDecoder& d, int nResult)
     return out;
 }
 
-std::vector<SFrameOutput> DecodeFile(const std::string& strPath, bool bSimpleReaders)
+std::vector<SFrameOutput> DecodeFile(const std::string& strPath)
 {
     CMpegAudioDecoder d;
-    d.m_bSimpleReaders = bSimpleReaders;
     EXPECT_TRUE(d.Open(strPath));
     std::vector<SFrameOutput> outputs;
     do {
@@ -45,12 +44,10 @@ std::vector<SFrameOutput> DecodeFile(const std::string& strPath, bool bSimpleRea
 // Feeds bytes in pieces of the sizes given in turn, a piece each time the decoder waits, and
 // ends the stream after the last; the store is smaller than the file, so it wraps round.
 std::vector<SFrameOutput> DecodeStream(const std::vector<uint8_t>& bytes,
-                                       const std::vector<size_t>& pieces, bool bSimpleReaders,
-                                       int* pWaits)
+                                       const std::vector<size_t>& pieces, int* pWaits)
 {
     CByteStream stream(3 * CMpegAudioDecoder::STREAM_RESERVE_BYTES);
     CMpegAudioDecoder d;
-    d.m_bSimpleReaders = bSimpleReaders;
     EXPECT_TRUE(d.OpenStream(&stream));
     std::vector<SFrameOutput> outputs;
     size_t nFed = 0;
@@ -106,36 +103,29 @@ TEST(ByteStream, KeepsOrderAcrossTheRingAndTakesOnlyWhatFits)
     EXPECT_EQ(stream.Write(in.data(), 3), 3u);
 }
 
-struct SStreamCase
-{
-    const char* pszFixture;
-    bool bSimpleReaders;
-};
-
-class StreamDecode : public testing::TestWithParam<SStreamCase>
+class StreamDecode : public testing::TestWithParam<const char*>
 {
 };
 
 TEST_P(StreamDecode, GivesWhatTheFileGives)
 {
-    const std::string strPath = FixturePath(GetParam().pszFixture);
+    const std::string strPath = FixturePath(GetParam());
     const std::vector<uint8_t> bytes = ReadWholeFile(strPath);
-    const std::vector<SFrameOutput> file = DecodeFile(strPath, GetParam().bSimpleReaders);
+    const std::vector<SFrameOutput> file = DecodeFile(strPath);
     int nWaits = 0;
     // Pieces of network sizes, from a single byte to more than the reserve.
     const std::vector<SFrameOutput> stream =
-        DecodeStream(bytes, {1, 997, 1460, 4096, 13, 9000}, GetParam().bSimpleReaders, &nWaits);
+        DecodeStream(bytes, {1, 997, 1460, 4096, 13, 9000}, &nWaits);
     ASSERT_EQ(stream.size(), file.size());
     for (size_t i = 0; i < file.size(); ++i)
         ASSERT_TRUE(stream[i] == file[i]) << "call " << i;
     EXPECT_GE(nWaits, 1);
 }
 
-const SStreamCase s_streamCases[] = {
-    {"l3-44k-stereo-128.mp3", false},    {"l3-44k-stereo-128.mp3", true},
-    {"l3-22k-joint-64.mp3", false},      {"l3-8k-mono-16.mp3", false},
-    {"l2-44k-stereo-128.mp2", false},    {"l2-24k-joint-crc-64.mp2", false},
-    {"ff-l3-32k-stereo-640.mp3", false}, {"vbr-l3-44k-xing.mp3", false},
+const char* const s_streamCases[] = {
+    "l3-44k-stereo-128.mp3", "l3-22k-joint-64.mp3",     "l3-8k-mono-16.mp3",
+    "l2-44k-stereo-128.mp2", "l2-24k-joint-crc-64.mp2", "ff-l3-32k-stereo-640.mp3",
+    "vbr-l3-44k-xing.mp3",
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StreamDecode, testing::ValuesIn(s_streamCases));
