@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth
     libtag1-dev
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     desktop-file-utils appstream
     dbus
 )
