@@ -21,6 +21,12 @@ const char* const DESCRIPTION =
     "--audio defaults to sdl (the sound card) when there is a display, and to null\n"
     "otherwise. --frames saves every 10th paint as DIR/frame-NNNNNN.png, numbered by paint.\n"
     "\n"
+    "--video OUT renders the picture and the sound of the --play files into one video\n"
+    "file, as fast as the machine allows, and quits: .mkv (H.264 with FLAC sound), .mp4\n"
+    "(H.264 with AAC) or .webm (VP9 with Opus). Each frame's picture appears when its\n"
+    "sound starts. --mode, --random, --small, --background and --size apply as when\n"
+    "playing.\n"
+    "\n"
     "With --exit-when-done no message box waits for an answer: each is printed to standard\n"
     "error as one line and gets its default answer.\n"
     "\n"
@@ -80,6 +86,15 @@ struct SParser
                        "(negative: before; the keys [ and ] move it by 10 ms); \"decoded\" "
                        "draws each frame as it is decoded, ahead of its sound."),
         QStringLiteral("MS")};
+    QCommandLineOption video{QStringLiteral("video"),
+                             QStringLiteral("Renders the picture and the sound of the --play "
+                                            "files into the video file OUT (.mkv, .mp4 or "
+                                            ".webm) and quits."),
+                             QStringLiteral("OUT")};
+    QCommandLineOption videoFps{QStringLiteral("video-fps"),
+                                QStringLiteral("Frames per second of the --video file (30 "
+                                               "when not given)."),
+                                QStringLiteral("N")};
     QCommandLineOption exitWhenDone{QStringLiteral("exit-when-done"),
                                     QStringLiteral("Quits when playback has ended (all the "
                                                    "files), or at once when there is nothing to "
@@ -90,7 +105,7 @@ struct SParser
         parser.setApplicationDescription(QString::fromUtf8(DESCRIPTION));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, version, play, audio, fast, mode, random, small, background, size,
-                           snapshot, frames, pictureDelay, exitWhenDone});
+                           snapshot, frames, pictureDelay, video, videoFps, exitWhenDone});
         parser.addPositionalArgument(QStringLiteral("file"),
                                      QStringLiteral("A file to open as the document; after "
                                                     "--play FILE, more files to play."),
@@ -160,6 +175,45 @@ bool ParsePictureDelay(const QString& strValue, SVirelmoOptions* pOptions)
     return true;
 }
 
+// --video and --video-fps. A render plays its files as fast as it can and quits at the end.
+bool ParseVideoOptions(const SParser& p, SVirelmoOptions* pOptions, QString* pError)
+{
+    if (p.parser.isSet(p.videoFps)) {
+        bool bOk = false;
+        pOptions->nVideoFps = p.parser.value(p.videoFps).toInt(&bOk);
+        if (!bOk || pOptions->nVideoFps < MIN_VIDEO_FPS || pOptions->nVideoFps > MAX_VIDEO_FPS) {
+            *pError = QStringLiteral("--video-fps takes frames per second from %1 to %2, not "
+                                     "\"%3\"")
+                          .arg(MIN_VIDEO_FPS)
+                          .arg(MAX_VIDEO_FPS)
+                          .arg(p.parser.value(p.videoFps));
+            return false;
+        }
+        if (!p.parser.isSet(p.video)) {
+            *pError = QStringLiteral("--video-fps needs --video OUT");
+            return false;
+        }
+    }
+    if (!p.parser.isSet(p.video))
+        return true;
+    pOptions->strVideo = p.parser.value(p.video);
+    if (pOptions->strVideo.isEmpty()) {
+        *pError = QStringLiteral("--video needs a file name");
+        return false;
+    }
+    if (pOptions->playFiles.isEmpty()) {
+        *pError = QStringLiteral("--video needs files to render: --play FILE...");
+        return false;
+    }
+    if (pOptions->bAudioGiven) {
+        *pError = QStringLiteral("--video puts the sound into the video file; leave out --audio");
+        return false;
+    }
+    pOptions->audio.bFast = true;
+    pOptions->bExitWhenDone = true;
+    return true;
+}
+
 } // namespace
 
 bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOptions,
@@ -183,8 +237,9 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
         return true;
 
     // An option given twice would silently lose one of its values.
-    for (const QCommandLineOption* pOption : {&p.play, &p.audio, &p.mode, &p.background, &p.size,
-                                              &p.snapshot, &p.frames, &p.pictureDelay}) {
+    for (const QCommandLineOption* pOption :
+         {&p.play, &p.audio, &p.mode, &p.background, &p.size, &p.snapshot, &p.frames,
+          &p.pictureDelay, &p.video, &p.videoFps}) {
         if (p.parser.values(*pOption).size() > 1) {
             *pError = QStringLiteral("--%1 may be given only once").arg(pOption->names().first());
             return false;
@@ -263,7 +318,7 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
         return false;
     }
     pOptions->bExitWhenDone = p.parser.isSet(p.exitWhenDone);
-    return true;
+    return ParseVideoOptions(p, pOptions, pError);
 }
 
 QString VirelmoHelpText()

@@ -11,6 +11,9 @@
 
 // With --frames, one picture is saved for every this many paints.
 constexpr int FRAMES_PAINT_INTERVAL = 10;
+// The frame rates --video-fps takes.
+constexpr int MIN_VIDEO_FPS = 1;
+constexpr int MAX_VIDEO_FPS = 120;
 
 // The program's exit status.
 enum EExitCode
@@ -44,6 +47,8 @@ struct SVirelmoOptions
     // bPictureFromDecoder with "decoded".
     int nPictureDelayMs = 0;
     bool bPictureFromDecoder = false;
+    QString strVideo;   // --video: the video file to render (empty: none)
+    int nVideoFps = 30; // --video-fps
     bool bExitWhenDone = false;
 };
 

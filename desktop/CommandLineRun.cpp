@@ -96,8 +96,24 @@ bool CCommandLineRun::Prepare(QString* pError)
             }
         }
     }
+    // A render makes no sound of its own: its beeps pass at once, and its sink is the video.
+    if (!m_options.strVideo.isEmpty())
+        audio.eSink = EAudioSink::Null;
     ConfigurePlatformAudio(audio);
     SetDecoderBeep(Beep);
+    if (!m_options.strVideo.isEmpty()) {
+        for (const QString& strFile : m_options.playFiles) {
+            if (IsSameFile(m_options.strVideo, strFile)) {
+                *pError = QStringLiteral("--video: %1 is a file to play; it is not written over")
+                              .arg(QDir::toNativeSeparators(m_options.strVideo));
+                return false;
+            }
+        }
+        m_pVideo = std::make_unique<CVideoRun>(m_options.strVideo, m_options.nVideoFps,
+                                               m_options.playFiles);
+        if (!m_pVideo->Prepare(pError))
+            return false;
+    }
 
     if (!m_options.strSnapshot.isEmpty()) {
         const QFileInfo info(m_options.strSnapshot);
@@ -172,7 +188,12 @@ void CCommandLineRun::Start(CVirelmoApp* pApp)
         m_pView->SetPaintAfterEachNotification(true);
     m_pView->SetPictureDelayMs(m_options.nPictureDelayMs);
     m_pView->SetPictureFromDecoder(m_options.bPictureFromDecoder);
-    if (!m_options.strFramesDir.isEmpty())
+    if (m_pVideo)
+        m_pVideo->Attach(m_pView, [this]() {
+            if (m_pFrame)
+                m_pFrame->SendCommand(ID_STOP_PLAYBACK);
+        });
+    if (!m_options.strFramesDir.isEmpty() || m_pVideo)
         m_pView->SetAfterPaintHook([this](const QImage& surface) { OnPaint(surface); });
     m_stoppedConnection = QObject::connect(pPlayer, &CPlaybackController::Stopped, m_pFrame,
                                            [this]() { OnDeviceClosed(); });
@@ -238,6 +259,10 @@ void CCommandLineRun::OnDeviceClosed()
 
 void CCommandLineRun::OnPaint(const QImage& surface)
 {
+    if (m_pVideo)
+        m_pVideo->OnPaint(surface);
+    if (m_options.strFramesDir.isEmpty())
+        return;
     ++m_nPaints;
     if (m_bFramesFailed || m_nPaints % FRAMES_PAINT_INTERVAL != 0)
         return;
@@ -292,6 +317,16 @@ int CCommandLineRun::Finish(int nLoopResult)
     if (!m_options.strSnapshot.isEmpty() && !m_bSnapshotWritten && !m_bOutputFailed) {
         Warn(QStringLiteral("--snapshot: no picture was saved, as playback did not end"));
         m_bOutputFailed = true;
+    }
+    if (m_pVideo) {
+        QString strError;
+        bool bNothingPlayed = false;
+        if (!m_pVideo->Finish(m_bDone, &strError, &bNothingPlayed)) {
+            Warn(strError);
+            // Files without sound say so with their own status.
+            if (!bNothingPlayed)
+                m_bOutputFailed = true;
+        }
     }
     if (m_bOutputFailed || WaveSinkHasFailed())
         return EXIT_OUTPUT_FAILED;

@@ -8,6 +8,7 @@
 #include "AnsweringDialogs.h"
 #include "CommandLine.h"
 #include "MainFrm.h"
+#include "VideoRun.h"
 #include "VirelmoView.h"
 
 #include <QImage>
@@ -62,6 +63,7 @@ private:
 
     SVirelmoOptions m_options;
     std::shared_ptr<CAnsweringDialogs> m_pDialogs;
+    std::unique_ptr<CVideoRun> m_pVideo; // --video
     QPointer<CMainFrame> m_pFrame;
     QPointer<CVirelmoView> m_pView;
     std::function<void()> m_fnFinished;

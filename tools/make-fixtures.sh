@@ -313,6 +313,17 @@ sweep_wav "$src/l3-8k-joint-sweep-48.wav" 2
 run_quiet "${LAME[@]}" -b 48 -m j --resample 8 "$src/l3-8k-joint-sweep-48.wav" \
     "$fixtures/l3-8k-joint-sweep-48.mp3"
 
+# --- A click track (the picture's timing in a rendered video) -----------------------------------
+# click_wav OUT: 2 s at 44.1 kHz stereo, silence with a 5 ms burst of white noise (gain 0.7) at
+# 0.25, 0.75, 1.25 and 1.75 s.
+click_wav()
+{
+    "${SOX[@]}" -n -r 44100 -c 2 -b 16 "$1" synth 0.005 whitenoise vol 0.7 pad 0.245 0.25 repeat 3
+}
+click_wav "$src/l3-44k-clicks-128.wav"
+run_quiet "${LAME[@]}" -b 128 -m s --resample 44.1 "$src/l3-44k-clicks-128.wav" \
+    "$fixtures/l3-44k-clicks-128.mp3"
+
 # --- One sound as Layer III and as Layer II ------------------------------------------------------
 # The same bands signal through both encoders, so the spectral lines the decoder gives for a
 # Layer II stream can be compared with those of a Layer III stream of the same sound.
