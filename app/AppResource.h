@@ -18,3 +18,5 @@ constexpr unsigned ID_PLAY = 32930;
 constexpr unsigned ID_PLAY_OR_PAUSE = 32931;
 // Sound off, and back at the volume it had.
 constexpr unsigned ID_MUTE = 32932;
+// The queue window, shown or hidden.
+constexpr unsigned ID_VIEW_QUEUE = 32933;

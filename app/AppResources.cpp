@@ -79,6 +79,7 @@ const SStringEntry s_strings[] = {
     // The volume.
     {ID_VOLUME_UP, "Увеличить громкость на 3 дБ\nУвеличить громкость на 3 дБ"},
     {ID_VOLUME_DOWN, "Уменьшить громкость на 3 дБ\nУменьшить громкость на 3 дБ"},
+    {ID_VIEW_QUEUE, "Показать или скрыть окно очереди\nПоказать или скрыть окно очереди"},
     {ID_MUTE, "Выключить звук или вернуть прежнюю громкость\nВыключить звук или вернуть прежнюю "
               "громкость"},
     // The picture against the sound.
@@ -162,6 +163,8 @@ const SMenuEntry s_mainMenu[] = {
     {SEPARATOR, 0, nullptr},
     {ITEM, ID_PICTURE_EARLIER, "Картинка раньше на 10 мс\t["},
     {ITEM, ID_PICTURE_LATER, "Картинка позже на 10 мс\t]"},
+    {SEPARATOR, 0, nullptr},
+    {ITEM, ID_VIEW_QUEUE, "Очередь\tQ"},
     {END, 0, nullptr},
 };
 
@@ -210,6 +213,7 @@ const SAccelerator s_accelerators[] = {
     {"Home", ID_SEEK_START},
     // The queue.
     {"M", ID_MUTE},
+    {"Q", ID_VIEW_QUEUE},
     {"N", ID_NEXT_FILE},
     {"P", ID_PREVIOUS_FILE},
     // The volume.

@@ -27,6 +27,11 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+    // What follows the controller goes before it.
+    delete m_pQueueWindow;
+    m_pQueueWindow = nullptr;
+    if (m_pTransportBar)
+        m_pTransportBar->Attach(nullptr);
     m_pPlayer.reset();
 }
 
@@ -95,6 +100,10 @@ CPlaybackController* CMainFrame::Player()
                      });
     if (m_pTransportBar)
         m_pTransportBar->Attach(m_pPlayer.get());
+    // The queue window, hidden until asked for.
+    m_pQueueWindow = new CQueueWindow(this, m_pPlayer.get());
+    m_pQueueWindow->hide();
+    addDockWidget(Qt::RightDockWidgetArea, m_pQueueWindow);
     QObject::connect(m_pPlayer.get(), &CPlaybackController::Started, this,
                      [this]() { ShowNowPlaying(); });
     QObject::connect(m_pPlayer.get(), &CPlaybackController::Stopped, this,

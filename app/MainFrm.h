@@ -18,6 +18,7 @@
 
 #include "FrameWnd.h"
 #include "PlaybackController.h"
+#include "QueueWindow.h"
 #include "TagReader.h"
 #include "TrackTags.h"
 #include "TransportBar.h"
@@ -72,6 +73,10 @@ public:
     void OnPlay();
     void OnUpdatePlay(CCmdUI* pCmdUI);
     void OnPlayOrPause();
+    // "Очередь" (key Q): the queue window shown or hidden; checked while it shows.
+    void OnViewQueue();
+    void OnUpdateViewQueue(CCmdUI* pCmdUI);
+    CQueueWindow* QueueWindow() const { return m_pQueueWindow; }
     // "Без звука" (key M): the sound off or on again; checked while it is off.
     void OnMute();
     void OnUpdateMute(CCmdUI* pCmdUI);
@@ -155,6 +160,7 @@ private:
     QLabel* m_pIdlePane = nullptr;
     QLabel* m_pTimePane = nullptr;
     CTransportBar* m_pTransportBar = nullptr;
+    CQueueWindow* m_pQueueWindow = nullptr;                 // made with the controller
     QLabel* m_pIndicators[3] = {nullptr, nullptr, nullptr}; // CAP, NUM, SCRL
     // Lock-key states read from the last key event: -1 unknown, else 0 or 1.
     int m_nCapsLock = -1;

@@ -62,6 +62,18 @@ void CMainFrame::OnPlayOrPause()
         SendCommand(ID_PLAY);
 }
 
+void CMainFrame::OnViewQueue()
+{
+    if (Player() && m_pQueueWindow)
+        m_pQueueWindow->setVisible(!m_pQueueWindow->isVisible());
+}
+
+void CMainFrame::OnUpdateViewQueue(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(Player() && m_pQueueWindow);
+    pCmdUI->SetCheck(m_pQueueWindow && m_pQueueWindow->isVisible() ? 1 : 0);
+}
+
 void CMainFrame::OnMute()
 {
     if (CPlaybackController* pPlayer = Player())
@@ -85,6 +97,7 @@ const CCommandTable<CMainFrame>::SEntry s_frameCommandEntries[] = {
     {ID_PLAY, &CMainFrame::OnPlay, &CMainFrame::OnUpdatePlay},
     {ID_PLAY_OR_PAUSE, &CMainFrame::OnPlayOrPause},
     {ID_MUTE, &CMainFrame::OnMute, &CMainFrame::OnUpdateMute},
+    {ID_VIEW_QUEUE, &CMainFrame::OnViewQueue, &CMainFrame::OnUpdateViewQueue},
 };
 
 const CCommandTable<CMainFrame> s_frameCommands(s_frameCommandEntries);

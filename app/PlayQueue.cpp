@@ -19,6 +19,35 @@ void CPlayQueue::SetCurrent(int nIndex)
         m_nCurrent = nIndex;
 }
 
+void CPlayQueue::Append(const QStringList& files)
+{
+    m_files += files;
+}
+
+void CPlayQueue::RemoveAt(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= Count())
+        return;
+    m_files.removeAt(nIndex);
+    if (nIndex == m_nCurrent)
+        m_nCurrent = -1;
+    else if (nIndex < m_nCurrent)
+        --m_nCurrent;
+}
+
+void CPlayQueue::Move(int nFrom, int nTo)
+{
+    if (nFrom < 0 || nFrom >= Count() || nTo < 0 || nTo >= Count() || nFrom == nTo)
+        return;
+    m_files.move(nFrom, nTo);
+    if (m_nCurrent == nFrom)
+        m_nCurrent = nTo;
+    else if (nFrom < m_nCurrent && nTo >= m_nCurrent)
+        --m_nCurrent;
+    else if (nFrom > m_nCurrent && nTo <= m_nCurrent)
+        ++m_nCurrent;
+}
+
 namespace {
 
 // Paths in the order a file manager shows them: runs of digits compare by their value, the

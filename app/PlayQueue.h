@@ -19,6 +19,13 @@ public:
     // Makes file nIndex the current one (ignored outside the list).
     void SetCurrent(int nIndex);
 
+    // Editing keeps the current file current where it stays in the list.
+    void Append(const QStringList& files);
+    // Takes file nIndex out; when it was the current one, none is current.
+    void RemoveAt(int nIndex);
+    // Moves file nFrom to index nTo (both within the list).
+    void Move(int nFrom, int nTo);
+
     bool HasNext() const { return m_nCurrent >= 0 && m_nCurrent + 1 < Count(); }
     bool HasPrevious() const { return m_nCurrent > 0; }
 

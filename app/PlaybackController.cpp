@@ -41,7 +41,42 @@ bool CPlaybackController::PlayFiles(const QStringList& files)
         NoteSkippedFile(strPath, strReason);
     for (const QString& strNote : notes)
         emit QueueNote(strNote);
+    emit QueueChanged();
     return MoveInQueue(0, +1, false);
+}
+
+bool CPlaybackController::PlayQueueFile(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= m_queue.Count())
+        return false;
+    return MoveInQueue(nIndex, +1, IsPlaying());
+}
+
+void CPlaybackController::AppendFiles(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    m_queue.Append(files);
+    emit QueueChanged();
+}
+
+void CPlaybackController::RemoveQueueFile(int nIndex)
+{
+    if (nIndex < 0 || nIndex >= m_queue.Count())
+        return;
+    m_queue.RemoveAt(nIndex);
+    emit QueueChanged();
+}
+
+void CPlaybackController::MoveQueueFile(int nFrom, int nTo)
+{
+    m_queue.Move(nFrom, nTo);
+    emit QueueChanged();
+}
+
+QString CPlaybackController::EntryTitle(const QString& strPath) const
+{
+    return m_entryTitles.value(strPath);
 }
 
 bool CPlaybackController::IsQueuePlaying() const
@@ -88,6 +123,7 @@ bool CPlaybackController::OpenQueueFile(int nIndex)
     if (!m_pView)
         return false;
     m_queue.SetCurrent(nIndex);
+    emit QueueChanged();
     const QString strPath = m_queue.CurrentFile();
     // A single file is opened as the open command opens it, message boxes and all; of several,
     // one that fails must not stop the others. Each plays as it would alone: nothing of the
@@ -235,6 +271,7 @@ void CPlaybackController::OnFileOpened(const QString& strPath, const SOpenResult
     if (m_eMove == EMove::None && !bLaterOpenInQueue) {
         m_queue.SetFiles({strPath});
         m_queue.SetCurrent(0);
+        emit QueueChanged();
     }
     if (strPath != m_strTrack) {
         m_strTrack = strPath;

@@ -45,6 +45,15 @@ public:
     const CPlayQueue& Queue() const { return m_queue; }
     // True while the view plays (or last played) the queue's current file.
     bool IsQueuePlaying() const;
+    // The queue edited from its window: file nIndex plays (the one playing now stops, without
+    // the closing signal); files are appended, one taken out, one moved. QueueChanged follows
+    // each change of the list or of its current file.
+    bool PlayQueueFile(int nIndex);
+    // The title a playlist gave the queue's entry strPath; empty when it gave none.
+    QString EntryTitle(const QString& strPath) const;
+    void AppendFiles(const QStringList& files);
+    void RemoveQueueFile(int nIndex);
+    void MoveQueueFile(int nFrom, int nTo);
     bool HasNext() const { return m_queue.HasNext(); }
     bool HasPrevious() const { return m_queue.HasPrevious(); }
     // The next and the previous file of the queue that can be played; nothing happens at the
@@ -108,6 +117,8 @@ signals:
     // The file last opened is another one (its tags may differ).
     void TrackChanged(const QString& strPath);
     void VolumeChanged(double dVolume);
+    // The queue's list or its current file has changed.
+    void QueueChanged();
     // A file of a queue could not be played: strLine says which and why, in one line.
     void FileSkipped(const QString& strPath, const QString& strLine);
     // A line about the files given: a playlist's broken lines passed over.

@@ -136,7 +136,9 @@ TEST_F(MainFrameTest, TheMenuTreeIsMenu128)
                                                    "  32808 Случайный выбор вида\t0\n"
                                                    "  -\n"
                                                    "  32914 Картинка раньше на 10 мс\t[\n"
-                                                   "  32915 Картинка позже на 10 мс\t]")
+                                                   "  32915 Картинка позже на 10 мс\t]\n"
+                                                   "  -\n"
+                                                   "  32933 Очередь\tQ")
                                      .split(QLatin1Char('\n'));
     EXPECT_EQ(lines, expected) << qPrintable(lines.join(QLatin1Char('\n')));
 }
