@@ -63,9 +63,10 @@ public:
 void BeepAsSilence(int nFrequency, int nDuration)
 {
     // The silences follow one another on a thread of their own, as tones do: the window goes
-    // on at once (a burst of stop commands is not held up by a closing signal each).
+    // on at once, and a burst of stop commands is not held up by a closing signal each.
+    // Silence that finds the queue full of silences is not missed.
     static CToneQueue s_silences(std::make_unique<CSilentSounder>());
-    s_silences.Add(nFrequency, nDuration);
+    s_silences.AddIfRoom(nFrequency, nDuration);
 }
 
 void BeepWithoutWaiting(int /*nFrequency*/, int /*nDuration*/) {}

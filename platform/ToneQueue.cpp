@@ -13,9 +13,21 @@ CToneQueue::~CToneQueue()
 
 void CToneQueue::Add(int nFrequency, int nDuration, double dVolume)
 {
+    Queue(nFrequency, nDuration, dVolume, true);
+}
+
+bool CToneQueue::AddIfRoom(int nFrequency, int nDuration, double dVolume)
+{
+    return Queue(nFrequency, nDuration, dVolume, false);
+}
+
+bool CToneQueue::Queue(int nFrequency, int nDuration, double dVolume, bool bWaitForRoom)
+{
     if (nDuration <= 0)
-        return;
+        return true;
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (!bWaitForRoom && m_nCount >= CAPACITY)
+        return false;
     m_cvChanged.wait(lock, [this] { return m_nCount < CAPACITY; });
     m_tones[(m_nFirst + m_nCount) % CAPACITY] = {nFrequency, nDuration, dVolume};
     ++m_nCount;
@@ -28,6 +40,7 @@ void CToneQueue::Add(int nFrequency, int nDuration, double dVolume)
         m_thread = std::thread(&CToneQueue::Serve, this);
     }
     m_cvWork.notify_one();
+    return true;
 }
 
 bool CToneQueue::IsIdle() const

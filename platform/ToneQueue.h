@@ -39,6 +39,8 @@ public:
 
     // Queues a tone at dVolume (0 .. 1) and returns at once (tones of no length are left out).
     void Add(int nFrequency, int nDuration, double dVolume = 1.0);
+    // The same, but a tone that finds the queue full is left out (false) instead of waiting.
+    bool AddIfRoom(int nFrequency, int nDuration, double dVolume = 1.0);
     // True when no tone is queued or sounding and the sounder has rested.
     bool IsIdle() const;
     // Waits until the queue is idle, at most nLimitMs; returns whether it is.
@@ -54,6 +56,7 @@ private:
         double dVolume;
     };
 
+    bool Queue(int nFrequency, int nDuration, double dVolume, bool bWaitForRoom);
     void Serve();
     bool IsIdleLocked() const { return m_nCount == 0 && !m_bBusy; }
 

@@ -44,6 +44,23 @@ TEST(ToneQueue, TonesSoundInOrderWithTheirLengthsWhileTheCallerGoesOn)
     }
 }
 
+// A full queue holds back whoever adds a tone, unless the tone may be left out: a burst of
+// closing signals of the silent output must not hold the window.
+TEST(ToneQueue, ATonePutOnlyWhereThereIsRoomNeverWaits)
+{
+    SRecordedToneQueue q;
+    q.pLog->SetGate(false);
+    int nTaken = 0;
+    for (int i = 0; i < 3 * CToneQueue::CAPACITY; ++i)
+        nTaken += q.queue.AddIfRoom(1000 + i, 10) ? 1 : 0;
+    // The one being sounded and a full queue behind it; the rest were left out.
+    EXPECT_GE(nTaken, CToneQueue::CAPACITY);
+    EXPECT_LE(nTaken, CToneQueue::CAPACITY + 1);
+    q.pLog->SetGate(true);
+    ASSERT_TRUE(q.queue.WaitUntilIdle(10000));
+    EXPECT_EQ(q.pLog->Recorded().size(), static_cast<size_t>(nTaken) + 1); // and the rest
+}
+
 // Each tone keeps the volume it was queued at, whatever comes after it.
 TEST(ToneQueue, EachToneSoundsAtTheVolumeItWasQueuedAt)
 {
