@@ -3,10 +3,10 @@
 // come, and returns them.
 #include "FileSinks.h"
 
+#include "FileNames.h"
 #include "WavFileWriter.h"
 #include "WaveOutQueue.h"
 
-#include <QFile>
 #include <QtGlobal>
 
 #include <atomic>
@@ -28,7 +28,7 @@ public:
     bool Create(const QString& strPath, const WAVEFORMATEX& format)
     {
         m_strPath = strPath;
-        m_writer.Create(QFile::encodeName(strPath).toStdString(),
+        m_writer.Create(EncodeFileName(strPath).toStdString(),
                         static_cast<int>(format.nSamplesPerSec), format.nChannels,
                         format.wBitsPerSample);
         return Report();
@@ -38,7 +38,7 @@ public:
     bool Resume(const QString& strPath, const WAVEFORMATEX& format, uint64_t nDataBytes)
     {
         m_strPath = strPath;
-        m_writer.Resume(QFile::encodeName(strPath).toStdString(),
+        m_writer.Resume(EncodeFileName(strPath).toStdString(),
                         static_cast<int>(format.nSamplesPerSec), format.nChannels,
                         format.wBitsPerSample, nDataBytes);
         return Report();

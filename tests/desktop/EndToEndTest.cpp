@@ -84,6 +84,25 @@ TEST(EndToEndTest, ARunEndingWhileItsClosingSignalSoundsExitsWithItsStatus)
     EXPECT_EQ(result.stdErr.find("virelmo:"), std::string::npos) << result.stdErr;
 }
 
+// Names whose bytes are not UTF-8 name their files, to play and to write.
+TEST(EndToEndTest, FileNamesThatAreNotUtf8AreKeptAsTheirBytes)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath("l3-44k-stereo-128.mp3"));
+    const std::string strIn = TempPath("-caf\xe9.mp3");
+    const std::string strOut = TempPath("-caf\xe9.wav");
+    {
+        std::ofstream file(strIn, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    const ToolResult result = RunTool(
+        PlayerPath(), {"--play", strIn, "--audio", "wav:" + strOut, "--fast", "--exit-when-done"});
+    EXPECT_EQ(result.exitCode, 0) << result.stdErr;
+    EXPECT_TRUE(ReadWholeFile(strOut) == DecodeWithTool(strIn));
+    std::remove(strIn.c_str());
+    std::remove(strOut.c_str());
+}
+
 // A WAV output that is a file to play would replace it: the run is refused before it starts.
 TEST(EndToEndTest, AWavOutputThatIsAFileToPlayIsRefusedAndTheFileKept)
 {
