@@ -20,3 +20,7 @@ constexpr unsigned ID_PLAY_OR_PAUSE = 32931;
 constexpr unsigned ID_MUTE = 32932;
 // The queue window, shown or hidden.
 constexpr unsigned ID_VIEW_QUEUE = 32933;
+// The order of play: shuffled, the queue repeated, the file repeated (checked while on).
+constexpr unsigned ID_SHUFFLE = 32934;
+constexpr unsigned ID_REPEAT_QUEUE = 32935;
+constexpr unsigned ID_REPEAT_FILE = 32936;

@@ -77,6 +77,14 @@ public:
     void OnViewQueue();
     void OnUpdateViewQueue(CCmdUI* pCmdUI);
     CQueueWindow* QueueWindow() const { return m_pQueueWindow; }
+    // "Перемешать", "Повторять очередь", "Повторять файл": each turns its order of play on
+    // or off (the two repeats exclude each other) and is checked while it is on.
+    void OnShuffle();
+    void OnUpdateShuffle(CCmdUI* pCmdUI);
+    void OnRepeatQueue();
+    void OnUpdateRepeatQueue(CCmdUI* pCmdUI);
+    void OnRepeatFile();
+    void OnUpdateRepeatFile(CCmdUI* pCmdUI);
     // "Без звука" (key M): the sound off or on again; checked while it is off.
     void OnMute();
     void OnUpdateMute(CCmdUI* pCmdUI);

@@ -74,6 +74,55 @@ void CMainFrame::OnUpdateViewQueue(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(m_pQueueWindow && m_pQueueWindow->isVisible() ? 1 : 0);
 }
 
+void CMainFrame::OnShuffle()
+{
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->SetShuffled(!pPlayer->IsShuffled());
+}
+
+void CMainFrame::OnUpdateShuffle(CCmdUI* pCmdUI)
+{
+    const CPlaybackController* pPlayer = Player();
+    pCmdUI->Enable(pPlayer != nullptr);
+    pCmdUI->SetCheck(pPlayer && pPlayer->IsShuffled() ? 1 : 0);
+}
+
+namespace {
+
+// Turns eRepeat on, or off when it is on.
+void ToggleRepeat(CPlaybackController* pPlayer, CPlaybackController::ERepeat eRepeat)
+{
+    if (pPlayer)
+        pPlayer->SetRepeat(pPlayer->Repeat() == eRepeat ? CPlaybackController::ERepeat::None
+                                                        : eRepeat);
+}
+
+} // namespace
+
+void CMainFrame::OnRepeatQueue()
+{
+    ToggleRepeat(Player(), CPlaybackController::ERepeat::Queue);
+}
+
+void CMainFrame::OnUpdateRepeatQueue(CCmdUI* pCmdUI)
+{
+    const CPlaybackController* pPlayer = Player();
+    pCmdUI->Enable(pPlayer != nullptr);
+    pCmdUI->SetCheck(pPlayer && pPlayer->Repeat() == CPlaybackController::ERepeat::Queue);
+}
+
+void CMainFrame::OnRepeatFile()
+{
+    ToggleRepeat(Player(), CPlaybackController::ERepeat::File);
+}
+
+void CMainFrame::OnUpdateRepeatFile(CCmdUI* pCmdUI)
+{
+    const CPlaybackController* pPlayer = Player();
+    pCmdUI->Enable(pPlayer != nullptr);
+    pCmdUI->SetCheck(pPlayer && pPlayer->Repeat() == CPlaybackController::ERepeat::File);
+}
+
 void CMainFrame::OnMute()
 {
     if (CPlaybackController* pPlayer = Player())
@@ -98,6 +147,9 @@ const CCommandTable<CMainFrame>::SEntry s_frameCommandEntries[] = {
     {ID_PLAY_OR_PAUSE, &CMainFrame::OnPlayOrPause},
     {ID_MUTE, &CMainFrame::OnMute, &CMainFrame::OnUpdateMute},
     {ID_VIEW_QUEUE, &CMainFrame::OnViewQueue, &CMainFrame::OnUpdateViewQueue},
+    {ID_SHUFFLE, &CMainFrame::OnShuffle, &CMainFrame::OnUpdateShuffle},
+    {ID_REPEAT_QUEUE, &CMainFrame::OnRepeatQueue, &CMainFrame::OnUpdateRepeatQueue},
+    {ID_REPEAT_FILE, &CMainFrame::OnRepeatFile, &CMainFrame::OnUpdateRepeatFile},
 };
 
 const CCommandTable<CMainFrame> s_frameCommands(s_frameCommandEntries);

@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 CPlaybackController::CPlaybackController(CVirelmoView* pView, QObject* pParent)
     : QObject(pParent), m_pView(pView)
 {
@@ -41,8 +43,9 @@ bool CPlaybackController::PlayFiles(const QStringList& files)
         NoteSkippedFile(strPath, strReason);
     for (const QString& strNote : notes)
         emit QueueNote(strNote);
+    MakeOrder();
     emit QueueChanged();
-    return MoveInQueue(0, +1, false);
+    return MoveInQueue(StepInOrder(-1, +1), +1, false);
 }
 
 bool CPlaybackController::PlayQueueFile(int nIndex)
@@ -57,6 +60,7 @@ void CPlaybackController::AppendFiles(const QStringList& files)
     if (files.isEmpty())
         return;
     m_queue.Append(files);
+    MakeOrder();
     emit QueueChanged();
 }
 
@@ -65,12 +69,14 @@ void CPlaybackController::RemoveQueueFile(int nIndex)
     if (nIndex < 0 || nIndex >= m_queue.Count())
         return;
     m_queue.RemoveAt(nIndex);
+    MakeOrder();
     emit QueueChanged();
 }
 
 void CPlaybackController::MoveQueueFile(int nFrom, int nTo)
 {
     m_queue.Move(nFrom, nTo);
+    MakeOrder();
     emit QueueChanged();
 }
 
@@ -86,12 +92,12 @@ bool CPlaybackController::IsQueuePlaying() const
 
 void CPlaybackController::Next()
 {
-    MoveInQueue(m_queue.Current() + 1, +1, true);
+    MoveInQueue(StepInOrder(m_queue.Current(), +1), +1, true);
 }
 
 void CPlaybackController::Previous()
 {
-    MoveInQueue(m_queue.Current() - 1, -1, true);
+    MoveInQueue(StepInOrder(m_queue.Current(), -1), -1, true);
 }
 
 void CPlaybackController::RestartOrPrevious()
@@ -108,7 +114,10 @@ bool CPlaybackController::MoveInQueue(int nIndex, int nStep, bool bWithinQueue)
     // playback, as the queue goes on.
     m_eMove = bWithinQueue ? EMove::WithinQueue : EMove::NewQueue;
     bool bPlaying = false;
-    for (int i = nIndex; !bPlaying && i >= 0 && i < m_queue.Count(); i += nStep)
+    // Each file is tried once at most, also when the order goes round.
+    int nTries = 0;
+    for (int i = nIndex; !bPlaying && i >= 0 && i < m_queue.Count() && nTries < m_queue.Count();
+         i = StepInOrder(i, nStep), ++nTries)
         bPlaying = OpenQueueFile(i);
     const bool bClosedForMove = m_eMove == EMove::ClosedWithinQueue;
     m_eMove = EMove::None;
@@ -116,6 +125,51 @@ bool CPlaybackController::MoveInQueue(int nIndex, int nStep, bool bWithinQueue)
     if (!bPlaying && bClosedForMove && m_pView)
         m_pView->FinishPlayback();
     return bPlaying;
+}
+
+void CPlaybackController::SetShuffled(bool bOn)
+{
+    if (bOn == m_bShuffled)
+        return;
+    m_bShuffled = bOn;
+    MakeOrder();
+    emit ModesChanged();
+}
+
+void CPlaybackController::SetRepeat(ERepeat eRepeat)
+{
+    if (eRepeat == m_eRepeat)
+        return;
+    m_eRepeat = eRepeat;
+    emit ModesChanged();
+}
+
+void CPlaybackController::MakeOrder()
+{
+    m_order.resize(static_cast<size_t>(m_queue.Count()));
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_order[i] = static_cast<int>(i);
+    if (!m_bShuffled || m_order.empty())
+        return;
+    std::shuffle(m_order.begin(), m_order.end(), m_random);
+    // What plays now stays where the order starts.
+    const auto it = std::find(m_order.begin(), m_order.end(), m_queue.Current());
+    if (it != m_order.end())
+        std::iter_swap(m_order.begin(), it);
+}
+
+int CPlaybackController::StepInOrder(int nIndex, int nStep) const
+{
+    const int nCount = static_cast<int>(m_order.size());
+    if (nCount == 0)
+        return -1;
+    const auto it = std::find(m_order.begin(), m_order.end(), nIndex);
+    int nPos =
+        it == m_order.end() ? (nStep > 0 ? -1 : nCount) : static_cast<int>(it - m_order.begin());
+    nPos += nStep;
+    if (m_eRepeat == ERepeat::Queue)
+        nPos = (nPos % nCount + nCount) % nCount;
+    return nPos >= 0 && nPos < nCount ? m_order[static_cast<size_t>(nPos)] : -1;
 }
 
 bool CPlaybackController::OpenQueueFile(int nIndex)
@@ -271,6 +325,7 @@ void CPlaybackController::OnFileOpened(const QString& strPath, const SOpenResult
     if (m_eMove == EMove::None && !bLaterOpenInQueue) {
         m_queue.SetFiles({strPath});
         m_queue.SetCurrent(0);
+        MakeOrder();
         emit QueueChanged();
     }
     if (strPath != m_strTrack) {
@@ -317,7 +372,9 @@ bool CPlaybackController::OnDeviceClosed(bool bStreamEnded)
         return false;
     // Opened from within the close notification: the device has gone, so the open finds
     // nothing to stop and opens the next file at once.
-    return MoveInQueue(m_queue.Current() + 1, +1, true);
+    if (m_eRepeat == ERepeat::File)
+        return MoveInQueue(m_queue.Current(), +1, true);
+    return MoveInQueue(StepInOrder(m_queue.Current(), +1), +1, true);
 }
 
 void CPlaybackController::OnPlaybackFinished()

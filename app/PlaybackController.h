@@ -20,6 +20,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <random>
+#include <vector>
+
 class CVirelmoView;
 
 class CPlaybackController : public QObject, private CPlaybackListener
@@ -54,8 +57,26 @@ public:
     void AppendFiles(const QStringList& files);
     void RemoveQueueFile(int nIndex);
     void MoveQueueFile(int nFrom, int nTo);
-    bool HasNext() const { return m_queue.HasNext(); }
-    bool HasPrevious() const { return m_queue.HasPrevious(); }
+    bool HasNext() const { return StepInOrder(m_queue.Current(), +1) >= 0; }
+    bool HasPrevious() const { return StepInOrder(m_queue.Current(), -1) >= 0; }
+
+    // ---- Order ----
+    // Shuffled, the queue plays in an order drawn at random (the file playing first), which
+    // Next and Previous follow; the list itself stays as it is. Repeated, the queue starts
+    // again after its last file, or the file plays again at its end. ModesChanged follows
+    // each change.
+    enum class ERepeat
+    {
+        None,
+        Queue,
+        File,
+    };
+    bool IsShuffled() const { return m_bShuffled; }
+    void SetShuffled(bool bOn);
+    ERepeat Repeat() const { return m_eRepeat; }
+    void SetRepeat(ERepeat eRepeat);
+    // The seed of the shuffled orders drawn from now on (tests give one; else it is random).
+    void SeedShuffle(unsigned nSeed) { m_random.seed(nSeed); }
     // The next and the previous file of the queue that can be played; nothing happens at the
     // queue's end.
     void Next();
@@ -119,6 +140,8 @@ signals:
     void VolumeChanged(double dVolume);
     // The queue's list or its current file has changed.
     void QueueChanged();
+    // Shuffle or repeat has been turned on or off.
+    void ModesChanged();
     // A file of a queue could not be played: strLine says which and why, in one line.
     void FileSkipped(const QString& strPath, const QString& strLine);
     // A line about the files given: a playlist's broken lines passed over.
@@ -138,6 +161,11 @@ private:
     // False when none could. bWithinQueue: the playback it stops belongs to the same queue,
     // which goes on (no closing signal); otherwise that playback ends as after a stop.
     bool MoveInQueue(int nIndex, int nStep, bool bWithinQueue);
+    // The file nStep (+1 or -1) after file nIndex in the order of play (from nIndex -1: the
+    // first), going round when the queue repeats; -1 past the ends.
+    int StepInOrder(int nIndex, int nStep) const;
+    // Draws the order of play again: the list's own, or shuffled with the current file first.
+    void MakeOrder();
     // Opens file nIndex; false when it could not be played (noted, when the queue has more
     // than one file).
     bool OpenQueueFile(int nIndex);
@@ -158,6 +186,10 @@ private:
     bool m_bQuietOpens = false; // every file is opened without a box, also a single one
     SOpenResult m_lastOpen;     // what the view's last open came to
     double m_dVolumeBeforeMute = 1.0;
+    bool m_bShuffled = false;
+    ERepeat m_eRepeat = ERepeat::None;
+    std::vector<int> m_order; // the queue's indices in the order of play
+    std::mt19937 m_random{std::random_device{}()};
     QString m_strTrack;                    // the file TrackChanged last named
     QHash<QString, QString> m_entryTitles; // the titles playlists gave the queue's entries
     int m_nFilesPlayed = 0;

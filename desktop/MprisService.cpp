@@ -49,6 +49,8 @@ CMprisService::CMprisService(CMainFrame* pFrame) : m_pFrame(pFrame), m_bus(QStri
     connect(pPlayer, &CPlaybackController::Started, this, &CMprisService::AnnounceChanges);
     connect(pPlayer, &CPlaybackController::TrackChanged, this, &CMprisService::AnnounceChanges);
     connect(pPlayer, &CPlaybackController::VolumeChanged, this, &CMprisService::AnnounceChanges);
+    connect(pPlayer, &CPlaybackController::ModesChanged, this, &CMprisService::AnnounceChanges);
+    connect(pPlayer, &CPlaybackController::QueueChanged, this, &CMprisService::AnnounceChanges);
     connect(pPlayer, &CPlaybackController::Seeked, this, &CMprisService::AnnounceSeek);
 }
 
@@ -86,6 +88,8 @@ bool CMprisService::Register(const QDBusConnection& bus)
     m_bLastCanGoNext = CanGoNext();
     m_bLastCanGoPrevious = CanGoPrevious();
     m_dLastVolume = Volume();
+    m_bLastShuffle = Shuffle();
+    m_strLastLoopStatus = LoopStatus();
     return true;
 }
 
@@ -345,6 +349,45 @@ void CMprisService::SetVolume(double dVolume)
     AnnounceChanges();
 }
 
+bool CMprisService::Shuffle() const
+{
+    const CPlaybackController* pPlayer = Player();
+    return pPlayer && pPlayer->IsShuffled();
+}
+
+void CMprisService::SetShuffle(bool bOn)
+{
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->SetShuffled(bOn);
+}
+
+QString CMprisService::LoopStatus() const
+{
+    const CPlaybackController* pPlayer = Player();
+    switch (pPlayer ? pPlayer->Repeat() : CPlaybackController::ERepeat::None) {
+    case CPlaybackController::ERepeat::Queue:
+        return QStringLiteral("Playlist");
+    case CPlaybackController::ERepeat::File:
+        return QStringLiteral("Track");
+    case CPlaybackController::ERepeat::None:
+        break;
+    }
+    return QStringLiteral("None");
+}
+
+void CMprisService::SetLoopStatus(const QString& strStatus)
+{
+    CPlaybackController* pPlayer = Player();
+    if (!pPlayer)
+        return;
+    if (strStatus == QLatin1String("None"))
+        pPlayer->SetRepeat(CPlaybackController::ERepeat::None);
+    else if (strStatus == QLatin1String("Track"))
+        pPlayer->SetRepeat(CPlaybackController::ERepeat::File);
+    else if (strStatus == QLatin1String("Playlist"))
+        pPlayer->SetRepeat(CPlaybackController::ERepeat::Queue);
+}
+
 void CMprisService::AnnounceChanges()
 {
     if (m_strServiceName.isEmpty())
@@ -375,6 +418,12 @@ void CMprisService::AnnounceChanges()
     if (dVolume != m_dLastVolume) {
         m_dLastVolume = dVolume;
         player.insert(QStringLiteral("Volume"), dVolume);
+    }
+    fnAbility("Shuffle", Shuffle(), m_bLastShuffle);
+    const QString strLoop = LoopStatus();
+    if (strLoop != m_strLastLoopStatus) {
+        m_strLastLoopStatus = strLoop;
+        player.insert(QStringLiteral("LoopStatus"), strLoop);
     }
     QVariantMap root;
     const bool bFullScreen = IsFullScreen();
@@ -522,6 +571,26 @@ double CMprisPlayerAdaptor::Volume() const
 void CMprisPlayerAdaptor::SetVolume(double dVolume)
 {
     m_pService->SetVolume(dVolume);
+}
+
+bool CMprisPlayerAdaptor::Shuffle() const
+{
+    return m_pService->Shuffle();
+}
+
+void CMprisPlayerAdaptor::SetShuffle(bool bOn)
+{
+    m_pService->SetShuffle(bOn);
+}
+
+QString CMprisPlayerAdaptor::LoopStatus() const
+{
+    return m_pService->LoopStatus();
+}
+
+void CMprisPlayerAdaptor::SetLoopStatus(const QString& strStatus)
+{
+    m_pService->SetLoopStatus(strStatus);
 }
 
 bool CMprisPlayerAdaptor::CanGoNext() const

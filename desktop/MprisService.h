@@ -8,7 +8,8 @@
 // there is a file to play or one plays), Seek and SetPosition (as the seek keys do), Next and
 // Previous in the queue of files (as the keys do, but Previous more than 3 s into a file goes
 // back to its start) with CanGoNext and CanGoPrevious true when they can act, Volume as the gain
-// on the PCM, OpenUri for local files, Quit, Raise and the full-screen picture. Each is asked of
+// on the PCM, Shuffle and LoopStatus as the queue's order of play, OpenUri for local files,
+// Quit, Raise and the full-screen picture. Each is asked of
 // the frame's playback controller; the controller's signals and the frame's full-screen signal
 // announce the changes of status, metadata, abilities, volume and full screen with
 // PropertiesChanged, and jumps of the position with Seeked.
@@ -93,6 +94,12 @@ public:
     // The volume, as a gain on the PCM from 0 (silence) to 1 (full, the PCM untouched).
     double Volume() const;
     void SetVolume(double dVolume);
+    // The order of play: shuffled or not; "None", "Track" (the file again) or "Playlist" (the
+    // queue again). An unknown loop status is left alone.
+    bool Shuffle() const;
+    void SetShuffle(bool bOn);
+    QString LoopStatus() const;
+    void SetLoopStatus(const QString& strStatus);
 
     // Announces the properties that have changed since the last call (on each of the
     // controller's and the frame's signals while registered).
@@ -118,6 +125,8 @@ private:
     bool m_bLastCanGoNext = false;
     bool m_bLastCanGoPrevious = false;
     double m_dLastVolume = 1.0;
+    bool m_bLastShuffle = false;
+    QString m_strLastLoopStatus;
 };
 
 // org.mpris.MediaPlayer2: the player as an application.
@@ -179,6 +188,8 @@ class CMprisPlayerAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(bool CanPause READ CanPause)
     Q_PROPERTY(bool CanSeek READ CanSeek)
     Q_PROPERTY(bool CanControl READ CanControl)
+    Q_PROPERTY(bool Shuffle READ Shuffle WRITE SetShuffle)
+    Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
 
 public:
     explicit CMprisPlayerAdaptor(CMprisService* pService);
@@ -197,6 +208,10 @@ public:
     bool CanGoNext() const;
     bool CanGoPrevious() const;
     bool CanControl() const { return true; }
+    bool Shuffle() const;
+    void SetShuffle(bool bOn);
+    QString LoopStatus() const;
+    void SetLoopStatus(const QString& strStatus);
 
 public slots:
     void Stop();

@@ -5,6 +5,7 @@
 #include "AppResource.h"
 #include "AppTestSupport.h"
 #include "Beep.h"
+#include "CmdUI.h"
 #include "FileSinks.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
@@ -263,6 +264,68 @@ TEST_F(QueueTest, OneFileOpenedWhileAQueuePlaysReplacesTheQueue)
     ASSERT_TRUE(PumpUntilEnded());
     EXPECT_EQ(View()->m_strPathName, strChosen);
     EXPECT_EQ(ClosingSignals(), 1);
+}
+
+// Shuffled, the queue plays each file once in an order drawn at random; repeated, it starts
+// again after its last file, or the file plays again. The commands are checked while on.
+TEST_F(QueueTest, ShuffleAndRepeatChooseTheOrderOfPlay)
+{
+    const QStringList files = {Fixture("l3-44k-stereo-128.mp3"), Fixture("l3-44k-mono-64.mp3"),
+                               Fixture("l2-44k-stereo-128.mp2"), Fixture("l3-48k-stereo-128.mp3")};
+    QStringList started;
+    QObject::connect(Frame()->Player(), &CPlaybackController::Started, Frame(),
+                     [&started](const QString& strPath) { started << strPath; });
+    WaveOutSetSink(MakeNullSink(true));
+    const auto fnChecked = [this](UINT nID) {
+        CRecordingCmdUI ui(nID);
+        if (nID == ID_SHUFFLE)
+            Frame()->OnUpdateShuffle(&ui);
+        else if (nID == ID_REPEAT_QUEUE)
+            Frame()->OnUpdateRepeatQueue(&ui);
+        else
+            Frame()->OnUpdateRepeatFile(&ui);
+        return ui.m_nCheck != 0;
+    };
+
+    Frame()->Player()->SeedShuffle(7);
+    ASSERT_TRUE(Frame()->SendCommand(ID_SHUFFLE));
+    EXPECT_TRUE(fnChecked(ID_SHUFFLE));
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(files));
+    ASSERT_TRUE(PumpUntilEnded());
+    EXPECT_EQ(ClosingSignals(), 1);
+    ASSERT_EQ(started.size(), files.size());
+    QStringList sorted = started;
+    sorted.sort();
+    QStringList expected = files;
+    expected.sort();
+    EXPECT_EQ(sorted, expected);
+    EXPECT_NE(started, files) << "seed 7 draws another order than the list's";
+    ASSERT_TRUE(Frame()->SendCommand(ID_SHUFFLE));
+    EXPECT_FALSE(Frame()->Player()->IsShuffled());
+
+    // The queue again after its last file: stopped by hand on its third start.
+    struct SCase
+    {
+        UINT nCommand;
+        QStringList expected;
+    };
+    const SCase cases[] = {
+        {ID_REPEAT_QUEUE, {files[0], files[1], files[0]}},
+        {ID_REPEAT_FILE, {files[0], files[0], files[0]}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.nCommand);
+        ASSERT_TRUE(Frame()->SendCommand(c.nCommand));
+        EXPECT_TRUE(fnChecked(c.nCommand));
+        started.clear();
+        ASSERT_TRUE(Frame()->Player()->PlayFiles({files[0], files[1]}));
+        ASSERT_TRUE(PumpUntil([&] { return started.size() >= 3; }));
+        EXPECT_EQ(started.mid(0, 3), c.expected);
+        ASSERT_TRUE(Frame()->SendCommand(c.nCommand)); // off again
+        EXPECT_FALSE(fnChecked(c.nCommand));
+        Frame()->Player()->Stop();
+        ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
+    }
 }
 
 TEST_F(QueueTest, TheOpenDialogWithSeveralFilesPlaysThemAndTheOneFileDialogStays)

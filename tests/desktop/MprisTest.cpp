@@ -393,6 +393,39 @@ TEST_F(MprisTest, NextAndPreviousMoveThroughTheQueueWhenTheyCan)
     EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
 }
 
+// Shuffle and LoopStatus are the player's order of play, read and set over the bus.
+TEST_F(MprisTest, ShuffleAndLoopStatusAreThePlayersOrderOfPlay)
+{
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("Shuffle")), QVariant(false));
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("LoopStatus")).toString(), QStringLiteral("None"));
+    const auto fnSet = [this](const char* pszProperty, const QVariant& value) {
+        return Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {PLAYER, QString::fromLatin1(pszProperty),
+                     QVariant::fromValue(QDBusVariant(value))})
+            .type();
+    };
+    EXPECT_EQ(fnSet("Shuffle", true), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(Frame()->Player()->IsShuffled());
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("Shuffle")), QVariant(true));
+    const struct
+    {
+        const char* pszStatus;
+        CPlaybackController::ERepeat eRepeat;
+    } cases[] = {{"Track", CPlaybackController::ERepeat::File},
+                 {"Playlist", CPlaybackController::ERepeat::Queue},
+                 {"None", CPlaybackController::ERepeat::None}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(fnSet("LoopStatus", QString::fromLatin1(c.pszStatus)),
+                  QDBusMessage::ReplyMessage);
+        EXPECT_EQ(Frame()->Player()->Repeat(), c.eRepeat) << c.pszStatus;
+        EXPECT_EQ(Get(PLAYER, QStringLiteral("LoopStatus")).toString(),
+                  QString::fromLatin1(c.pszStatus));
+    }
+    // Set in the window, it shows on the bus.
+    ASSERT_TRUE(Frame()->SendCommand(ID_REPEAT_FILE));
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("LoopStatus")).toString(), QStringLiteral("Track"));
+}
+
 // Previous more than 3 s into a file goes back to its start, as players do; within the first
 // 3 s it goes to the file before.
 TEST_F(MprisTest, PreviousPastThreeSecondsRestartsTheFile)
