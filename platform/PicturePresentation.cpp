@@ -4,6 +4,8 @@
 
 #include "XcbWindowOutput.h"
 
+#include <QCoreApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -14,11 +16,176 @@ namespace {
 // Moving what the window shows pays when it moves at least this share of what changed.
 constexpr double MIN_MOVED_SHARE = 0.25;
 
+// The event that runs a step ahead of Qt's paint.
+QEvent::Type StepEventType()
+{
+    static const auto s_type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return s_type;
+}
+
 } // namespace
 
-CPicturePresentation::CPicturePresentation(QWidget* pWidget) : m_pWidget(pWidget) {}
+// The step event lives in storage the presentation owns: Qt deletes a posted event once it has
+// been delivered, and for this one that only ends its life, so asking for a step allocates
+// nothing. While it lives (from its posting to the end of its delivery) no other is posted.
+class CPicturePresentation::CStepEvent : public QEvent
+{
+public:
+    explicit CStepEvent(bool* pbLive) : QEvent(StepEventType()), m_pbLive(pbLive)
+    {
+        *m_pbLive = true;
+    }
+    ~CStepEvent() override { *m_pbLive = false; }
+    CStepEvent(const CStepEvent&) = delete;
+    CStepEvent& operator=(const CStepEvent&) = delete;
 
-CPicturePresentation::~CPicturePresentation() = default;
+    static void* operator new(std::size_t, void* pWhere) { return pWhere; }
+    static void operator delete(void*, void*) {}
+    static void operator delete(void*) {}
+
+private:
+    bool* m_pbLive;
+};
+static_assert(sizeof(CPicturePresentation::CStepEvent) <= CPicturePresentation::STEP_EVENT_BYTES);
+static_assert(alignof(CPicturePresentation::CStepEvent) <= alignof(std::max_align_t));
+
+CPicturePresentation::CPicturePresentation(QWidget* pWidget, CPictureOwner* pOwner)
+    : m_pWidget(pWidget), m_pOwner(pOwner)
+{}
+
+CPicturePresentation::~CPicturePresentation()
+{
+    // A step event still queued lives in this object's storage: it goes first.
+    QCoreApplication::removePostedEvents(m_pWidget, StepEventType());
+}
+
+void CPicturePresentation::Invalidate(bool bErase)
+{
+    m_bErasePending = m_bErasePending || bErase;
+    m_bUpdatePending = true;
+    if (!CanShowStepByScrolling()) {
+        m_pWidget->update();
+        return;
+    }
+    if (m_bHandlingNotification) {
+        m_bStepAfterNotification = true;
+        return;
+    }
+    PostStep();
+}
+
+bool CPicturePresentation::EnterNotification()
+{
+    const bool bOuter = m_bHandlingNotification;
+    m_bHandlingNotification = true;
+    return bOuter;
+}
+
+void CPicturePresentation::LeaveNotification(bool bOuter, bool (*pfnMoreWaiting)())
+{
+    m_bHandlingNotification = bOuter;
+    // Decoding and sound go on while the window is minimised or hidden; the picture waits for
+    // the next paint the window system asks for once it is seen again.
+    if (m_pOwner->PaintsAfterEachNotification() && m_bUpdatePending && m_pOwner->IsPictureVisible())
+        m_pWidget->repaint();
+    if (!m_bStepAfterNotification)
+        return;
+    m_bStepAfterNotification = false;
+    // The last of the notifications that came together takes the step for all of them at once,
+    // as the posted step would; taking it here rather than posting it saves a turn of the event
+    // loop, with its wake-ups, per sound buffer. One handled inside another's message box takes
+    // it too, so the picture goes on behind the box.
+    if (pfnMoreWaiting() || m_bStepPosted || m_bStepEventLive)
+        PostStep();
+    else
+        TakeStep();
+}
+
+bool CPicturePresentation::HandleEvent(QEvent* pEvent)
+{
+    if (pEvent->type() != StepEventType())
+        return false;
+    TakeStep();
+    return true;
+}
+
+void CPicturePresentation::PostStep()
+{
+    // Posted at the priority of Qt's own update requests, so that steps asked for before the
+    // loop is next idle still merge into one.
+    if (m_bStepPosted)
+        return;
+    if (m_bStepEventLive) {
+        // The step event is being delivered (a step asked for from within a step).
+        m_pWidget->update();
+        return;
+    }
+    m_bStepPosted = true;
+    QCoreApplication::postEvent(m_pWidget, new (m_stepEventStorage) CStepEvent(&m_bStepEventLive),
+                                Qt::LowEventPriority);
+}
+
+bool CPicturePresentation::CanShowStepByScrolling() const
+{
+    // The window's scrolls work in logical pixels, so a scaled screen shows whole pictures; an
+    // erase or a new surface changes every pixel anyway; runs faster than real time paint
+    // directly after each notification.
+    // A full-screen picture scaled by a whole number moves on screen by whole multiples of it;
+    // one scaled smoothly is shown whole.
+    if (m_pOwner->PaintsAfterEachNotification() || m_bErasePending ||
+        !m_pOwner->IsPictureVisible() || m_surface.IsNull())
+        return false;
+    const qreal dRatio = m_pWidget->devicePixelRatioF();
+    if (dRatio != 1.0)
+        return false;
+    const SPictureScale scale = m_pOwner->PictureScaleAt(dRatio);
+    return scale.nFactor >= 1 && m_surface.Size() == scale.szPicture;
+}
+
+void CPicturePresentation::TakeStep()
+{
+    m_bStepPosted = false;
+    if (!m_bUpdatePending || m_pOwner->IsPictureHeld())
+        return;
+    if (!CanShowStepByScrolling()) {
+        m_pWidget->update();
+        return;
+    }
+    m_bUpdatePending = false;
+    m_pOwner->DrawPicture(BeginStep());
+    const qreal dRatio = m_pWidget->devicePixelRatioF();
+    ShowStep(m_pOwner->PictureScaleAt(dRatio), m_pOwner->DeviceSizeAt(dRatio));
+    m_pOwner->AfterStep();
+}
+
+void CPicturePresentation::OnPaint(QPaintEvent* pEvent)
+{
+    const qreal dRatio = m_pWidget->devicePixelRatioF();
+    const SPictureScale scale = m_pOwner->PictureScaleAt(dRatio);
+    if (EnsureSize(scale.szPicture, dRatio))
+        m_bErasePending = true;
+    // A paint that follows a step drawn ahead of it only shows the picture.
+    const bool bShowOnly = TakeStepAwaitingPaint() && !m_bErasePending;
+    if (m_bErasePending) {
+        CDC dc(&m_surface);
+        m_pOwner->ErasePicture(&dc);
+        m_bErasePending = false;
+    }
+    // A window shown but minimised or off screen gets no new step (some platforms still deliver
+    // paints to it); a widget rendered on request while hidden draws as usual. A held picture
+    // draws nothing either: it stands still.
+    const bool bDraw = !bShowOnly && !m_pOwner->IsPictureHeld() &&
+                       (!m_pWidget->isVisible() || m_pOwner->IsPictureVisible());
+    if (bDraw) {
+        m_bUpdatePending = false;
+        CDC dc(&m_surface);
+        m_pOwner->DrawPicture(&dc);
+    }
+    QPainter painter(m_pWidget);
+    Paint(painter, pEvent->region(), scale, m_pOwner->DeviceSizeAt(dRatio), dRatio);
+    if (bDraw)
+        m_pOwner->AfterStep();
+}
 
 const QImage& CPicturePresentation::Picture() const
 {

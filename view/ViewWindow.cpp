@@ -18,41 +18,6 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-// The event that runs a paint's step ahead of Qt's paint.
-QEvent::Type StepEventType()
-{
-    static const auto s_type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return s_type;
-}
-
-} // namespace
-
-// The step event lives in storage the view owns: Qt deletes a posted event once it has been
-// delivered, and for this one that only ends its life, so asking for a paint allocates nothing.
-// While it lives (from its posting to the end of its delivery) the view posts no other.
-class CVirelmoView::CStepEvent : public QEvent
-{
-public:
-    explicit CStepEvent(bool* pbLive) : QEvent(StepEventType()), m_pbLive(pbLive)
-    {
-        *m_pbLive = true;
-    }
-    ~CStepEvent() override { *m_pbLive = false; }
-    CStepEvent(const CStepEvent&) = delete;
-    CStepEvent& operator=(const CStepEvent&) = delete;
-
-    static void* operator new(std::size_t, void* pWhere) { return pWhere; }
-    static void operator delete(void*, void*) {}
-    static void operator delete(void*) {}
-
-private:
-    bool* m_pbLive;
-};
-static_assert(sizeof(CVirelmoView::CStepEvent) <= CVirelmoView::STEP_EVENT_BYTES);
-static_assert(alignof(CVirelmoView::CStepEvent) <= alignof(std::max_align_t));
-
 CVirelmoView::CVirelmoView(QWidget* pParent) : CView(pParent)
 {
     // The view paints every pixel itself from its surface.
@@ -114,8 +79,6 @@ CVirelmoView::CVirelmoView(QWidget* pParent) : CView(pParent)
 
 CVirelmoView::~CVirelmoView()
 {
-    // A step event still queued lives in this view's storage: it goes first.
-    QCoreApplication::removePostedEvents(this, StepEventType());
     // A device still open would post to a view that no longer exists: give its buffers back and
     // close it before the PCM block goes.
     if (m_hWaveOut) {
@@ -209,65 +172,11 @@ void CVirelmoView::SetBackgroundColour(COLORREF crBackground)
 
 void CVirelmoView::InvalidateView(bool bErase)
 {
-    m_bErasePending = m_bErasePending || bErase;
-    m_bUpdatePending = true;
-    if (!CanShowStepByScrolling()) {
-        update();
-        return;
-    }
-    if (m_bHandlingNotification) {
-        m_bStepAfterNotification = true;
-        return;
-    }
-    PostStep();
+    m_presentation.Invalidate(bErase);
 }
 
-void CVirelmoView::PostStep()
+void CVirelmoView::AfterStep()
 {
-    // Posted at the priority of Qt's own update requests, so that paints asked for before the
-    // loop is next idle still merge into one.
-    if (m_bStepPosted)
-        return;
-    if (m_bStepEventLive) {
-        // The step event is being delivered (a paint asked for from within a step).
-        update();
-        return;
-    }
-    m_bStepPosted = true;
-    QCoreApplication::postEvent(this, new (m_stepEventStorage) CStepEvent(&m_bStepEventLive),
-                                Qt::LowEventPriority);
-}
-
-bool CVirelmoView::CanShowStepByScrolling() const
-{
-    // The window's scrolls work in logical pixels, so a scaled screen shows whole pictures; an
-    // erase or a new surface changes every pixel anyway; runs faster than real time paint
-    // directly after each notification.
-    // A full-screen picture scaled by a whole number moves on screen by whole multiples of it;
-    // one scaled smoothly is shown whole.
-    if (m_bPaintAfterEachNotification || m_bErasePending || !IsPictureVisible() ||
-        m_presentation.Surface().IsNull())
-        return false;
-    const qreal dRatio = devicePixelRatioF();
-    if (dRatio != 1.0)
-        return false;
-    const SPictureScale scale = PictureScale(dRatio);
-    return scale.nFactor >= 1 && m_presentation.Surface().Size() == scale.szPicture;
-}
-
-void CVirelmoView::StepBeforePaint()
-{
-    m_bStepPosted = false;
-    if (!m_bUpdatePending || m_bPaused)
-        return;
-    if (!CanShowStepByScrolling()) {
-        update();
-        return;
-    }
-    m_bUpdatePending = false;
-    OnDraw(m_presentation.BeginStep());
-    const qreal dRatio = devicePixelRatioF();
-    m_presentation.ShowStep(PictureScale(dRatio), DeviceClientSize(dRatio));
     if (m_fnAfterPaint)
         m_fnAfterPaint(Surface());
 }
@@ -382,60 +291,19 @@ bool CVirelmoView::event(QEvent* pEvent)
 {
     if (pEvent->type() == CWaveOutMessage::EventType()) {
         auto* pMessage = static_cast<CWaveOutMessage*>(pEvent);
-        const bool bOuterHandling = m_bHandlingNotification;
-        m_bHandlingNotification = true;
+        const bool bOuter = m_presentation.EnterNotification();
         WindowProc(pMessage->Message(), pMessage->WParam(), pMessage->LParam());
-        m_bHandlingNotification = bOuterHandling;
-        // Decoding and sound go on while the window is minimised or hidden; the picture
-        // waits for the next paint the window system asks for once it is seen again.
-        if (m_bPaintAfterEachNotification && m_bUpdatePending && IsPictureVisible())
-            repaint();
-        if (m_bStepAfterNotification) {
-            m_bStepAfterNotification = false;
-            // The last of the notifications that came together takes the step for all of them
-            // at once, as the posted step would; taking it here rather than posting it saves a
-            // turn of the event loop, with its wake-ups, per sound buffer. One handled inside
-            // another's message box takes it too, so the picture goes on behind the box.
-            if (WaveOutNotificationsPending() || m_bStepPosted || m_bStepEventLive)
-                PostStep();
-            else
-                StepBeforePaint();
-        }
+        m_presentation.LeaveNotification(bOuter, &WaveOutNotificationsPending);
         return true;
     }
-    if (pEvent->type() == StepEventType()) {
-        StepBeforePaint();
+    if (m_presentation.HandleEvent(pEvent))
         return true;
-    }
     return QWidget::event(pEvent);
 }
 
 void CVirelmoView::paintEvent(QPaintEvent* pEvent)
 {
-    const qreal dRatio = devicePixelRatioF();
-    const SPictureScale scale = PictureScale(dRatio);
-    if (m_presentation.EnsureSize(scale.szPicture, dRatio))
-        m_bErasePending = true;
-    // A paint that follows a step drawn ahead of it only shows the surface.
-    const bool bShowOnly = m_presentation.TakeStepAwaitingPaint() && !m_bErasePending;
-    if (m_bErasePending) {
-        CDC dc(&m_presentation.Surface());
-        OnEraseBkgnd(&dc);
-        m_bErasePending = false;
-    }
-    // A window shown but minimised or off screen gets no new time step (some platforms still
-    // deliver paints to it); a view rendered on request while hidden draws as usual.
-    // A held playback draws nothing either: its picture stands still.
-    const bool bDraw = !bShowOnly && !m_bPaused && (!isVisible() || IsPictureVisible());
-    if (bDraw) {
-        m_bUpdatePending = false;
-        CDC dc(&m_presentation.Surface());
-        OnDraw(&dc);
-    }
-    QPainter painter(this);
-    m_presentation.Paint(painter, pEvent->region(), scale, DeviceClientSize(dRatio), dRatio);
-    if (bDraw && m_fnAfterPaint)
-        m_fnAfterPaint(Surface());
+    m_presentation.OnPaint(pEvent);
 }
 
 void CVirelmoView::FitSurfaceToPicture()

@@ -65,7 +65,7 @@ constexpr int MAX_DRAW_WIDTH = 2 * SPECTRUM_LINES; // two channels' lines side b
 // leaves them untouched at 65536.
 void ApplyPcmGain(short* pSamples, int nSamples, int nGain);
 
-class CVirelmoView : public CView
+class CVirelmoView : public CView, private CPictureOwner
 {
 public:
     explicit CVirelmoView(QWidget* pParent = nullptr);
@@ -116,7 +116,7 @@ public:
     int height() const { return PictureSize().height(); }
     // True when the picture can be seen: the view is shown, its window is not minimised and
     // the window system has it on screen. Paints stop while it is false.
-    bool IsPictureVisible() const;
+    bool IsPictureVisible() const override;
     // Sets the caption of the frame window the view sits in.
     void SetFrameCaption(const QString& strText);
     // Shows text in the first pane of the frame's status bar, when the frame has one.
@@ -390,35 +390,28 @@ private:
     void DrawFences(const PaintArea& area);
     void DrawBetweenSonograms(const PaintArea& area);
 
-    // The picture (PictureSize(), 32-bit pixels) and how its steps reach the screen.
-    CPicturePresentation m_presentation{this};
+    // The picture (PictureSize(), 32-bit pixels): when its steps are drawn and how they reach
+    // the screen. The view is its owner: it draws and erases the picture on request.
+    CPicturePresentation m_presentation{this, this};
     bool m_bFullScreenPicture = false;
     // Gives the surface the picture's size, keeping what is drawn where it still fits.
     void FitSurfaceToPicture();
-    bool m_bErasePending = true; // the next paint erases to the background first
     std::function<void(const QImage&)> m_fnAfterPaint;
     CPlaybackListener* m_pListener = nullptr;
     bool m_bPaintAfterEachNotification = false;
-    bool m_bUpdatePending = false; // a paint has been asked for and not yet done
 
-    // ---- Showing a paint by moving what is on screen (ViewWindow.cpp) ----
-    // A paint asked for while the picture is on screen runs as a step of its own just before
-    // Qt's paint: it draws into the surface, then has the window move what it already shows
-    // where the picture moved and repaint only the rest of what changed, so that Qt's paint
-    // copies those pixels rather than the whole surface.
-    bool CanShowStepByScrolling() const;
+    // ---- What the presentation asks of the view (ViewWindow.cpp) ----
+    void DrawPicture(CDC* pDC) override { OnDraw(pDC); }
+    void ErasePicture(CDC* pDC) override { OnEraseBkgnd(pDC); }
+    SPictureScale PictureScaleAt(qreal dRatio) const override { return PictureScale(dRatio); }
+    QSize DeviceSizeAt(qreal dRatio) const override { return DeviceClientSize(dRatio); }
+    bool IsPictureHeld() const override { return m_bPaused; }
+    bool PaintsAfterEachNotification() const override { return m_bPaintAfterEachNotification; }
+    void AfterStep() override;
     // DeviceClientSize and PictureScale at the device pixel ratio dRatio, for callers that
     // have it already: asking the widget for it goes through its window and screen.
     QSize DeviceClientSize(qreal dRatio) const;
     SPictureScale PictureScale(qreal dRatio) const;
-    void StepBeforePaint();
-    bool m_bStepPosted = false; // a step is waiting in the event queue
-    // Posts the step event, unless one is waiting or being delivered.
-    void PostStep();
-    // While a sound notification is handled, a step it asks for waits for the end of the
-    // handling: taken then when no other notification is waiting, posted otherwise.
-    bool m_bHandlingNotification = false;
-    bool m_bStepAfterNotification = false;
 
     // The frame whose chores run in the wakes of returned buffers: the view's window when that
     // is a frame. Looked up again only when the view's window has changed, as the lookup is a
@@ -426,15 +419,6 @@ private:
     CFrameWnd* ChoreFrame();
     QPointer<QWidget> m_pChoreWindow;
     CFrameWnd* m_pChoreFrame = nullptr;
-
-public:
-    // The event that asks for a step, and the storage it lives in while it is posted.
-    class CStepEvent;
-    static constexpr std::size_t STEP_EVENT_BYTES = 64;
-
-private:
-    alignas(std::max_align_t) unsigned char m_stepEventStorage[STEP_EVENT_BYTES];
-    bool m_bStepEventLive = false; // the step event is posted or being delivered
 
     // ---- Playback helpers (Playback.cpp) ----
     // The status a returned buffer builds, kept with what it was built from: the figures
