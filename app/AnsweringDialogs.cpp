@@ -18,6 +18,12 @@ bool CAnsweringDialogs::ChooseFiles(QWidget* pParent, const QString& strFilter, 
     return m_pFallback->ChooseFiles(pParent, strFilter, pPaths);
 }
 
+bool CAnsweringDialogs::AskLine(QWidget* pParent, const QString& strCaption,
+                                const QString& strPrompt, QString* pText)
+{
+    return m_pFallback->AskLine(pParent, strCaption, strPrompt, pText);
+}
+
 bool CAnsweringDialogs::ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen)
 {
     return m_pFallback->ChooseColor(pParent, crInitial, pcrChosen);

@@ -22,6 +22,8 @@ public:
     bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
                     QString* pPath) override;
     bool ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths) override;
+    bool AskLine(QWidget* pParent, const QString& strCaption, const QString& strPrompt,
+                 QString* pText) override;
     bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) override;
     int ShowMessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption,
                        UINT nType) override;

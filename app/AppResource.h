@@ -16,6 +16,8 @@ constexpr unsigned ID_PREVIOUS_FILE = 32911;
 // nothing plays and the pause command while something does.
 constexpr unsigned ID_PLAY = 32930;
 constexpr unsigned ID_PLAY_OR_PAUSE = 32931;
+// Ask for the address of a stream (internet radio) and play it.
+constexpr unsigned ID_OPEN_STREAM = 32950;
 // Sound off, and back at the volume it had.
 constexpr unsigned ID_MUTE = 32932;
 // The queue window, shown or hidden.

@@ -73,6 +73,8 @@ const SStringEntry s_strings[] = {
     {ID_OPEN_MP3_FILES, "Открыть несколько звуковых МР3 файлов и проиграть их по очереди\n"
                         "Открыть несколько звуковых МР3 файлов и проиграть их по очереди"},
     {ID_NEXT_FILE, "Перейти к следующему файлу очереди\nПерейти к следующему файлу очереди"},
+    {ID_OPEN_STREAM, "Открыть поток интернет-радио по адресу http или https\nОткрыть поток "
+                     "интернет-радио по адресу http или https"},
     {ID_PREVIOUS_FILE,
      "Вернуться к предыдущему файлу очереди\nВернуться к предыдущему файлу очереди"},
 
@@ -128,6 +130,7 @@ const SMenuEntry s_mainMenu[] = {
     {ITEM, ID_SEEK_START, "В начало\tHome"},
     {SEPARATOR, 0, nullptr},
     {ITEM, ID_OPEN_MP3_FILES, "Открыть несколько МР3 файлов"},
+    {ITEM, ID_OPEN_STREAM, "Открыть адрес потока"},
     {ITEM, ID_NEXT_FILE, "Следующий файл\tN"},
     {ITEM, ID_PREVIOUS_FILE, "Предыдущий файл\tP"},
     {ITEM, ID_SHUFFLE, "Перемешать"},

@@ -62,6 +62,10 @@ public:
     // ---- The queue's commands (MainFrmQueue.cpp) ----
     // The open dialog with more than one file to choose; they play as a queue.
     void OnOpenMp3Files();
+    // "Открыть адрес потока": asks for an http or https address (a one-line dialog starting
+    // with the address last given) and plays the stream.
+    void OnOpenStream();
+    void OnUpdateOpenStream(CCmdUI* pCmdUI);
     // The next and the previous file of the queue; each is enabled when there is one.
     void OnNextFile();
     void OnPreviousFile();
@@ -163,7 +167,8 @@ private:
     QString m_strTagsPath; // the file m_tags are (being) read from
     STrackTags m_tags;
     std::unique_ptr<QTemporaryFile> m_pArtFile;
-    QString m_strNowPlaying; // the idle text while a file plays
+    QString m_strNowPlaying;        // the idle text while a file plays
+    QString m_strLastStreamAddress; // what the stream address dialog was last given
 
     QLabel* m_pIdlePane = nullptr;
     QLabel* m_pTimePane = nullptr;

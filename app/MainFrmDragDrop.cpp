@@ -4,6 +4,7 @@
 
 #include "FileNames.h"
 #include "PlayQueue.h"
+#include "StreamAddress.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
@@ -13,7 +14,8 @@
 
 namespace {
 
-// The local paths of a drop; empty unless every URL of it names a local file or folder.
+// The local paths and stream addresses of a drop; empty unless every URL of it names a local
+// file or folder or an http or https stream.
 QStringList DroppedPaths(const QMimeData* pMimeData)
 {
     if (!pMimeData || !pMimeData->hasUrls())
@@ -21,11 +23,14 @@ QStringList DroppedPaths(const QMimeData* pMimeData)
     QStringList paths;
     for (const QUrl& url : pMimeData->urls()) {
         // The path's bytes as the URL carries them, so that a name that is not UTF-8 survives.
-        const QString strPath = url.isLocalFile() && url.host().isEmpty()
-                                    ? DecodeFileName(QByteArray::fromPercentEncoding(
-                                          url.path(QUrl::FullyEncoded).toLatin1()))
-                                : url.isLocalFile() ? url.toLocalFile()
-                                                    : QString();
+        // An http or https address (a station's link dragged from a browser) plays as a stream.
+        const QString strPath =
+            url.isLocalFile() && url.host().isEmpty()
+                ? DecodeFileName(
+                      QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()))
+            : url.isLocalFile()                                       ? url.toLocalFile()
+            : ClassifyAddress(url.toString()) == EAddressKind::STREAM ? url.toString()
+                                                                      : QString();
         if (strPath.isEmpty())
             return {};
         paths << strPath;
@@ -39,7 +44,7 @@ QStringList CMainFrame::DroppedFiles(const QMimeData* pMimeData)
 {
     QStringList files;
     for (const QString& strPath : DroppedPaths(pMimeData)) {
-        if (QFileInfo(strPath).isDir())
+        if (ClassifyAddress(strPath) == EAddressKind::LOCAL_PATH && QFileInfo(strPath).isDir())
             files << AudioFilesInFolder(strPath);
         else
             files << strPath;

@@ -5,6 +5,7 @@
 #include "AppResource.h"
 #include "CommandTable.h"
 #include "Dialogs.h"
+#include "StreamAddress.h"
 
 void CMainFrame::OnOpenMp3Files()
 {
@@ -14,6 +15,27 @@ void CMainFrame::OnOpenMp3Files()
         return;
     if (CPlaybackController* pPlayer = Player())
         pPlayer->PlayFiles(dlg.GetPathNames());
+}
+
+void CMainFrame::OnOpenStream()
+{
+    QString strAddress = m_strLastStreamAddress;
+    if (!GetDialogProvider().AskLine(this, QString::fromUtf8("Открыть адрес потока"),
+                                     QString::fromUtf8("Адрес (http или https):"), &strAddress))
+        return;
+    m_strLastStreamAddress = strAddress;
+    // Only an address: a path typed here would be opened as a file without the file dialog.
+    if (ClassifyAddress(strAddress) != EAddressKind::STREAM) {
+        AfxMessageBox(UnsupportedAddressText(strAddress), MB_OK);
+        return;
+    }
+    if (CPlaybackController* pPlayer = Player())
+        pPlayer->PlayFiles({strAddress});
+}
+
+void CMainFrame::OnUpdateOpenStream(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(Player() != nullptr);
 }
 
 void CMainFrame::OnNextFile()
@@ -141,6 +163,7 @@ namespace {
 // The frame's own commands: the queue's.
 const CCommandTable<CMainFrame>::SEntry s_frameCommandEntries[] = {
     {ID_OPEN_MP3_FILES, &CMainFrame::OnOpenMp3Files},
+    {ID_OPEN_STREAM, &CMainFrame::OnOpenStream, &CMainFrame::OnUpdateOpenStream},
     {ID_NEXT_FILE, &CMainFrame::OnNextFile, &CMainFrame::OnUpdateNextFile},
     {ID_PREVIOUS_FILE, &CMainFrame::OnPreviousFile, &CMainFrame::OnUpdatePreviousFile},
     {ID_PLAY, &CMainFrame::OnPlay, &CMainFrame::OnUpdatePlay},

@@ -382,6 +382,15 @@ void CPlaybackController::OnPlaybackFinished()
     emit Stopped();
 }
 
+bool CPlaybackController::OnFileChosen(const QString& strPath)
+{
+    // A playlist chosen in the open dialog plays its entries as a queue.
+    if (!IsPlaylistName(strPath))
+        return false;
+    PlayFiles({strPath});
+    return true;
+}
+
 void CPlaybackController::OnStreamTitleChanged()
 {
     // What plays is named anew, though the address is the same.

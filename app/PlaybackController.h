@@ -156,6 +156,7 @@ private:
     bool OnDeviceClosed(bool bStreamEnded) override;
     void OnPlaybackFinished() override;
     void OnStreamTitleChanged() override;
+    bool OnFileChosen(const QString& strPath) override;
 
     // Plays the first file that can be played from nIndex on, going by nStep (+1 or -1).
     // False when none could. bWithinQueue: the playback it stops belongs to the same queue,

@@ -115,6 +115,11 @@ int MessageBox(QWidget* pOwner, const QString& strText, const QString& strCaptio
         pOwner, strText, strCaption.isEmpty() ? AfxGetAppTitle() : strCaption, nType);
 }
 
+bool CDialogProvider::AskLine(QWidget*, const QString&, const QString&, QString*)
+{
+    return false;
+}
+
 bool CDialogProvider::ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths)
 {
     QString strPath;

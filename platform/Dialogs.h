@@ -48,6 +48,11 @@ public:
     // Asks for one or more files to open. True with *pPaths set (at least one path, in the
     // order the dialog gives them) when the user confirms. By default the one-file dialog.
     virtual bool ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths);
+    // Asks for one line of text (an address): strCaption above, strPrompt beside the line,
+    // which starts with *pText. True with *pText set to what was typed when the user confirms
+    // a line that is not empty. By default nothing is asked (false).
+    virtual bool AskLine(QWidget* pParent, const QString& strCaption, const QString& strPrompt,
+                         QString* pText);
     // Asks for a colour starting from crInitial. True with *pcrChosen set when confirmed.
     virtual bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) = 0;
     // Shows a message box of the given MB_ type; returns the ID of the button pressed.

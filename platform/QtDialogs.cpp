@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -35,6 +37,19 @@ public:
             return false;
         NoteChosen(paths.front());
         *pPaths = paths;
+        return true;
+    }
+
+    bool AskLine(QWidget* pParent, const QString& strCaption, const QString& strPrompt,
+                 QString* pText) override
+    {
+        bool bOk = false;
+        const QString strText =
+            QInputDialog::getText(pParent, strCaption, strPrompt, QLineEdit::Normal, *pText, &bOk)
+                .trimmed();
+        if (!bOk || strText.isEmpty())
+            return false;
+        *pText = strText;
         return true;
     }
 

@@ -88,6 +88,8 @@ void CVirelmoView::OnOpenMp3File()
     CFileDialog dlg(TRUE, nullptr, nullptr, 0, QString::fromUtf8(MPEG_OPEN_FILTER), this);
     if (dlg.DoModal() != IDOK)
         return;
+    if (m_pListener && m_pListener->OnFileChosen(dlg.GetPathName()))
+        return;
     OpenFile(dlg.GetPathName());
 }
 

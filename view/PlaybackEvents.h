@@ -66,4 +66,7 @@ public:
     virtual void OnPlaybackFinished() = 0;
     // A stream playing has sent a new title (or its station's name).
     virtual void OnStreamTitleChanged() {}
+    // The open command's dialog gave strPath: true when the listener plays it itself (a
+    // playlist, whose entries it queues); the view then opens nothing.
+    virtual bool OnFileChosen(const QString& /*strPath*/) { return false; }
 };

@@ -127,17 +127,18 @@ TEST_F(DesktopIntegrationTest, OnlyALocalFileIsTakenAndOfSeveralTheFirst)
              return Files({strFirst, strSecond});
          },
          Qt::CopyAction, &strFirst},
-        {"a web address",
+        // (A dropped http or https link plays as a stream; the stream tests drop one.)
+        {"an address of another scheme",
          [] {
              auto* p = new QMimeData;
-             p->setUrls({QUrl(QStringLiteral("https://example.org/song.mp3"))});
+             p->setUrls({QUrl(QStringLiteral("ftp://example.org/song.mp3"))});
              return p;
          },
          Qt::CopyAction, nullptr},
-        {"a web address before a file",
+        {"an address of another scheme before a file",
          [&] {
              auto* p = Files({strFirst});
-             p->setUrls({QUrl(QStringLiteral("https://example.org/song.mp3")), p->urls().first()});
+             p->setUrls({QUrl(QStringLiteral("ftp://example.org/song.mp3")), p->urls().first()});
              return p;
          },
          Qt::CopyAction, nullptr},

@@ -58,6 +58,17 @@ bool CScriptedDialogs::ChooseFiles(QWidget*, const QString& strFilter, QStringLi
     return bChosen;
 }
 
+bool CScriptedDialogs::AskLine(QWidget*, const QString& strCaption, const QString& strPrompt,
+                               QString* pText)
+{
+    m_linePrompts << strCaption + QStringLiteral(": ") + strPrompt;
+    if (m_lineAnswers.empty())
+        return false;
+    *pText = m_lineAnswers.front();
+    m_lineAnswers.pop_front();
+    return true;
+}
+
 bool CScriptedDialogs::ChooseColor(QWidget*, COLORREF crInitial, COLORREF* pcrChosen)
 {
     const bool bAnswered = !m_answers.empty() && m_answers.front().eKind != EKind::File;

@@ -41,6 +41,10 @@ public:
     // dialog gets the first).
     void AnswerFiles(const QStringList& paths);
     void AnswerColor(COLORREF crColor);
+    // The next line asked for (AskLine); without one it is cancelled. The prompts asked with
+    // are kept.
+    void AnswerLine(const QString& strText) { m_lineAnswers.push_back(strText); }
+    const QStringList& LinePrompts() const { return m_linePrompts; }
     void AnswerCancel();
     // Queue the next message box's answer (by default every box gets its first button).
     void AnswerMessageBox(int nId);
@@ -52,6 +56,8 @@ public:
     bool ChooseFile(QWidget* pParent, bool bOpen, const QString& strFilter,
                     QString* pPath) override;
     bool ChooseFiles(QWidget* pParent, const QString& strFilter, QStringList* pPaths) override;
+    bool AskLine(QWidget* pParent, const QString& strCaption, const QString& strPrompt,
+                 QString* pText) override;
     bool ChooseColor(QWidget* pParent, COLORREF crInitial, COLORREF* pcrChosen) override;
     int ShowMessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption,
                        UINT nType) override;
@@ -66,6 +72,8 @@ private:
     };
     std::deque<SAnswer> m_answers;
     std::deque<int> m_messageBoxAnswers;
+    std::deque<QString> m_lineAnswers;
+    QStringList m_linePrompts;
     std::vector<SMessageBox> m_messageBoxes;
     std::vector<SDialog> m_dialogs;
 };
