@@ -2,6 +2,7 @@
 #include "MprisService.h"
 
 #include "AppResource.h"
+#include "DBusProperties.h"
 #include "Dialogs.h"
 #include "MainFrm.h"
 #include "StreamAddress.h"
@@ -34,6 +35,15 @@ CMprisService::CMprisService(CMainFrame* pFrame) : m_pFrame(pFrame), m_bus(QStri
 {
     new CMprisRootAdaptor(this);
     new CMprisPlayerAdaptor(this);
+    // The player plays at the stream's own rate: another is refused, not ignored.
+    new CDBusPropertiesAdaptor(
+        this, [this]() { return m_bus; },
+        [](const QString& strInterface, const QString& strName, const QVariant& value) {
+            return strInterface == QLatin1String(MPRIS_PLAYER_INTERFACE) &&
+                           strName == QLatin1String("Rate") && value.toDouble() != 1.0
+                       ? QStringLiteral("The player plays at rate 1.0 only")
+                       : QString();
+        });
     if (!m_pFrame)
         return;
     // Each change of the playback, as the controller tells it, is compared with what was last

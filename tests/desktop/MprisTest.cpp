@@ -443,6 +443,62 @@ TEST_F(MprisTest, PreviousPastThreeSecondsRestartsTheFile)
     EXPECT_EQ(View()->m_strPathName, files[0]);
 }
 
+// A caller that sets a property wrongly hears the standard error for what it did wrong, and
+// nothing changes; a rate the player cannot play at is refused rather than ignored.
+TEST_F(MprisTest, SettingAPropertyWronglyGetsTheStandardError)
+{
+    struct SCase
+    {
+        const char* pszWhat;
+        QString strInterface;
+        const char* pszProperty;
+        QVariant value;
+        const char* pszError; // null: accepted
+    };
+    const SCase cases[] = {
+        {"a string for the volume", PLAYER, "Volume", QStringLiteral("loud"),
+         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"a string for full screen", ROOT, "Fullscreen", QStringLiteral("yes"),
+         "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"twice the rate", PLAYER, "Rate", 2.0, "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"no rate", PLAYER, "Rate", 0.0, "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"the rate it plays at", PLAYER, "Rate", 1.0, nullptr},
+        {"a whole number for the volume", PLAYER, "Volume", 1, nullptr},
+        {"a read-only property", PLAYER, "PlaybackStatus", QStringLiteral("Playing"),
+         "org.freedesktop.DBus.Error.PropertyReadOnly"},
+        {"a property that does not exist", PLAYER, "Loudness", 1.0,
+         "org.freedesktop.DBus.Error.UnknownProperty"},
+        {"an interface that does not exist", QStringLiteral("org.example.None"), "Volume", 1.0,
+         "org.freedesktop.DBus.Error.UnknownInterface"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const QDBusMessage reply =
+            Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                 {c.strInterface, QString::fromLatin1(c.pszProperty),
+                  QVariant::fromValue(QDBusVariant(c.value))});
+        if (c.pszError) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+            EXPECT_EQ(reply.errorName(), QString::fromLatin1(c.pszError))
+                << reply.errorMessage().toStdString();
+        } else {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+        }
+    }
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("Rate")).toDouble(), 1.0);
+    EXPECT_EQ(Get(PLAYER, QStringLiteral("Volume")).toDouble(), 1.0);
+    EXPECT_EQ(Get(ROOT, QStringLiteral("Fullscreen")), QVariant(false));
+    // Every property of an interface at once.
+    const QDBusMessage all =
+        Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"), {PLAYER});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    const QVariantMap properties = qdbus_cast<QVariantMap>(all.arguments().first());
+    EXPECT_EQ(properties.value(QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Stopped"));
+    EXPECT_TRUE(properties.contains(QStringLiteral("Metadata")));
+}
+
 // Volume is the gain on the PCM: set over the bus it is the player's volume (clamped to what
 // the player can do), and the keys' steps show on the bus.
 TEST_F(MprisTest, VolumeIsThePlayersGain)
