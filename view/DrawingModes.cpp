@@ -127,7 +127,8 @@ void CVirelmoView::OnDraw(CDC* pDC)
     if (!GetDocument() || !pDC)
         return;
     UpdateFrameCaption();
-    PickPictureLines();
+    if (!PickPictureLines())
+        return;
 
     const QSize szPicture = PictureSize();
     CRect rc(0, 0, szPicture.width(), szPicture.height());

@@ -55,8 +55,6 @@ const SFrameLines* CHeardFrames::PickHeard(uint64_t nHeardBytes)
     }
     if (nHeard >= 0 && nHeard > m_nPicked)
         m_nPicked = nHeard;
-    else if (!Picked() && nFirst < m_nNextSequence)
-        m_nPicked = nFirst;
     return Picked();
 }
 

@@ -42,9 +42,9 @@ public:
     // Restart, and the frame numbers start again at 0 (a new file).
     void Reset();
 
-    // The newest frame whose first byte is among the nHeardBytes heard; the frame
-    // picked last when none has (it stays until a newer one is heard); the first frame queued
-    // when nothing has been picked yet. Null when nothing has been queued.
+    // The newest frame whose first byte is among the nHeardBytes heard; the frame picked last
+    // when none is (it stays until a newer one is heard); null when nothing has been heard and
+    // nothing picked.
     const SFrameLines* PickHeard(uint64_t nHeardBytes);
     // The frame after the one picked last (the first one kept when that is gone), or the one
     // picked last when none follows: every frame in order, one per call.

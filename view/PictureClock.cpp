@@ -33,18 +33,26 @@ void CVirelmoView::RestartHeardFrames()
     m_heardTimer.stop();
 }
 
-void CVirelmoView::PickPictureLines()
+bool CVirelmoView::PickPictureLines()
 {
     const SFrameLines* pFrame = nullptr;
     uint64_t nHeard = 0;
-    if (m_bPictureFromDecoder)
+    if (m_bPictureFromDecoder) {
         pFrame = nullptr;
-    else if (m_bPaintAfterEachNotification)
+    } else if (m_bPaintAfterEachNotification) {
         pFrame = m_pHeardFrames->PickNext();
-    else if (HeardBytes(&nHeard))
+    } else if (HeardBytes(&nHeard)) {
         pFrame = m_pHeardFrames->PickHeard(nHeard);
-    else
+        // Nothing of the file heard yet, and no picture before it: nothing to draw until the
+        // first frame sounds (the timer asks for that paint).
+        if (!pFrame) {
+            m_paintedFrame = SPaintedFrame();
+            ScheduleHeardPaint(false);
+            return false;
+        }
+    } else {
         pFrame = m_pHeardFrames->Picked();
+    }
 
     if (pFrame) {
         m_pPictureLines = pFrame->dSpectrum;
@@ -62,6 +70,7 @@ void CVirelmoView::PickPictureLines()
         m_paintedFrame = SPaintedFrame();
     }
     ScheduleHeardPaint(false);
+    return true;
 }
 
 void CVirelmoView::ScheduleHeardPaint(bool bPaintNow)

@@ -470,8 +470,9 @@ private:
     void KeepFrameLines(DWORD nBytes);
     // The device counts from 0 again: frames not heard are dropped.
     void RestartHeardFrames();
-    // Before each paint: points m_pPictureLines at the lines of the frame to draw.
-    void PickPictureLines();
+    // Before each paint: points m_pPictureLines at the lines of the frame to draw; false when
+    // the paint draws no step (the device has played nothing of the file yet).
+    bool PickPictureLines();
     // Asks for a paint when the next frame is heard: at once when it is heard already and
     // bPaintNow is set, else by the timer.
     void ScheduleHeardPaint(bool bPaintNow);

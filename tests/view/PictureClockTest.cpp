@@ -61,13 +61,15 @@ TEST(HeardFrames, APaintTakesTheNewestFrameWhoseFirstByteIsHeard)
         MarkLines(pDecoder.get(), n);
         pFrames->Add(*pDecoder, 4608, 1152LL * n);
     }
-    // Before anything is heard the first frame queued stands for the picture; merged paints
-    // skip to the newest frame heard; the picture never goes back.
-    const SHeardCase cases[] = {{0, 0},    {4608, 0},    {4609, 1}, {3 * 4608 + 5, 3},
+    // Before anything is heard there is no frame to draw; merged paints skip to the newest
+    // frame heard; the picture never goes back.
+    EXPECT_EQ(pFrames->PickHeard(0), nullptr);
+    const SHeardCase cases[] = {{1, 0},    {4608, 0},    {4609, 1}, {3 * 4608 + 5, 3},
                                 {4609, 3}, {5 * 4608, 4}};
     for (const SHeardCase& c : cases) {
         SCOPED_TRACE(c.nHeardBytes);
         const SFrameLines* pFrame = pFrames->PickHeard(c.nHeardBytes);
+        ASSERT_NE(pFrame, nullptr);
         EXPECT_EQ(MarkOf(pFrame), c.nExpected);
         EXPECT_EQ(pFrame->nFrame, c.nExpected);
         EXPECT_EQ(pFrame->nStreamSample, 1152LL * c.nExpected);
@@ -312,10 +314,10 @@ TEST_F(PictureClockRealTime, EachPaintDrawsTheFrameHeardAndTheTimePlayedFollowsI
         Clock::duration t;
         long long nFrame;
     };
-    // Before the first is heard, the first stands; then each frame from its first sample on;
+    // Before the first is heard, nothing is drawn; then each frame from its first sample on;
     // merged paints skip to the frame heard.
-    const Case cases[] = {{0ms, 0},
-                          {80ms - 1us, 0},
+    const Case cases[] = {{0ms, -1},
+                          {80ms - 1us, -1},
                           {80ms + FRAME_TIME - 1ms, 0},
                           {80ms + FRAME_TIME + 1ms, 1},
                           {80ms + 3 * FRAME_TIME + 1ms, 3},
