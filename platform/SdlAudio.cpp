@@ -10,8 +10,6 @@
 
 #include <QtGlobal>
 
-#include <chrono>
-#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -55,9 +53,6 @@ public:
         if (m_device == 0)
             return MMSYSERR_ALLOCATED;
         m_nSilence = have.silence;
-        // What a callback hands over is heard once the device has played the buffer before it.
-        m_latency = std::chrono::microseconds(
-            have.freq > 0 ? int64_t{have.samples} * 1000000 / have.freq : 0);
         SDL_PauseAudioDevice(m_device, 0);
         return MMSYSERR_NOERROR;
     }
@@ -92,8 +87,12 @@ private:
     {
         auto* pSelf = static_cast<CSdlStream*>(pUser);
         const size_t nWanted = static_cast<size_t>(nLength);
+        // SDL asks for the next buffer once the device has taken the one before: that one is
+        // heard from now on. Timing it by the next request rather than by a fixed latency
+        // holds the picture while a sound server is slow to start or the device stalls.
+        pSelf->m_pQueue->StartPendingRun(CWaveOutQueue::Clock::now());
         const size_t nRead =
-            pSelf->m_pQueue->Read(pStream, nWanted, CWaveOutQueue::Clock::now() + pSelf->m_latency);
+            pSelf->m_pQueue->Read(pStream, nWanted, CWaveOutQueue::Clock::time_point::max());
         if (nRead < nWanted)
             std::memset(pStream + nRead, pSelf->m_nSilence, nWanted - nRead);
     }
@@ -101,7 +100,6 @@ private:
     CWaveOutQueue* m_pQueue;
     SDL_AudioDeviceID m_device = 0;
     Uint8 m_nSilence = 0;
-    std::chrono::microseconds m_latency{0}; // from a callback to its first sample being heard
 };
 
 class CSdlSink : public CWaveSink

@@ -261,14 +261,34 @@ CWaveOutQueue::Clock::time_point CWaveOutQueue::HeardTime(uint64_t nByte)
     if (m_nHeardRuns == 0)
         return Clock::now();
     const SHeardRun* pRun = nullptr;
-    for (int n = 0; n < m_nHeardRuns; ++n) {
+    int n = 0;
+    for (; n < m_nHeardRuns; ++n) {
         pRun = &m_heard[(m_nNewestRun - n + HEARD_RUNS) % HEARD_RUNS];
         // The newest run holding it, or the first one past it from the newest on.
         if (pRun->nFirstByte <= nByte && (n == 0 || nByte < pRun->nFirstByte + pRun->nBytes))
             break;
     }
+    Clock::time_point tStart = pRun->tStart;
+    if (tStart == Clock::time_point::max()) {
+        // Not started yet: as if it followed the run before it without a gap.
+        const SHeardRun* pBefore = n + 1 < m_nHeardRuns
+                                       ? &m_heard[(m_nNewestRun - n - 1 + HEARD_RUNS) % HEARD_RUNS]
+                                       : nullptr;
+        if (!pBefore || pBefore->tStart == Clock::time_point::max() ||
+            pBefore->nBytesPerSecond == 0)
+            return Clock::now();
+        tStart = pBefore->tStart + std::chrono::nanoseconds(pBefore->nBytes * 1000000000ull /
+                                                            pBefore->nBytesPerSecond);
+    }
     if (nByte < pRun->nFirstByte || pRun->nBytesPerSecond == 0)
-        return pRun->tStart;
+        return tStart;
     const uint64_t nOffsetNs = (nByte - pRun->nFirstByte) * 1000000000ull / pRun->nBytesPerSecond;
-    return pRun->tStart + std::chrono::nanoseconds(nOffsetNs);
+    return tStart + std::chrono::nanoseconds(nOffsetNs);
+}
+
+void CWaveOutQueue::StartPendingRun(Clock::time_point t)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_nNewestRun >= 0 && m_heard[m_nNewestRun].tStart == Clock::time_point::max())
+        m_heard[m_nNewestRun].tStart = t;
 }

@@ -36,6 +36,10 @@ public:
     using Clock = std::chrono::steady_clock;
     size_t Read(void* pDest, size_t nBytes);
     size_t Read(void* pDest, size_t nBytes, Clock::time_point tHeard);
+    // For a stream that learns only later when what it read is heard: Read with tHeard
+    // Clock::time_point::max() leaves the bytes waiting, and StartPendingRun(t) says they are
+    // heard from t on.
+    void StartPendingRun(Clock::time_point t);
 
     // Paced consumption: waits for a buffer at the head of the queue and for its play time,
     // nBytesPerSecond (0: no waiting) counted from the end of the buffer before it; then hands

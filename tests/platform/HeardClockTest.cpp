@@ -60,6 +60,25 @@ TEST(HeardClock, PulledBytesAreHeardFromTheMomentTheStreamNamesOneAfterTheOther)
     EXPECT_EQ(queue.HeardBytes(t0 + 900ms), 0u);
 }
 
+TEST(HeardClock, BytesWhoseTimeIsLearntLaterWaitUntilItIsKnown)
+{
+    SBuffers buffers;
+    CWaveOutQueue queue([](WAVEHDR*) {});
+    queue.SetByteRate(BYTE_RATE);
+    queue.Push(&buffers.headers[0]);
+    const Clock::time_point t0 = Clock::now();
+    char out[400];
+    ASSERT_EQ(queue.Read(out, sizeof(out), Clock::time_point::max()), sizeof(out));
+    // Not heard however long the device takes to start.
+    EXPECT_EQ(queue.HeardBytes(t0 + 5s), 0u);
+    queue.StartPendingRun(t0 + 1s);
+    ASSERT_EQ(queue.Read(out, sizeof(out), Clock::time_point::max()), sizeof(out));
+    EXPECT_EQ(queue.HeardBytes(t0 + 1s + 50ms), 200u);
+    EXPECT_EQ(queue.HeardBytes(t0 + 5s), 400u);
+    // The waiting bytes are expected right after those before them.
+    EXPECT_EQ(queue.HeardTime(600), t0 + 1s + 150ms);
+}
+
 TEST(HeardClock, WithoutPacingABufferIsHeardOnceConsumed)
 {
     SBuffers buffers;
