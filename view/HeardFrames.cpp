@@ -37,6 +37,11 @@ const SFrameLines* CHeardFrames::Kept(long long nSequence) const
     return &m_frames[nSequence % CAPACITY];
 }
 
+const SFrameLines* CHeardFrames::Newest() const
+{
+    return m_nNextSequence > m_nFirstUnheard ? Kept(m_nNextSequence - 1) : nullptr;
+}
+
 const SFrameLines* CHeardFrames::Picked() const
 {
     return Kept(m_nPicked);

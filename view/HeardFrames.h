@@ -49,6 +49,8 @@ public:
     // The frame after the one picked last (the first one kept when that is gone), or the one
     // picked last when none follows: every frame in order, one per call.
     const SFrameLines* PickNext();
+    // The frame queued last since the last Restart; null when there is none.
+    const SFrameLines* Newest() const;
     // The frame picked last, while it is kept; null otherwise.
     const SFrameLines* Picked() const;
     // The first byte of the frame after the one picked last; false when none is queued yet.

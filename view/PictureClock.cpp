@@ -33,6 +33,16 @@ void CVirelmoView::RestartHeardFrames()
     m_heardTimer.stop();
 }
 
+CVirelmoView::SPaintedFrame CVirelmoView::PaintedFrameOf(const SFrameLines& frame)
+{
+    SPaintedFrame painted;
+    painted.nFrame = frame.nFrame;
+    painted.dStreamSeconds = frame.nSamplingRate > 0
+                                 ? static_cast<double>(frame.nStreamSample) / frame.nSamplingRate
+                                 : 0.0;
+    return painted;
+}
+
 bool CVirelmoView::PickPictureLines()
 {
     const SFrameLines* pFrame = nullptr;
@@ -58,16 +68,15 @@ bool CVirelmoView::PickPictureLines()
         m_pPictureLines = pFrame->dSpectrum;
         m_nPictureGranules = pFrame->nGranules;
         m_nPictureChannels = pFrame->nChannels;
-        m_paintedFrame.nFrame = pFrame->nFrame;
-        m_paintedFrame.dStreamSeconds =
-            pFrame->nSamplingRate > 0
-                ? static_cast<double>(pFrame->nStreamSample) / pFrame->nSamplingRate
-                : 0.0;
+        m_paintedFrame = PaintedFrameOf(*pFrame);
     } else {
         m_pPictureLines = m_decoder.m_dSpectrum;
         m_nPictureGranules = m_decoder.m_nSpectrumGranules;
         m_nPictureChannels = m_decoder.m_nSpectrumChannels;
         m_paintedFrame = SPaintedFrame();
+        // Drawn as decoded, the lines are those of the frame queued last.
+        if (const SFrameLines* pNewest = m_bPictureFromDecoder ? m_pHeardFrames->Newest() : nullptr)
+            m_paintedFrame = PaintedFrameOf(*pNewest);
     }
     ScheduleHeardPaint(false);
     return true;

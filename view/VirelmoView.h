@@ -190,9 +190,9 @@ public:
     void SetPictureFromDecoder(bool bOn) { m_bPictureFromDecoder = bOn; }
     bool IsPictureFromDecoder() const { return m_bPictureFromDecoder; }
     // The frame the last paint drew: its number among the frames queued since the file was
-    // opened (0 the first), and where its first sample lies in the stream, in seconds. nFrame
-    // is -1 when the paint drew lines no queued frame brought (nothing played yet, or the
-    // lines as decoded).
+    // opened (0 the first), and where its first sample lies in the stream, in seconds (drawn
+    // as decoded: the frame queued last). nFrame is -1 when the paint drew lines no queued
+    // frame brought, or nothing.
     struct SPaintedFrame
     {
         long long nFrame = -1;
@@ -473,6 +473,7 @@ private:
     // Before each paint: points m_pPictureLines at the lines of the frame to draw; false when
     // the paint draws no step (the device has played nothing of the file yet).
     bool PickPictureLines();
+    static SPaintedFrame PaintedFrameOf(const SFrameLines& frame);
     // Asks for a paint when the next frame is heard: at once when it is heard already and
     // bPaintNow is set, else by the timer.
     void ScheduleHeardPaint(bool bPaintNow);
