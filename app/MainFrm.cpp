@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryFile>
@@ -121,10 +122,59 @@ CPlaybackController* CMainFrame::Player()
     return m_pPlayer.get();
 }
 
+namespace {
+
+// The level command of a level key: the plus key (or "=", where plus needs Shift) and the
+// minus key move the upper level, the same keys with Shift the lower one. Window systems
+// deliver Shift with the plus key as Shift and "+" or "=", Shift with minus as Shift and "_"
+// or "-", on every layout; the keypad's keys count too. 0 for every other key.
+UINT LevelKeyCommand(int nKey, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers others =
+        modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (others != Qt::NoModifier)
+        return 0;
+    const bool bShift = modifiers & Qt::ShiftModifier;
+    switch (nKey) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return bShift ? ID_LOWER_LEVEL_UP : ID_UPPER_LEVEL_UP;
+    case Qt::Key_Minus:
+        return bShift ? ID_LOWER_LEVEL_DOWN : ID_UPPER_LEVEL_DOWN;
+    case Qt::Key_Underscore:
+        return bShift ? ID_LOWER_LEVEL_DOWN : 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool CMainFrame::HandleLevelKey(QObject* pWatched, QEvent* pEvent)
+{
+    if (pEvent->type() != QEvent::ShortcutOverride && pEvent->type() != QEvent::KeyPress)
+        return false;
+    auto* pWidget = qobject_cast<QWidget*>(pWatched);
+    if (!pWidget || pWidget->window() != this)
+        return false;
+    auto* pKey = static_cast<QKeyEvent*>(pEvent);
+    const UINT nID = LevelKeyCommand(pKey->key(), pKey->modifiers());
+    if (nID == 0)
+        return false;
+    // The key is taken from the shortcuts, whose matching of Shift differs between window
+    // systems, and runs its command when it is pressed.
+    pKey->accept();
+    if (pEvent->type() == QEvent::KeyPress)
+        SendCommand(nID);
+    return true;
+}
+
 bool CMainFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
     if (ToggleOnDoubleClick(pWatched, pEvent))
         return true;
     ReadLockKeys(pEvent);
+    if (HandleLevelKey(pWatched, pEvent))
+        return true;
     return CFrameWnd::eventFilter(pWatched, pEvent);
 }

@@ -134,6 +134,10 @@ protected:
     void dropEvent(QDropEvent* pEvent) override;
 
 private:
+    // The level keys (+ = - and Shift with them) run their commands by the key pressed; true
+    // when pEvent was one of them.
+    bool HandleLevelKey(QObject* pWatched, QEvent* pEvent);
+
     // ---- Indicators (MainFrmIndicators.cpp) ----
     void AddIndicatorPanes();
     void UpdateIndicators();

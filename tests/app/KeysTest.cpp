@@ -95,6 +95,10 @@ TEST_F(KeysTest, PlusAndMinusMoveTheUpperLevelAndWithShiftTheLowerOne)
         {"keypad minus", Qt::Key_Minus, Qt::KeypadModifier, -10, 0},
         {"Shift and plus", Qt::Key_Plus, Qt::ShiftModifier, 0, 10},
         {"Shift and minus", Qt::Key_Underscore, Qt::ShiftModifier, 0, -10},
+        // As other keyboards and window systems deliver them.
+        {"Shift and =", Qt::Key_Equal, Qt::ShiftModifier, 0, 10},
+        {"Shift and minus as minus", Qt::Key_Minus, Qt::ShiftModifier, 0, -10},
+        {"Shift and keypad plus", Qt::Key_Plus, Qt::ShiftModifier | Qt::KeypadModifier, 0, 10},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszWhat);
