@@ -236,6 +236,16 @@ bool CWavFileWriter::Finish()
     const bool bPad = !m_bRaw && m_eFailure == EFailure::None && (m_nDataBytes & 1) != 0;
     if (bPad && std::fputc(0, m_pFile) == EOF)
         Fail(EFailure::Write, errno);
+    // An output that is not a regular file (a device such as /dev/null) takes its header
+    // through the stream, where it can be positioned at all; a pipe cannot take the sizes.
+    if (!m_bRaw && m_nHeaderFd < 0 && m_eFailure == EFailure::None) {
+        unsigned char header[HEADER_BYTES];
+        MakeHeader(header, m_nRate, m_nChannels, m_nBits, static_cast<uint32_t>(m_nDataBytes),
+                   bPad);
+        if (std::fseek(m_pFile, 0, SEEK_SET) != 0 ||
+            std::fwrite(header, 1, sizeof(header), m_pFile) != sizeof(header))
+            Fail(EFailure::Write, errno);
+    }
     if (std::fclose(m_pFile) != 0)
         Fail(EFailure::Write, errno);
     m_pFile = nullptr;
@@ -252,10 +262,7 @@ bool CWavFileWriter::Finish()
                 bPadded = false;
             }
         }
-        // An output that cannot be positioned (a pipe) cannot take the header's sizes.
-        if (m_nHeaderFd < 0)
-            Fail(EFailure::Write, ESPIPE);
-        else if (!WriteHeaderAt0(nDataBytes, bPadded))
+        if (m_nHeaderFd >= 0 && !WriteHeaderAt0(nDataBytes, bPadded))
             Fail(EFailure::Write, errno);
     }
     if (m_nHeaderFd >= 0) {

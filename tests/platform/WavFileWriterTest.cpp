@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -155,6 +156,18 @@ TEST_F(WavFileWriterTest, AnOutputThatIsAFileBeingReadIsRefusedAndLeftAsItIs)
     EXPECT_TRUE(writer.Finish());
     EXPECT_EQ(FileSize(input.Path()), 44);
     std::remove(strLink.c_str());
+}
+
+// A device that takes any position, as /dev/null does for a run that only measures, takes the
+// header at the end as a file would; only the file's own refreshes are left out.
+TEST_F(WavFileWriterTest, ADeviceOutputSuchAsDevNullIsWrittenAndFinished)
+{
+    CWavFileWriter writer;
+    ASSERT_TRUE(writer.Create("/dev/null", RATE, 2, 16));
+    const std::vector<int16_t> samples(4 * RATE, 1000); // two seconds
+    EXPECT_TRUE(writer.Append(samples.data(), 2 * samples.size()));
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(writer.Failure(), CWavFileWriter::EFailure::None);
 }
 
 } // namespace
