@@ -19,13 +19,6 @@
 
 namespace {
 
-QByteArray FixtureBytes(const char* pszName)
-{
-    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath(pszName));
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
-
 class StreamWindowTest : public CAppTestBase
 {
 protected:
@@ -37,7 +30,7 @@ protected:
         ASSERT_TRUE(m_server.Listen());
         View()->SetStreamLineHook([this](const QString& strLine) { m_lines << strLine; });
         STestRoute route;
-        route.body = FixtureBytes("bench-30s.mp3");
+        route.body = FixtureBody("bench-30s.mp3");
         route.nMetaInt = 16000;
         route.titles = {QStringLiteral("Artist - Song")};
         route.stationName = "Test Radio";
@@ -112,7 +105,7 @@ TEST_F(StreamWindowTest, ADroppedConnectionIsTriedAgainAndSaidThenGivenUp)
     limits.nMaxReconnects = 2;
     View()->SetStreamLimits(limits);
     STestRoute route;
-    route.body = FixtureBytes("bench-30s.mp3");
+    route.body = FixtureBody("bench-30s.mp3");
     route.nCloseAt = 100001; // more than the start needs, in the middle of a frame
     m_server.SetRoute("/drops", route);
     ASSERT_TRUE(Frame()->Player()->PlayFiles({m_server.Url(QStringLiteral("/drops"))}));

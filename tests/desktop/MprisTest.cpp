@@ -260,9 +260,7 @@ TEST_F(MprisTest, AStreamShowsItsTitleAndStationAndCannotSeek)
     CTestHttpServer server;
     ASSERT_TRUE(server.Listen());
     STestRoute route;
-    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath("bench-30s.mp3"));
-    route.body = QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                            static_cast<qsizetype>(bytes.size()));
+    route.body = FixtureBody("bench-30s.mp3");
     route.nMetaInt = 16000;
     route.titles = {QStringLiteral("Artist - Song")};
     route.stationName = "Test Radio";

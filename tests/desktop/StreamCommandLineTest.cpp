@@ -23,13 +23,6 @@ struct SStreamRun
     QByteArray wav;
 };
 
-QByteArray FixtureBytes(const char* pszName)
-{
-    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath(pszName));
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
-
 QByteArray DecodedWav(const char* pszName)
 {
     const std::vector<uint8_t> wav = DecodeWithTool(FixturePath(pszName));
@@ -89,7 +82,7 @@ TEST_F(StreamCommandLineTest, AStreamThatEndsIsRecordedAsTheDecodeToolDecodesIts
     ASSERT_GT(expected.size(), 44);
 
     STestRoute plain;
-    plain.body = FixtureBytes(pszFixture);
+    plain.body = FixtureBody(pszFixture);
     plain.bContentLength = true;
     m_server.SetRoute("/plain.mp3", plain);
     STestRoute icy = plain;
@@ -119,7 +112,7 @@ TEST_F(StreamCommandLineTest, AStreamThatPausesIsRecordedWhole)
 {
     const char* pszFixture = "l3-44k-stereo-128.mp3";
     STestRoute route;
-    route.body = FixtureBytes(pszFixture);
+    route.body = FixtureBody(pszFixture);
     route.bContentLength = true;
     route.nStallAt = route.body.size() / 2;
     route.nStallMs = 3000;

@@ -28,13 +28,6 @@ QCoreApplication& Application()
     return s_app;
 }
 
-QByteArray FixtureBytes(const char* pszName)
-{
-    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath(pszName));
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
-
 class NetworkStreamTest : public testing::Test
 {
 protected:
@@ -86,7 +79,7 @@ protected:
 TEST_F(NetworkStreamTest, PlainBodyArrivesWholeAndEndsTheStore)
 {
     STestRoute route;
-    route.body = FixtureBytes("l3-44k-stereo-128.mp3");
+    route.body = FixtureBody("l3-44k-stereo-128.mp3");
     route.bContentLength = true;
     m_server.SetRoute("/plain.mp3", route);
     ASSERT_TRUE(RunToEnd(QStringLiteral("/plain.mp3")));
@@ -101,7 +94,7 @@ TEST_F(NetworkStreamTest, PlainBodyArrivesWholeAndEndsTheStore)
 TEST_F(NetworkStreamTest, IcyBlocksAreTakenOutAndTheirTitlesTold)
 {
     STestRoute route;
-    route.body = FixtureBytes("bench-30s.mp3");
+    route.body = FixtureBody("bench-30s.mp3");
     route.nMetaInt = 16000;
     route.titles = {QString::fromUtf8("Исполнитель - Песня"), QStringLiteral("It's 'quoted'"),
                     QStringLiteral("Third")};
@@ -118,7 +111,7 @@ TEST_F(NetworkStreamTest, IcyBlocksAreTakenOutAndTheirTitlesTold)
 TEST_F(NetworkStreamTest, RedirectsAreFollowedUpToTheLimitAndALoopFails)
 {
     STestRoute target;
-    target.body = FixtureBytes("l2-44k-stereo-128.mp2");
+    target.body = FixtureBody("l2-44k-stereo-128.mp2");
     target.bContentLength = true;
     m_server.SetRoute("/final", target);
     STestRoute hop;
@@ -147,7 +140,7 @@ TEST_F(NetworkStreamTest, RedirectsAreFollowedUpToTheLimitAndALoopFails)
 TEST_F(NetworkStreamTest, APauseOfTheServerIsWaitedOut)
 {
     STestRoute route;
-    route.body = FixtureBytes("l3-44k-stereo-128.mp3");
+    route.body = FixtureBody("l3-44k-stereo-128.mp3");
     route.bContentLength = true;
     route.nStallAt = route.body.size() / 2;
     route.nStallMs = 3000;
@@ -161,7 +154,7 @@ TEST_F(NetworkStreamTest, APauseOfTheServerIsWaitedOut)
 TEST_F(NetworkStreamTest, ALiveStreamThatDropsIsOpenedAgainWithGrowingWaits)
 {
     STestRoute route;
-    route.body = FixtureBytes("l3-44k-stereo-128.mp3");
+    route.body = FixtureBody("l3-44k-stereo-128.mp3");
     route.nCloseAt = 5001; // in the middle of a frame
     m_server.SetRoute("/drops", route);
     ASSERT_TRUE(RunToEnd(QStringLiteral("/drops")));
@@ -177,7 +170,7 @@ TEST_F(NetworkStreamTest, AFileThatDropsGoesOnWhereItBrokeOff)
     // The server answers the request for the rest with the whole file again; what was taken
     // before is passed over, so the store gets every byte once.
     STestRoute route;
-    route.body = FixtureBytes("l3-44k-stereo-128.mp3");
+    route.body = FixtureBody("l3-44k-stereo-128.mp3");
     route.bContentLength = true;
     route.nCloseAt = 7777;
     m_server.SetRoute("/file", route);
@@ -227,7 +220,7 @@ TEST_F(NetworkStreamTest, AnotherContentTypeIsToldAndRefusalsAreNotRetried)
 TEST_F(NetworkStreamTest, AFullStoreHoldsTheReadingBack)
 {
     STestRoute route;
-    route.body = FixtureBytes("bench-30s.mp3");
+    route.body = FixtureBody("bench-30s.mp3");
     route.bContentLength = true;
     m_server.SetRoute("/big", route);
     m_bHoldBack = true;
@@ -261,7 +254,7 @@ TEST_F(NetworkStreamTest, HttpsThatCannotBeVerifiedFailsClearly)
     // The test server speaks plain HTTP: the TLS handshake cannot succeed, and nothing is
     // taken from it.
     STestRoute route;
-    route.body = FixtureBytes("l3-44k-stereo-128.mp3");
+    route.body = FixtureBody("l3-44k-stereo-128.mp3");
     m_server.SetRoute("/tls", route);
     QString strUrl = m_server.Url(QStringLiteral("/tls"));
     strUrl.replace(QStringLiteral("http://"), QStringLiteral("https://"));

@@ -1,6 +1,8 @@
 // The stream tests' HTTP server on 127.0.0.1.
 #include "TestHttpServer.h"
 
+#include "TestFiles.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -30,6 +32,13 @@ struct CTestHttpServer::SConnection
     bool bStalled = false;
     bool bEndless = false;
 };
+
+QByteArray FixtureBody(const char* pszName)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(FixturePath(pszName));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
 
 CTestHttpServer::CTestHttpServer()
 {

@@ -36,6 +36,9 @@ struct STestRoute
     bool bEndlessHeaders = false;
 };
 
+// The bytes of the fixture pszName, as a body to serve.
+QByteArray FixtureBody(const char* pszName);
+
 class CTestHttpServer : public QObject
 {
     Q_OBJECT
