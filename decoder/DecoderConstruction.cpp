@@ -280,6 +280,8 @@ CMpegAudioDecoder::CMpegAudioDecoder()
     m_nInEndPos = NO_END_POS;
     m_bInputEnd = 0;
     m_nInputBytesLeft = -1;
+    m_nSearchedBytes = 0;
+    m_bStreamStart = false;
     m_bLayer12Lines = true;
     m_nStreamEnd = 0;
     SelectVectorPath(VECTOR_PATH_AVX512);

@@ -2,10 +2,11 @@
 // layer decoders and the move to the end of the frame; the Layer II table choice and bitrate
 // lookup.
 #include "DecoderTables.h"
+#include "FrameShape.h"
 
 namespace {
 
-constexpr int HEADER_BYTES = 4;
+constexpr int HEADER_BYTES = MPEG_HEADER_BYTES;
 // Free-format bitrates in kbit/s that a measured frame length may give: from the tables' lowest
 // to the highest that encoders write. Longer "frames" are the distance between bytes that only
 // look like headers.
@@ -14,17 +15,13 @@ constexpr int FREE_FORMAT_MAX_KBITS = 640;
 constexpr uint32_t FORMAT_MASK = CMpegAudioDecoder::HEADER_FORMAT_MASK;
 // The format bits with the bitrate index: free-format frames of one stream also agree in it (0).
 constexpr uint32_t FREE_FORMAT_MASK = FORMAT_MASK | 0x0000F000u;
+// Bytes passed over that count as a slip rather than a new start: a header found after at most
+// this many must be followed by the next one; after more, by a run of them.
+constexpr int SLIP_BYTES = 4;
 
-// Eleven 1-bits; the two version bits that follow are 11 (MPEG-1), 10 (MPEG-2) or 00 (MPEG 2.5),
-// never the reserved 01.
 bool IsSyncWord(uint32_t nWord)
 {
-    return (nWord >> 21) == 0x7FFu && ((nWord >> 19) & 3) != 1;
-}
-
-int BitrateIndexOf(uint32_t nWord)
-{
-    return static_cast<int>((nWord >> 12) & 15);
+    return IsMpegSyncWord(nWord);
 }
 
 int PaddingOf(uint32_t nWord)
@@ -96,7 +93,7 @@ void CMpegAudioDecoder::SetHeaderFields(uint32_t nWord)
     m_nId = static_cast<int>((nWord >> 19) & 1);
     m_nLayer = 4 - static_cast<int>((nWord >> 17) & 3);
     m_nErrorProtection = ((nWord >> 16) & 1) == 0 ? 1 : 0;
-    m_nBitrateIndex = BitrateIndexOf(nWord);
+    m_nBitrateIndex = static_cast<int>((nWord >> 12) & 15);
     m_nSamplingIndex = static_cast<int>((nWord >> 10) & 3);
     m_nPadding = PaddingOf(nWord);
     m_nPrivate = static_cast<int>((nWord >> 8) & 1);
@@ -120,12 +117,8 @@ int CMpegAudioDecoder::SlotBytes() const
 
 int CMpegAudioDecoder::MinimumFrameBytes() const
 {
-    int nBytes = HEADER_BYTES + (m_nErrorProtection ? 2 : 0);
-    if (m_nLayer == 3) {
-        const bool bMono = m_nMode == 3;
-        nBytes += m_nId == 1 ? (bMono ? 17 : 32) : (bMono ? 9 : 17);
-    }
-    return nBytes;
+    return HEADER_BYTES + (m_nErrorProtection ? 2 : 0) +
+           MpegSideInfoBytes(m_nLayer, m_nId, m_nMode == 3);
 }
 
 int CMpegAudioDecoder::FrameBytes() const
@@ -135,12 +128,7 @@ int CMpegAudioDecoder::FrameBytes() const
             return 0;
         return m_nFreeFormatBytes + m_nPadding * SlotBytes();
     }
-    // Slots of 4 bytes (Layer I) or 1 byte per frame: 384, 1152 or 576 samples' worth of bits.
-    const int nFactor = m_nLayer == 1 ? 12 : (m_nLayer == 3 && m_nId == 0 ? 72 : 144);
-    const int nRate = GetSamplingRate();
-    if (nRate == 0)
-        return 0;
-    return (nFactor * GetBitrate() * 1000 / nRate + m_nPadding) * SlotBytes();
+    return MpegFrameBytes(m_nLayer, m_nId, GetBitrate(), GetSamplingRate(), m_nPadding);
 }
 
 int CMpegAudioDecoder::FreeFormatBitrate() const
@@ -185,19 +173,7 @@ int CMpegAudioDecoder::MeasureFreeFormat(uint32_t nWord)
     return 0;
 }
 
-bool CMpegAudioDecoder::NextHeaderFollows(uint32_t nWord, int nFrameBytes)
-{
-    const int nHave = EnsureLookAhead(nFrameBytes + HEADER_BYTES);
-    if (nHave == nFrameBytes + HEADER_BYTES) {
-        const uint32_t nNext = LookAheadWord(nFrameBytes);
-        return IsSyncWord(nNext) && (nNext & FORMAT_MASK) == (nWord & FORMAT_MASK) &&
-               BitrateIndexOf(nNext) != 15;
-    }
-    // No room for another header: only a frame that the input ends right behind is whole.
-    return m_nInEndPos != NO_END_POS && nHave >= nFrameBytes;
-}
-
-int CMpegAudioDecoder::AcceptFrame(uint32_t nWord, bool bConfirm, int& nFreeFormatBytes)
+int CMpegAudioDecoder::AcceptFrame(uint32_t nWord, int nConfirm, int& nFreeFormatBytes)
 {
     nFreeFormatBytes = 0;
     if (!HeaderIsValid())
@@ -211,9 +187,44 @@ int CMpegAudioDecoder::AcceptFrame(uint32_t nWord, bool bConfirm, int& nFreeForm
     }
     if (nFrameBytes < MinimumFrameBytes())
         return 0;
-    if (bConfirm && !NextHeaderFollows(nWord, nFrameBytes))
-        return 0;
+    const int nUnpadded = m_nBitrateIndex == 0 ? nFrameBytes - m_nPadding * SlotBytes() : 0;
+    switch (nConfirm) {
+    case CONFIRM_NEXT:
+        if (FollowingFrameBytes(nWord, nFrameBytes, nUnpadded) < 0 ||
+            !FrameFieldsAreLegal(nFrameBytes, nUnpadded))
+            return 0;
+        break;
+    case CONFIRM_RUN:
+        // A Layer I free-format stream, which no common encoder writes, is taken only where
+        // the audio begins with it: its header is the byte pair most common in PCM, 0xFF 0xFF,
+        // followed by small values, and byte patterns that repeat exactly (a square wave's
+        // samples) make runs of its frames of any length.
+        if (m_nLayer == 1 && m_nBitrateIndex == 0 &&
+            (m_nStreamFormat != 0 || m_nSearchedBytes != 0))
+            return 0;
+        if (!FrameRunFollows(nWord, 0, nFrameBytes, nUnpadded, true) ||
+            !FrameFieldsAreLegal(nFrameBytes, nUnpadded))
+            return 0;
+        break;
+    default:
+        break;
+    }
     return nFrameBytes;
+}
+
+void CMpegAudioDecoder::SetDerivedFields()
+{
+    m_nChannels = m_nMode == 3 ? 1 : 2;
+    m_nSbLimit = m_nLayer == 2 ? SelectAllocTable() : 32;
+    m_nJsBound = m_nMode == 1 ? s_nJsBound[m_nModeExt] : m_nSbLimit;
+    m_nGranules = m_nId == 1 ? 2 : 1;
+}
+
+uint32_t CMpegAudioDecoder::StreamKind(uint32_t nWord)
+{
+    // The format bits, and whether the frame is of a single channel: bit 0, which the format
+    // bits leave clear.
+    return (nWord & FORMAT_MASK) | (((nWord >> 6) & 3) == 3 ? 1u : 0u);
 }
 
 int CMpegAudioDecoder::DecodeFrame()
@@ -226,14 +237,25 @@ int CMpegAudioDecoder::DecodeFrame()
         GetBits(m_nBitsLeft);
     m_nFrameBits = 0;
 
+    // A file of another kind of audio is refused before its bytes can be taken for frames.
+    if (m_bStreamStart) {
+        m_bStreamStart = false;
+        if (!EnterContainer())
+            return GiveUpStream();
+    }
+
     // Search a frame at byte positions: a sync word (eleven 1-bits and a version) and a valid
-    // header. A header right where the previous frame ended, of that frame's format, is taken as
-    // it is. The first header of a stream, one found after passing over bytes and one that
-    // changes the format are taken only when the next frame's header follows at the computed
-    // length, of the same version, layer and rate, or the input ends right behind the frame; so
-    // junk and damaged data cannot lock the decoder onto false frames, a confirmed change of
-    // format is taken on at once, and nothing of a false frame is read.
-    bool bSkipped = false;
+    // header. A header right where the previous frame ended, of that frame's kind, is taken as
+    // it is; one found after a slip of a few bytes when the next frame's header follows at the
+    // computed length. The first header of a stream, one found after passing over more bytes
+    // and one that changes the stream's kind (version, layer, rate, one channel or two) are
+    // taken only at the start of a run of headers of that kind, each at the length the one
+    // before it gives, or of fewer frames that the end of the audio follows; a Layer I or II
+    // frame's fields must be legal too. So junk, damaged data and the samples of other files
+    // cannot lock the decoder onto false frames, a confirmed change of format is taken on at
+    // once, and nothing of a false frame is read. A search that passes over SEARCH_LIMIT_BYTES
+    // without a frame to play gives the stream up.
+    int nSkipped = 0;
     int nFrameBytes = 0;
     int nFreeFormatBytes = 0;
     uint32_t nWord = 0;
@@ -245,18 +267,25 @@ int CMpegAudioDecoder::DecodeFrame()
             m_nStreamEnd = m_bInputEnd;
             return FRAME_INPUT_ENDED;
         }
+        if (m_nSearchedBytes >= SEARCH_LIMIT_BYTES)
+            return GiveUpStream();
         nWord = LookAheadWord(0);
         if (IsSyncWord(nWord)) {
             SetHeaderFields(nWord);
-            const bool bConfirm = bSkipped || FrameFormat() != m_nStreamFormat;
-            nFrameBytes = AcceptFrame(nWord, bConfirm, nFreeFormatBytes);
+            int nConfirm = CONFIRM_NONE;
+            if (StreamKind(nWord) != m_nStreamFormat || nSkipped > SLIP_BYTES)
+                nConfirm = CONFIRM_RUN;
+            else if (nSkipped > 0)
+                nConfirm = CONFIRM_NEXT;
+            nFrameBytes = AcceptFrame(nWord, nConfirm, nFreeFormatBytes);
             if (nFrameBytes > 0)
                 break;
         }
         SkipInputBytes(1);
-        bSkipped = true;
+        ++nSkipped;
+        ++m_nSearchedBytes;
     }
-    m_nStreamFormat = FrameFormat();
+    m_nStreamFormat = StreamKind(nWord);
     if (nFreeFormatBytes > 0) {
         m_nFreeFormatBytes = nFreeFormatBytes;
         m_nFreeFormatFormat = FrameFormat();
@@ -265,10 +294,7 @@ int CMpegAudioDecoder::DecodeFrame()
     // The header as looked at; the frame's bits are counted from its first bit.
     GetBits(32);
     m_nSamples = 0;
-    m_nChannels = m_nMode == 3 ? 1 : 2;
-    m_nSbLimit = m_nLayer == 2 ? SelectAllocTable() : 32;
-    m_nJsBound = m_nMode == 1 ? s_nJsBound[m_nModeExt] : m_nSbLimit;
-    m_nGranules = m_nId == 1 ? 2 : 1;
+    SetDerivedFields();
     if (m_nErrorProtection == 1)
         m_nCrc = GetBits(16);
 
@@ -307,6 +333,14 @@ int CMpegAudioDecoder::DecodeFrame()
         GetBits(nTake);
         nRest -= nTake;
     }
+    m_nSearchedBytes = 0;
     m_nStreamEnd = m_bInputEnd;
     return FRAME_DECODED;
+}
+
+int CMpegAudioDecoder::GiveUpStream()
+{
+    m_bInputEnd = 1;
+    m_nStreamEnd = 1;
+    return FRAME_INPUT_ENDED;
 }

@@ -43,6 +43,7 @@ bool CMpegAudioDecoder::SeekInput(long long nOffset, long long nAudioEnd)
     m_nInEndPos = NO_END_POS;
     m_bInputEnd = 0;
     m_nStreamEnd = 0;
+    m_nSearchedBytes = 0;
     m_nSamples = 0;
     ResetMainData();
     ResetLayer12Spectrum();

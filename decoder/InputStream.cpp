@@ -1,6 +1,7 @@
 // The decoder's input: opening and closing a stream and the bit reader that feeds every layer.
 // The input buffer is filled and consumed from its top down: the first byte of the file lands at
 // the highest index and the read position decreases as bytes are taken.
+#include "AudioBounds.h"
 #include "ByteStream.h"
 #include "DecoderTables.h"
 
@@ -15,48 +16,17 @@ namespace {
 
 void SilentBeep(int, int) {}
 
-constexpr long ID3V2_HEADER_BYTES = 10;
-constexpr long ID3V1_TAG_BYTES = 128;
-
-// Size in bytes of the ID3v2 tag that starts the file (header, body and footer), 0 when the file
-// does not start with one. Reads the first ten bytes; the caller positions the file afterwards.
-long LeadingId3v2Bytes(FILE* pFile)
-{
-    unsigned char h[ID3V2_HEADER_BYTES];
-    if (std::fread(h, 1, sizeof(h), pFile) != sizeof(h))
-        return 0;
-    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF)
-        return 0;
-    // The size is four 7-bit bytes; a set top bit means this is no tag header.
-    if ((h[6] | h[7] | h[8] | h[9]) & 0x80)
-        return 0;
-    long nBody = (long{h[6]} << 21) | (long{h[7]} << 14) | (long{h[8]} << 7) | long{h[9]};
-    bool bFooter = (h[5] & 0x10) != 0;
-    return ID3V2_HEADER_BYTES + nBody + (bFooter ? ID3V2_HEADER_BYTES : 0);
-}
-
-// Finds the audio inside a seekable file: after a leading ID3v2 tag and before a trailing ID3v1
-// tag. Tags are metadata; their texts and pictures can hold byte pairs that look like a sync
-// word and would be played as noise. Leaves the file at the audio's first byte and returns the
-// audio's length, or -1 when it runs to the end of the file.
+// Finds the audio inside a seekable file, between its tags (FindAudioBounds). Leaves the file at
+// the audio's first byte and returns the audio's length, or -1 when it runs to the end of the
+// file, which may still grow.
 long long LocateAudio(FILE* pFile)
 {
     if (std::fseek(pFile, 0, SEEK_END) != 0)
         return -1; // not seekable: read everything from where it stands
-    long nFileBytes = std::ftell(pFile);
-    std::rewind(pFile);
-    long nStart = LeadingId3v2Bytes(pFile);
-    if (nStart > nFileBytes)
-        nStart = nFileBytes;
-    long long nLength = -1;
-    if (nFileBytes - nStart >= ID3V1_TAG_BYTES &&
-        std::fseek(pFile, nFileBytes - ID3V1_TAG_BYTES, SEEK_SET) == 0) {
-        char tag[3];
-        if (std::fread(tag, 1, 3, pFile) == 3 && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G')
-            nLength = nFileBytes - ID3V1_TAG_BYTES - nStart;
-    }
-    std::fseek(pFile, nStart, SEEK_SET);
-    return nLength;
+    const long long nFileBytes = std::ftell(pFile);
+    const SAudioBounds bounds = FindAudioBounds(pFile, nFileBytes);
+    std::fseek(pFile, static_cast<long>(bounds.nStart), SEEK_SET);
+    return bounds.nEnd < nFileBytes ? bounds.nEnd - bounds.nStart : -1;
 }
 
 BeepFunction s_pBeep = SilentBeep;
@@ -82,6 +52,8 @@ void CMpegAudioDecoder::StartNewStream()
     m_nAllocTableNo = -1;
     m_pAllocTable = nullptr;
     m_nStreamFormat = 0;
+    m_nSearchedBytes = 0;
+    m_bStreamStart = true;
     m_nOpenSynthPos = m_nSynthPos;
     m_nFreeFormatBytes = 0;
     m_nFreeFormatFormat = 0;

@@ -10,6 +10,8 @@
 // fields, the PCM and the spectral lines directly, and the tests drive each step on its own.
 #pragma once
 
+#include "FrameShape.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -90,9 +92,21 @@ using AllocTable = const AllocEntry (*)[L2_ALLOC_ROW];
 class CMpegAudioDecoder
 {
 public:
-    // Input buffer bytes: the look-ahead must hold a whole frame and the next header, also for
-    // free-format frames beyond the bitrate tables (about 2900 bytes at 640 kbit/s and 32 kHz).
-    static constexpr int INBUF_SIZE = 4096;
+    // Input buffer bytes: the look-ahead must hold the run of frames that confirms a header
+    // (two frames and the third header), also for free-format frames beyond the bitrate tables
+    // (up to 5760 bytes at 640 kbit/s and 8 kHz).
+    static constexpr int INBUF_SIZE = 16384;
+    // Headers in a row that confirm a frame found after passing over bytes: it and the two that
+    // follow it, each where the one before ends (fewer where the audio ends after them).
+    static constexpr int CONFIRMING_HEADERS = 3;
+    // The same for a free-format stream, whose length the search measures from the data
+    // itself: byte patterns that repeat (the dither of silent PCM, square waves) give runs of
+    // three far more often. Fewer where the look-ahead cannot hold so many frames.
+    static constexpr int FREE_FORMAT_CONFIRMING_HEADERS = 16;
+    // Bytes the search for a frame passes over without finding one to play before it gives the
+    // stream up: far more than damage or junk between frames ever spans, far less than the
+    // zeros of a file still being written or a device that never ends.
+    static constexpr long long SEARCH_LIMIT_BYTES = 4LL << 20;
     static constexpr int MAX_PATH_BYTES = 10000; // Open refuses paths of this length or longer
     // Bytes a stream must hold before a frame is taken from it: the refills one frame can cause
     // (the look-ahead that confirms it, and one more while it is read), each of a whole buffer.
@@ -187,7 +201,7 @@ public:
     const int* SfbBounds() const;
     // Header bits that make a stream's format: the two version bits (MPEG-1, MPEG-2, MPEG 2.5),
     // the layer and the sampling index. Frames of one stream agree in them.
-    static constexpr uint32_t HEADER_FORMAT_MASK = 0x001E0C00u;
+    static constexpr uint32_t HEADER_FORMAT_MASK = MPEG_FORMAT_MASK;
     // The current header's format bits (HEADER_FORMAT_MASK); never 0 for a valid header.
     uint32_t FrameFormat() const { return m_nHeaderWord & HEADER_FORMAT_MASK; }
 
@@ -232,13 +246,61 @@ public:
     // of the same format, less this frame's padding; 0 when none is found in the buffer at a
     // distance that gives 8 to 640 kbit/s.
     int MeasureFreeFormat(uint32_t nWord);
-    // Whether the frame of header nWord, nFrameBytes long, is followed by a header of the same
-    // id, layer and rate, or by the end of the input (within three bytes).
-    bool NextHeaderFollows(uint32_t nWord, int nFrameBytes);
+    // The byte nAhead bytes after the read position; it must be available (EnsureLookAhead).
+    int LookAheadByte(int nAhead) const { return m_pInBuf[m_nInPos - 1 - nAhead]; }
+    // Whether the nLength bytes from nAhead bytes after the read position are pBytes.
+    bool LookAheadHolds(int nAhead, const char* pBytes, int nLength);
+    // The nBytes (1..4) bytes from nAhead on as a little-endian number; they must be available.
+    uint32_t LookAheadLittleEndian(int nAhead, int nBytes) const;
+
+    // ---- Finding frames: what a header must prove (FrameConfirm.cpp) ----
+
+    // How much a header found by the search must prove before its frame is taken.
+    enum EConfirm
+    {
+        CONFIRM_NONE = 0, // where the last frame ended, of its stream's kind: nothing
+        CONFIRM_NEXT = 1, // after a slip of a few bytes: the next header (or the end) follows
+        CONFIRM_RUN = 2,  // otherwise: FrameRunFollows and FrameFieldsAreLegal
+    };
+    // The header bits that frames of one stream share: the format (HEADER_FORMAT_MASK) and
+    // whether the frame holds one channel or two.
+    static uint32_t StreamKind(uint32_t nWord);
+    // The length of the frame whose header lies nAhead bytes after the read position when it
+    // continues the stream of header nWord (of its kind, a valid header, free format when nWord
+    // is, then nFreeFormatBytes long without padding); 0 where the audio ends there instead (the
+    // input ends within three bytes, or a tag begins); -1 otherwise.
+    int FollowingFrameBytes(uint32_t nWord, int nAhead, int nFreeFormatBytes);
+    // Whether the frame of header nWord that begins nAhead bytes after the read position,
+    // nFrameBytes long, starts a run of CONFIRMING_HEADERS frames of its stream (free format:
+    // FREE_FORMAT_CONFIRMING_HEADERS), each where the one before it ends; or, of a fixed
+    // bitrate, a shorter run that the end of the audio follows or, after the first frame, the
+    // end of the input cuts off; or one that (bChangeEnds) a stream of another kind follows
+    // whose own run is there (StreamChangesAt).
+    bool FrameRunFollows(uint32_t nWord, int nAhead, int nFrameBytes, int nFreeFormatBytes,
+                         bool bChangeEnds);
+    // Whether a stream of fixed bitrate begins nAhead bytes after the read position: a header
+    // whose frame starts a run of its own kind (FrameRunFollows).
+    bool StreamChangesAt(int nAhead);
+    // Whether an ID3v1, APE, Lyrics3 or ID3v2 tag begins nAhead bytes after the read position.
+    bool TagStartsAt(int nAhead);
+    // Whether the fields of the frame at the read position (its header in the header fields,
+    // nFrameBytes long) are what an encoder can write: for Layers I and II, allocations within
+    // the table, scale-factor indices and sample codes that exist, the check word where there
+    // is one, all within the frame. Layer III frames pass. Overwrites the derived fields and
+    // the Layer I/II allocations.
+    bool FrameFieldsAreLegal(int nFrameBytes, int nFreeFormatBytes);
     // The length of the frame whose header nWord (already in the header fields) lies at the
-    // read position when it is to be taken, else 0. bConfirm asks for NextHeaderFollows. A
+    // read position when it is to be taken after proving nConfirm (EConfirm), else 0. A
     // free-format length measured here is returned in nFreeFormatBytes.
-    int AcceptFrame(uint32_t nWord, bool bConfirm, int& nFreeFormatBytes);
+    int AcceptFrame(uint32_t nWord, int nConfirm, int& nFreeFormatBytes);
+    // Sets m_nChannels, m_nSbLimit (choosing the Layer II table), m_nJsBound and m_nGranules
+    // from the header fields.
+    void SetDerivedFields();
+    // At the start of a stream: false for a file of another kind (WAV of PCM, FLAC, Ogg, MP4,
+    // ...; ContainerSignature.cpp); a RIFF/WAVE file of MPEG audio is entered at its data.
+    bool EnterContainer();
+    // Ends the stream: the input counts as ended; returns FRAME_INPUT_ENDED.
+    int GiveUpStream();
 
     // ---- Seeking (FrameSeek.cpp) ----
     // Moves the input to byte nOffset of the file, whose audio ends at nAudioEnd (-1: at the
@@ -452,9 +514,13 @@ public:
     int m_nCrcCalc;
     int m_nCrc;
     int m_nGranules;
-    // The format (FrameFormat) of the last frame taken; 0 after Open. A header of another
-    // format, and so the first of a stream, must be confirmed by the header that follows it.
+    // The kind (StreamKind) of the last frame taken; 0 after Open. A header of another kind,
+    // and so the first of a stream, must be confirmed by a run of frames (CONFIRM_RUN).
     uint32_t m_nStreamFormat;
+    // Bytes the search passed over since the last frame decoded, or since Open or a seek.
+    long long m_nSearchedBytes;
+    // True from Open until the first search has looked at the start of the stream.
+    bool m_bStreamStart;
     // Free format: the stream's frame length in bytes without padding, measured once at its
     // first free-format frame, and the format (FrameFormat) it belongs to; 0 when not known.
     // Cleared by Open.

@@ -2,6 +2,7 @@
 // the frame headers of a stream whose frames differ in length.
 #include "StreamIndex.h"
 
+#include "AudioBounds.h"
 #include "DecoderTables.h"
 
 #include <algorithm>
@@ -15,72 +16,15 @@ constexpr size_t BLOCK_BYTES = 64 * 1024;
 // How far into the audio the first frame is looked for. Leading junk beyond it means that the
 // file is no stream the index can describe; the decoder still plays what it finds.
 constexpr long long FIRST_FRAME_SEARCH_BYTES = 1024 * 1024;
+// How far past damage or junk the next frame is looked for.
+constexpr long long RESYNC_SEARCH_BYTES = CMpegAudioDecoder::SEARCH_LIMIT_BYTES;
 // Frames compared at the start of a stream without an information frame to tell a stream of
 // one bitrate from one whose frames differ.
 constexpr int CONSTANT_CHECK_FRAMES = 64;
-constexpr long ID3V2_HEADER_BYTES = 10;
-constexpr long ID3V1_TAG_BYTES = 128;
 // The header bits every frame of a stream shares: version, layer and sampling index.
 constexpr uint32_t FORMAT_MASK = CMpegAudioDecoder::HEADER_FORMAT_MASK;
 
-// Size of an ID3v2 tag that starts the file (header, body, footer), or 0.
-long LeadingId3v2Bytes(FILE* pFile)
-{
-    unsigned char h[ID3V2_HEADER_BYTES];
-    if (std::fseek(pFile, 0, SEEK_SET) != 0 || std::fread(h, 1, sizeof(h), pFile) != sizeof(h))
-        return 0;
-    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF ||
-        ((h[6] | h[7] | h[8] | h[9]) & 0x80) != 0)
-        return 0;
-    const long nBody = (long{h[6]} << 21) | (long{h[7]} << 14) | (long{h[8]} << 7) | long{h[9]};
-    return ID3V2_HEADER_BYTES + nBody + ((h[5] & 0x10) != 0 ? ID3V2_HEADER_BYTES : 0);
-}
-
-bool EndsWithId3v1(FILE* pFile, long nFileBytes)
-{
-    char tag[3];
-    return nFileBytes >= ID3V1_TAG_BYTES &&
-           std::fseek(pFile, nFileBytes - ID3V1_TAG_BYTES, SEEK_SET) == 0 &&
-           std::fread(tag, 1, 3, pFile) == 3 && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G';
-}
-
 } // namespace
-
-bool ReadFrameShape(uint32_t nWord, SMpegFrameShape& shape)
-{
-    const int nVersion = static_cast<int>((nWord >> 19) & 3); // 3 MPEG-1, 2 MPEG-2, 0 MPEG 2.5
-    const int nLayerCode = static_cast<int>((nWord >> 17) & 3);
-    const int nBitrateIndex = static_cast<int>((nWord >> 12) & 15);
-    const int nSamplingIndex = static_cast<int>((nWord >> 10) & 3);
-    if ((nWord >> 21) != 0x7FFu || nVersion == 1 || nLayerCode == 0 || nBitrateIndex == 15 ||
-        nSamplingIndex == 3)
-        return false;
-    shape.nLayer = 4 - nLayerCode;
-    shape.nId = nVersion == 3 ? 1 : 0;
-    const int nRow = nVersion == 0 ? 2 : shape.nId;
-    shape.nSamplingRate = s_nSamplingRate[nRow][nSamplingIndex];
-    shape.nBitrate = s_nBitrate[shape.nId][shape.nLayer - 1][nBitrateIndex];
-    shape.nChannels = ((nWord >> 6) & 3) == 3 ? 1 : 2;
-    shape.bCrc = ((nWord >> 16) & 1) == 0;
-    const int nPadding = static_cast<int>((nWord >> 9) & 1);
-    if (shape.nLayer == 1) {
-        shape.nSamplesPerFrame = 384;
-        shape.nFrameBytes = (12 * shape.nBitrate * 1000 / shape.nSamplingRate + nPadding) * 4;
-    } else {
-        const bool bHalf = shape.nLayer == 3 && shape.nId == 0;
-        shape.nSamplesPerFrame = bHalf ? 576 : 1152;
-        shape.nFrameBytes =
-            (bHalf ? 72 : 144) * shape.nBitrate * 1000 / shape.nSamplingRate + nPadding;
-    }
-    if (shape.nBitrate == 0)
-        shape.nFrameBytes = 0;
-    shape.nSideInfoBytes = 0;
-    if (shape.nLayer == 3)
-        shape.nSideInfoBytes =
-            shape.nId == 1 ? (shape.nChannels == 1 ? 17 : 32) : (shape.nChannels == 1 ? 9 : 17);
-    shape.nFormat = nWord & FORMAT_MASK;
-    return true;
-}
 
 CMpegStreamIndex::~CMpegStreamIndex()
 {
@@ -118,11 +62,9 @@ bool CMpegStreamIndex::Open(const std::string& strPath)
         Close();
         return false;
     }
-    const long nFileBytes = std::ftell(m_file);
-    const long nStart = std::min(LeadingId3v2Bytes(m_file), nFileBytes);
-    m_nAudioEnd = nFileBytes - nStart >= ID3V1_TAG_BYTES && EndsWithId3v1(m_file, nFileBytes)
-                      ? nFileBytes - ID3V1_TAG_BYTES
-                      : nFileBytes;
+    const SAudioBounds bounds = FindAudioBounds(m_file, std::ftell(m_file));
+    const long long nStart = bounds.nStart;
+    m_nAudioEnd = bounds.nEnd;
     m_block.resize(BLOCK_BYTES);
 
     // The first frame: a header that the next one confirms.
@@ -353,7 +295,10 @@ bool CMpegStreamIndex::WordAt(long long nOffset, uint32_t& nWord)
 
 long long CMpegStreamIndex::Resynchronise(long long nOffset)
 {
-    for (long long nAt = nOffset; nAt + HEADER_BYTES <= m_nAudioEnd; ++nAt) {
+    // No further than the decoder searches before it gives a stream up: the zeros of a file
+    // still being written are not walked to their end.
+    const long long nStop = std::min(m_nAudioEnd, nOffset + RESYNC_SEARCH_BYTES);
+    for (long long nAt = nOffset; nAt + HEADER_BYTES <= nStop; ++nAt) {
         uint32_t nWord = 0;
         SMpegFrameShape shape;
         if (!WordAt(nAt, nWord))

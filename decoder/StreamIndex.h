@@ -9,25 +9,12 @@
 // thread.
 #pragma once
 
+#include "FrameShape.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-// What a frame header says about the frame's place in the stream.
-struct SMpegFrameShape
-{
-    int nLayer = 0;           // 1, 2 or 3
-    int nId = 0;              // 1 MPEG-1; 0 the lower sampling frequencies and MPEG 2.5
-    int nSamplingRate = 0;    // Hz
-    int nBitrate = 0;         // kbit/s; 0 for free format
-    int nChannels = 0;        // 1 or 2
-    int nSamplesPerFrame = 0; // 384 (Layer I), 1152 or 576 (Layer III below 32 kHz)
-    int nFrameBytes = 0;      // padding included; 0 for free format
-    int nSideInfoBytes = 0;   // Layer III side information; 0 for Layers I and II
-    bool bCrc = false;        // a CRC word follows the header
-    uint32_t nFormat = 0;     // the header bits every frame of a stream shares
-};
 
 // The samples an encoder put around the sound, as its tags tell them: the delay before the first
 // sample of the sound and the padding after the last, both counted as the encoder counts them
@@ -70,10 +57,6 @@ struct SGaplessTrim
     long long nSkipStart = 0;
     long long nDropEnd = 0;
 };
-
-// Reads the 32-bit header nWord (sync word first). False when it is none: no sync word, the
-// reserved version, layer or sampling rate, or bitrate index 15.
-bool ReadFrameShape(uint32_t nWord, SMpegFrameShape& shape);
 
 class CMpegStreamIndex
 {
@@ -149,7 +132,8 @@ private:
     // Fills the read-ahead block from nOffset on; false when nothing could be read.
     bool Load(long long nOffset);
     // The next header of the stream's format at or after nOffset that the one after it
-    // confirms; -1 when none is found before the end of the audio.
+    // confirms; -1 when none is found before the end of the audio or within the decoder's
+    // search limit (CMpegAudioDecoder::SEARCH_LIMIT_BYTES).
     long long Resynchronise(long long nOffset);
     long long FreeFormatBytes(long long nOffset);
 

@@ -292,8 +292,17 @@ TEST(DamagedFiles, UnusableFilesThroughTheTool)
     std::vector<uint8_t> tagOnly = {'I', 'D', '3', 3, 0, 0, 0, 0, 1, 0};
     tagOnly.resize(10 + 128, 0x20);
     CTempFile tag(tagOnly);
+    // A WAV file of loud noise opened by mistake.
+    std::mt19937 random(5);
+    std::vector<int16_t> noise(2 * 44100);
+    for (int16_t& v : noise)
+        v = static_cast<int16_t>(random());
+    CTempFile wav(PcmWav(noise, 44100), ".wav");
     std::string out = TempPath(".wav");
-    const std::vector<std::string> paths = {empty.Path(), oneByte.Path(), tag.Path(),
+    const std::vector<std::string> paths = {empty.Path(),
+                                            oneByte.Path(),
+                                            tag.Path(),
+                                            wav.Path(),
                                             std::filesystem::temp_directory_path().string(),
                                             "/" + std::string(10050, 'p')};
     for (const std::string& path : paths) {
@@ -305,7 +314,7 @@ TEST(DamagedFiles, UnusableFilesThroughTheTool)
         EXPECT_EQ(r.stdErr.find("Success"), std::string::npos) << r.stdErr;
     }
     // A folder is named as one.
-    ToolResult r = RunTool(VIRELMO_DECODE_TOOL, {paths[3], out});
+    ToolResult r = RunTool(VIRELMO_DECODE_TOOL, {paths[4], out});
     EXPECT_NE(r.stdErr.find(std::strerror(EISDIR)), std::string::npos) << r.stdErr;
     EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -501,6 +501,32 @@ inline DecodedFrames DecodeFrames(CMpegAudioDecoder& dec, const std::vector<uint
     return out;
 }
 
+// Decodes frame as the second frame of a stream, behind lead (a legal frame of the same
+// header, such as SilentLayer1 or SilentLayer2 give): a frame found where the one before it
+// ended is taken as it stands, forbidden fields and all, while the first frame of a stream must
+// show legal ones. The decoder keeps the second frame's state.
+inline DecodedFrames DecodeBehind(CMpegAudioDecoder& dec, std::vector<uint8_t> lead,
+                                  const std::vector<uint8_t>& frame)
+{
+    lead.insert(lead.end(), frame.begin(), frame.end());
+    return DecodeFrames(dec, lead, 2);
+}
+
+// A frame of header h without allocations (silence), its check word right.
+inline std::vector<uint8_t> SilentLayer1(const FrameHeaderFields& h)
+{
+    Layer1Frame f;
+    f.h = h;
+    return WriteLayer1(f);
+}
+
+inline std::vector<uint8_t> SilentLayer2(const FrameHeaderFields& h, const RefAllocTable& table)
+{
+    Layer2Frame f;
+    f.h = h;
+    return WriteLayer2(f, table);
+}
+
 // PCM that a fresh decoder's synthesis makes of the blocks (a single channel is duplicated).
 inline std::vector<int16_t> ReferencePcm(const std::vector<SubbandBlock>& blocks, int nChannels)
 {

@@ -133,9 +133,10 @@ TEST(Layer1Decode, AllocationFifteenReadsSixteenBitCodes)
         f.code[r][0][1] = 5;
     }
 
+    // Inside a stream: as a stream's first frame the forbidden allocation is not taken.
     auto dec = std::make_unique<CMpegAudioDecoder>();
-    const DecodedFrames got = DecodeFrames(*dec, WriteLayer1(f), 1);
-    ASSERT_EQ(got.results, std::vector<int>{1});
+    const DecodedFrames got = DecodeBehind(*dec, SilentLayer1(f.h), WriteLayer1(f));
+    ASSERT_EQ(got.results, (std::vector<int>{1, 1}));
     EXPECT_EQ(dec->m_nL12Code[0][0][0], 0xC000);
     EXPECT_EQ(dec->m_nL12Code[0][0][1], 5);
     // 0xC000 of 16 bits: fraction 0.5, sample (0.5 + 2^-15) * 65536 / 65535.

@@ -172,9 +172,11 @@ TEST(Layer2Decode, JointStereoSharesAllocationAndCodesButNotScaleFactors)
     f.scfWritten[0][5][0] = 9;                                                  // 0.25 throughout
     f.scfWritten[1][5][0] = f.scfWritten[1][5][1] = f.scfWritten[1][5][2] = 12; // 0.125
 
+    // Inside a stream: the allocation changed after the fill leaves codes beyond its levels,
+    // which a stream's first frame may not hold.
     auto dec = std::make_unique<CMpegAudioDecoder>();
-    const DecodedFrames got = DecodeFrames(*dec, WriteLayer2(f, table), 1);
-    ASSERT_EQ(got.results, std::vector<int>{DECODED});
+    const DecodedFrames got = DecodeBehind(*dec, SilentLayer2(f.h, table), WriteLayer2(f, table));
+    ASSERT_EQ(got.results, (std::vector<int>{DECODED, DECODED}));
     EXPECT_EQ(dec->m_nJsBound, 4);
     for (int sb = 4; sb < dec->m_nSbLimit; ++sb) {
         EXPECT_EQ(dec->m_nL12Alloc[1][sb], f.alloc[0][sb]) << "sub-band " << sb;
@@ -237,9 +239,11 @@ TEST(Layer2Decode, GroupedWordsSplitIntoThreeCodesModuloTheLevels)
     }
     w.PadToBytes(FrameBytes(h));
 
+    // Inside a stream: a grouped word beyond the cube of its levels is forbidden in a stream's
+    // first frame.
     auto dec = std::make_unique<CMpegAudioDecoder>();
-    const DecodedFrames got = DecodeFrames(*dec, w.Bytes(), 1);
-    ASSERT_EQ(got.results, std::vector<int>{DECODED});
+    const DecodedFrames got = DecodeBehind(*dec, SilentLayer2(h, table), w.Bytes());
+    ASSERT_EQ(got.results, (std::vector<int>{DECODED, DECODED}));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "word " << c.word);
         for (int part = 0; part < 3; ++part) {
