@@ -26,3 +26,7 @@ constexpr unsigned ID_VIEW_QUEUE = 32933;
 constexpr unsigned ID_SHUFFLE = 32934;
 constexpr unsigned ID_REPEAT_QUEUE = 32935;
 constexpr unsigned ID_REPEAT_FILE = 32936;
+// The ReplayGain mode: off, each file's own gain, the album's gain.
+constexpr unsigned ID_REPLAYGAIN_OFF = 32960;
+constexpr unsigned ID_REPLAYGAIN_TRACK = 32961;
+constexpr unsigned ID_REPLAYGAIN_ALBUM = 32962;

@@ -89,6 +89,13 @@ const SStringEntry s_strings[] = {
     {ID_VIEW_QUEUE, "Показать или скрыть окно очереди\nПоказать или скрыть окно очереди"},
     {ID_MUTE, "Выключить звук или вернуть прежнюю громкость\nВыключить звук или вернуть прежнюю "
               "громкость"},
+    // ReplayGain.
+    {ID_REPLAYGAIN_OFF, "Воспроизводить без выравнивания громкости ReplayGain\nВоспроизводить "
+                        "без выравнивания громкости ReplayGain"},
+    {ID_REPLAYGAIN_TRACK, "Выравнивать громкость каждого файла по ReplayGain\nВыравнивать "
+                          "громкость каждого файла по ReplayGain"},
+    {ID_REPLAYGAIN_ALBUM, "Выравнивать громкость альбома по ReplayGain\nВыравнивать громкость "
+                          "альбома по ReplayGain"},
     // The picture against the sound.
     {ID_PICTURE_EARLIER, "Показывать картинку на 10 мс раньше звука\nПоказывать картинку на 10 мс "
                          "раньше звука"},
@@ -140,6 +147,10 @@ const SMenuEntry s_mainMenu[] = {
     {ITEM, ID_VOLUME_UP, "Громче на 3 дБ\tUp"},
     {ITEM, ID_VOLUME_DOWN, "Тише на 3 дБ\tDown"},
     {ITEM, ID_MUTE, "Без звука\tM"},
+    {SEPARATOR, 0, nullptr},
+    {ITEM, ID_REPLAYGAIN_OFF, "ReplayGain выключен"},
+    {ITEM, ID_REPLAYGAIN_TRACK, "ReplayGain по файлу"},
+    {ITEM, ID_REPLAYGAIN_ALBUM, "ReplayGain по альбому"},
     {END, 0, nullptr},
 
     {POPUP, 0, "Яркость-контрастность"},

@@ -114,6 +114,8 @@ CPlaybackController* CMainFrame::Player()
         if (m_pPlayer->IsStream() && m_pPlayer->IsPlaying())
             ShowNowPlaying();
     });
+    QObject::connect(m_pPlayer.get(), &CPlaybackController::ReplayGainApplied, this,
+                     [this](double dGainDb) { ShowReplayGain(dGainDb); });
     QObject::connect(m_pPlayer.get(), &CPlaybackController::QueueNote, this,
                      [this](const QString& strLine) {
                          if (m_statusBar)

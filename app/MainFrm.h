@@ -13,7 +13,8 @@
 // bars, the playback controller), MainFrmIndicators.cpp (the lock-key indicators),
 // MainFrmFullScreen.cpp (the full-screen picture), MainFrmDragDrop.cpp (files dropped on it),
 // MainFrmTimePane.cpp (the time played and the length in the status bar), MainFrmQueue.cpp (the
-// queue and its commands), MainFrmNowPlaying.cpp (the tags of the file playing).
+// queue and its commands), MainFrmNowPlaying.cpp (the tags of the file playing),
+// MainFrmReplayGain.cpp (the ReplayGain mode).
 #pragma once
 
 #include "FrameWnd.h"
@@ -93,6 +94,15 @@ public:
     void OnMute();
     void OnUpdateMute(CCmdUI* pCmdUI);
 
+    // ---- ReplayGain (MainFrmReplayGain.cpp) ----
+    // The three modes, each checked while it is the player's.
+    void OnReplayGainOff();
+    void OnReplayGainTrack();
+    void OnReplayGainAlbum();
+    void OnUpdateReplayGainOff(CCmdUI* pCmdUI);
+    void OnUpdateReplayGainTrack(CCmdUI* pCmdUI);
+    void OnUpdateReplayGainAlbum(CCmdUI* pCmdUI);
+
     // ---- What is playing (MainFrmNowPlaying.cpp) ----
     // The tags of the current file, read once per file off the GUI thread: empty until they
     // have been read, then NowPlayingChanged. Their line is shown in the status bar while the
@@ -151,8 +161,13 @@ private:
     // While a file plays, what it is (its tags' line, else its name) is the message pane's
     // idle text, and shows in it as the file starts; once nothing plays, the idle text is the
     // frame's own again.
+    // The status bar's message then is the tags' line, followed by the gain ReplayGain gives
+    // the file (ReplayGainText) when it gives one.
     void ShowNowPlaying();
     void ClearNowPlaying();
+    void ShowReplayGain(double dGainDb);
+    void SetReplayGainMode(EReplayGainMode eMode);
+    void UpdateReplayGainMode(CCmdUI* pCmdUI, EReplayGainMode eMode);
     // Starts reading the tags of strPath, forgetting those of the file before.
     void ReadNowPlaying(const QString& strPath);
     void OnNowPlayingRead(const QString& strPath, const STrackTags& tags);
@@ -173,6 +188,8 @@ private:
     std::unique_ptr<QTemporaryFile> m_pArtFile;
     QString m_strNowPlaying;        // the idle text while a file plays
     QString m_strLastStreamAddress; // what the stream address dialog was last given
+    QString m_strGainLine;          // the gain given to the file playing, as shown
+    QString m_strNowPlayingMessage; // the message ShowNowPlaying showed last
 
     QLabel* m_pIdlePane = nullptr;
     QLabel* m_pTimePane = nullptr;

@@ -57,8 +57,19 @@ void CMainFrame::ShowNowPlaying()
     const QString strLine = NowPlayingLine(NowPlayingTags());
     m_strNowPlaying = strLine.isEmpty() ? QFileInfo(pPlayer->CurrentFile()).fileName() : strLine;
     m_pIdlePane->setText(m_strNowPlaying);
-    if (!strLine.isEmpty())
-        m_statusBar->showMessage(strLine);
+    QString strMessage = strLine;
+    if (!m_strGainLine.isEmpty())
+        strMessage += (strMessage.isEmpty() ? QString() : QStringLiteral("   ")) + m_strGainLine;
+    if (!strMessage.isEmpty()) {
+        m_strNowPlayingMessage = strMessage;
+        m_statusBar->showMessage(strMessage);
+    }
+}
+
+void CMainFrame::ShowReplayGain(double dGainDb)
+{
+    m_strGainLine = CPlaybackController::ReplayGainText(dGainDb);
+    ShowNowPlaying();
 }
 
 void CMainFrame::ClearNowPlaying()
@@ -66,9 +77,13 @@ void CMainFrame::ClearNowPlaying()
     if (!m_statusBar || !m_pIdlePane)
         return;
     // The line of a file that no longer plays goes; any other message stays while it is due.
-    if (!m_strNowPlaying.isEmpty() && m_statusBar->currentMessage() == m_strNowPlaying)
+    const QString strShown = m_statusBar->currentMessage();
+    if ((!m_strNowPlaying.isEmpty() && strShown == m_strNowPlaying) ||
+        (!m_strNowPlayingMessage.isEmpty() && strShown == m_strNowPlayingMessage))
         m_statusBar->clearMessage();
     m_strNowPlaying.clear();
+    m_strNowPlayingMessage.clear();
+    m_strGainLine.clear();
     m_pIdlePane->setText(LoadString(AFX_IDS_IDLEMESSAGE));
 }
 

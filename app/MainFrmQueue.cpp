@@ -160,7 +160,7 @@ void CMainFrame::OnUpdateMute(CCmdUI* pCmdUI)
 
 namespace {
 
-// The frame's own commands: the queue's.
+// The frame's own commands: the queue's, and ReplayGain's.
 const CCommandTable<CMainFrame>::SEntry s_frameCommandEntries[] = {
     {ID_OPEN_MP3_FILES, &CMainFrame::OnOpenMp3Files},
     {ID_OPEN_STREAM, &CMainFrame::OnOpenStream, &CMainFrame::OnUpdateOpenStream},
@@ -173,6 +173,9 @@ const CCommandTable<CMainFrame>::SEntry s_frameCommandEntries[] = {
     {ID_SHUFFLE, &CMainFrame::OnShuffle, &CMainFrame::OnUpdateShuffle},
     {ID_REPEAT_QUEUE, &CMainFrame::OnRepeatQueue, &CMainFrame::OnUpdateRepeatQueue},
     {ID_REPEAT_FILE, &CMainFrame::OnRepeatFile, &CMainFrame::OnUpdateRepeatFile},
+    {ID_REPLAYGAIN_OFF, &CMainFrame::OnReplayGainOff, &CMainFrame::OnUpdateReplayGainOff},
+    {ID_REPLAYGAIN_TRACK, &CMainFrame::OnReplayGainTrack, &CMainFrame::OnUpdateReplayGainTrack},
+    {ID_REPLAYGAIN_ALBUM, &CMainFrame::OnReplayGainAlbum, &CMainFrame::OnUpdateReplayGainAlbum},
 };
 
 const CCommandTable<CMainFrame> s_frameCommands(s_frameCommandEntries);

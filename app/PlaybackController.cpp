@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "PlaylistFile.h"
+#include "ReplayGainReader.h"
 #include "VirelmoView.h"
 
 #include <QDir>
@@ -39,6 +40,7 @@ bool CPlaybackController::PlayFiles(const QStringList& files)
     QStringList notes;
     QList<QPair<QString, QString>> skipped;
     m_queue.SetFiles(ExpandPlaylists(files, &m_entryTitles, &notes, &skipped));
+    ReadQueueGains();
     for (const auto& [strPath, strReason] : skipped)
         NoteSkippedFile(strPath, strReason);
     for (const QString& strNote : notes)
@@ -334,6 +336,7 @@ void CPlaybackController::OnFileOpened(const QString& strPath, const SOpenResult
     }
     if (result.IsPlaying()) {
         ++m_nFilesPlayed;
+        ApplyGainAtStart(strPath);
         emit Started(strPath);
     }
 }

@@ -14,15 +14,19 @@
 
 #include "PlayQueue.h"
 #include "PlaybackEvents.h"
+#include "ReplayGain.h"
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <random>
 #include <vector>
 
+class CReplayGainReader;
 class CVirelmoView;
 
 class CPlaybackController : public QObject, private CPlaybackListener
@@ -121,6 +125,17 @@ public:
     bool IsMuted() const { return Volume() <= 0.0; }
     void ToggleMute();
 
+    // ---- ReplayGain (PlaybackControllerReplayGain.cpp) ----
+    // The mode the files' gains are taken in; off (the PCM as decoded) by default. The gains
+    // are read off the GUI thread as files are queued, and a file's start waits for its gain,
+    // briefly. Album mode takes the album gain when every file of the queue has the same one,
+    // else each file's own gain, as track mode does. A change applies at once to the file
+    // playing.
+    void SetReplayGainMode(EReplayGainMode eMode);
+    EReplayGainMode ReplayGainMode() const { return m_eReplayGainMode; }
+    // "ReplayGain: -6.2 дБ".
+    static QString ReplayGainText(double dGainDb);
+
     // ---- Tally ----
     // Files whose playback started, and files a queue skipped, since the controller was made.
     int FilesPlayed() const { return m_nFilesPlayed; }
@@ -146,6 +161,9 @@ signals:
     void FileSkipped(const QString& strPath, const QString& strLine);
     // A line about the files given: a playlist's broken lines passed over.
     void QueueNote(const QString& strLine);
+    // The gain given to the file playing, in dB (0 for a file without one), as it starts or as
+    // the mode changes; never in mode off.
+    void ReplayGainApplied(double dGainDb);
 
 private:
     // The view's events.
@@ -195,4 +213,23 @@ private:
     QHash<QString, QString> m_entryTitles; // the titles playlists gave the queue's entries
     int m_nFilesPlayed = 0;
     int m_nFilesSkipped = 0;
+
+    // ReplayGain (PlaybackControllerReplayGain.cpp).
+    // A new queue: the gains known go (the files may have been tagged since) and its files'
+    // are read, unless the mode is off.
+    void ReadQueueGains();
+    // Asks for the gains of those of files neither known nor asked for.
+    void RequestGains(const QStringList& files);
+    void OnGainRead(const QString& strPath, const SReplayGain& gain);
+    // The file strPath has started: its gain is given to the view once it is known.
+    void ApplyGainAtStart(const QString& strPath);
+    // Gives the view the gain of m_strGainFile when it is known (in album mode, when those of
+    // the whole queue are).
+    void ApplyPendingGain();
+    EReplayGainMode m_eReplayGainMode = EReplayGainMode::Off;
+    std::unique_ptr<CReplayGainReader> m_pGainReader;
+    QHash<QString, SReplayGain> m_gains; // the gains read
+    QSet<QString> m_gainsAsked;          // the files whose gains are being read
+    QString m_strGainFile;               // the file whose gain the view waits for
+    bool m_bGainPending = false;
 };

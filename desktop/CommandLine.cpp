@@ -86,6 +86,12 @@ struct SParser
                        "(negative: before; the keys [ and ] move it by 10 ms); \"decoded\" "
                        "draws each frame as it is decoded, ahead of its sound."),
         QStringLiteral("MS")};
+    QCommandLineOption replayGain{
+        QStringLiteral("replaygain"),
+        QStringLiteral("The level each file plays at by its ReplayGain tags: off (the sound as "
+                       "decoded, the default), track (each file's own gain) or album (the "
+                       "album's gain when all the files played share it)."),
+        QStringLiteral("MODE")};
     QCommandLineOption video{QStringLiteral("video"),
                              QStringLiteral("Renders the picture and the sound of the --play "
                                             "files into the video file OUT (.mkv, .mp4 or "
@@ -105,13 +111,32 @@ struct SParser
         parser.setApplicationDescription(QString::fromUtf8(DESCRIPTION));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({help, version, play, audio, fast, mode, random, small, background, size,
-                           snapshot, frames, pictureDelay, video, videoFps, exitWhenDone});
+                           snapshot, frames, pictureDelay, replayGain, video, videoFps,
+                           exitWhenDone});
         parser.addPositionalArgument(QStringLiteral("file"),
                                      QStringLiteral("A file to open as the document; after "
                                                     "--play FILE, more files to play."),
                                      QStringLiteral("[file...]"));
     }
 };
+
+bool ParseReplayGainMode(const QString& strValue, EReplayGainMode* peMode)
+{
+    static const struct
+    {
+        const char* pszName;
+        EReplayGainMode eMode;
+    } s_modes[] = {{"off", EReplayGainMode::Off},
+                   {"track", EReplayGainMode::Track},
+                   {"album", EReplayGainMode::Album}};
+    for (const auto& mode : s_modes) {
+        if (strValue.compare(QLatin1String(mode.pszName), Qt::CaseInsensitive) == 0) {
+            *peMode = mode.eMode;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool ParseMode(const QString& strValue, int* pnMode)
 {
@@ -315,6 +340,12 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
                                  "\"decoded\", not \"%2\"")
                       .arg(CVirelmoView::MAX_PICTURE_DELAY_MS)
                       .arg(p.parser.value(p.pictureDelay));
+        return false;
+    }
+    if (p.parser.isSet(p.replayGain) &&
+        !ParseReplayGainMode(p.parser.value(p.replayGain), &pOptions->eReplayGain)) {
+        *pError = QStringLiteral("--replaygain takes off, track or album, not \"%1\"")
+                      .arg(p.parser.value(p.replayGain));
         return false;
     }
     pOptions->bExitWhenDone = p.parser.isSet(p.exitWhenDone);

@@ -4,6 +4,7 @@
 
 #include "AudioOptions.h"
 #include "Gdi.h"
+#include "ReplayGain.h"
 
 #include <QSize>
 #include <QString>
@@ -47,6 +48,7 @@ struct SVirelmoOptions
     // bPictureFromDecoder with "decoded".
     int nPictureDelayMs = 0;
     bool bPictureFromDecoder = false;
+    EReplayGainMode eReplayGain = EReplayGainMode::Off; // --replaygain
     QString strVideo;   // --video: the video file to render (empty: none)
     int nVideoFps = 30; // --video-fps
     bool bExitWhenDone = false;

@@ -187,6 +187,7 @@ void CCommandLineRun::Start(CVirelmoApp* pApp)
     if (m_options.audio.bFast)
         m_pView->SetPaintAfterEachNotification(true);
     m_pView->SetPictureDelayMs(m_options.nPictureDelayMs);
+    pPlayer->SetReplayGainMode(m_options.eReplayGain);
     m_pView->SetPictureFromDecoder(m_options.bPictureFromDecoder);
     if (m_pVideo)
         m_pVideo->Attach(m_pView, [this]() {

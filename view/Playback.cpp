@@ -194,6 +194,9 @@ SOpenResult CVirelmoView::OpenDeviceForFirstFrame(SOpenOptions options)
         return OpenFailed(EOpenOutcome::DeviceRefused, options.bQuiet, m_strMessage);
     }
 
+    // The first frame waits for the file's ReplayGain, when asked to.
+    ForgetHeldStart();
+    m_bGainAwaited = m_bAwaitReplayGain && m_bFirstFrameFound;
     OnResetLevels();
     InvalidateView(true);
     // Without a frame the device closes again at once; the box, if any, comes then.
@@ -223,6 +226,7 @@ void CVirelmoView::OnStopPlayback()
     // are ignored, and the close notification that follows frees the block.
     waveOutReset(m_hWaveOut);
     RestartHeardFrames();
+    ForgetHeldStart();
     m_bPlaying = false;
     m_bPaused = false;
     m_mmResult = waveOutClose(m_hWaveOut);
@@ -243,6 +247,12 @@ void CVirelmoView::OnWomOpen()
     // A playback stopped before its device reported open has nothing to queue.
     if (!m_bPlaying)
         return;
+    // The file's ReplayGain is still being read: the first frame waits for it.
+    if (m_bGainAwaited) {
+        m_bStartHeld = true;
+        m_gainWaitTimer.start(REPLAYGAIN_WAIT_MS);
+        return;
+    }
 
     // Buffer 9 carries the first frame; the nine empty ones come back at once, and each return
     // decodes the next frame, so the device soon holds ten frames.
@@ -418,6 +428,7 @@ void CVirelmoView::OnWomClose()
     m_hWaveOut = nullptr;
     // What the device held and had not played is never heard.
     RestartHeardFrames();
+    ForgetHeldStart();
     m_bPaused = false;
     m_bDeviceClosing = false;
     // The stream goes on at another rate: a device at that rate takes over, as between the

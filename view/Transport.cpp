@@ -142,7 +142,8 @@ QString CVirelmoView::PlayTimeText() const
 
 bool CVirelmoView::CanSeek() const
 {
-    return m_bPlaying && m_hWaveOut != nullptr && m_streamIndex.FrameCount() > 0;
+    // A start held for its ReplayGain has nothing queued to give back yet.
+    return m_bPlaying && m_hWaveOut != nullptr && !m_bStartHeld && m_streamIndex.FrameCount() > 0;
 }
 
 void CVirelmoView::SeekToSeconds(double dSeconds)

@@ -34,6 +34,12 @@ CVirelmoView::CVirelmoView(QWidget* pParent) : CView(pParent)
     m_heardTimer.setSingleShot(true);
     m_heardTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_heardTimer, &QTimer::timeout, this, [this] { ScheduleHeardPaint(true); });
+    // A start that waited long enough for its ReplayGain plays with the factor it has.
+    m_gainWaitTimer.setSingleShot(true);
+    QObject::connect(&m_gainWaitTimer, &QTimer::timeout, this, [this] {
+        m_bGainAwaited = false;
+        ReleaseHeldStart();
+    });
 
     m_bFileChosen = 0;
     m_strStatus = QString::fromUtf8("Нет сообщения");

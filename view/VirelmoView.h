@@ -275,6 +275,19 @@ public:
     // One step of 3 dB up or down, down to -60 dB and then silence.
     void OnVolumeUp();
     void OnVolumeDown();
+    // The ReplayGain factor of the file playing (1: none; at most MAX_REPLAYGAIN_FACTOR). It
+    // joins the volume in one gain, from the next frame decoded on; at full volume and 1 the PCM
+    // is queued as decoded. A start held for it (SetAwaitReplayGain) goes on at once.
+    void SetReplayGain(double dFactor);
+    double ReplayGain() const { return m_dReplayGain; }
+    static constexpr double MAX_REPLAYGAIN_FACTOR = 1000.0; // +60 dB
+    // On: the first frame of each file opened waits to be queued until SetReplayGain gives the
+    // file's factor, for at most REPLAYGAIN_WAIT_MS (then it plays with the factor it has), so
+    // that no file starts at the level of the one before.
+    void SetAwaitReplayGain(bool bOn) { m_bAwaitReplayGain = bOn; }
+    static constexpr int REPLAYGAIN_WAIT_MS = 500;
+    // True while a file's start waits for its factor.
+    bool IsStartAwaitingReplayGain() const { return m_bStartHeld; }
 
     // ---- Levels and colour tables (LevelTables.cpp) ----
     void OnResetLevels();
@@ -477,8 +490,19 @@ private:
     // Asks for a paint when the next frame is heard: at once when it is heard already and
     // bPaintNow is set, else by the timer.
     void ScheduleHeardPaint(bool bPaintNow);
-    double m_dVolume = 1.0; // the gain, linear
-    int m_nGain = 65536;    // the same in 16.16 fixed point
+    double m_dVolume = 1.0;     // the gain, linear
+    double m_dReplayGain = 1.0; // the file's ReplayGain factor
+    int m_nGain = 65536;        // both multiplied, in 16.16 fixed point
+    void UpdatePcmGain();
+    // ReplayGain at a file's start (Volume.cpp): the open sets m_bGainAwaited when the start is
+    // to wait; the device's open notification then holds its first frame (m_bStartHeld) until
+    // the factor comes or the timer runs out.
+    bool m_bAwaitReplayGain = false;
+    bool m_bGainAwaited = false;
+    bool m_bStartHeld = false;
+    QTimer m_gainWaitTimer;
+    void ReleaseHeldStart();
+    void ForgetHeldStart();
     DWORD CopyFrameToBuffer(int k);
     // The PCM block and its ten buffers, made afresh; false when memory runs out.
     bool AllocatePcmBlock();

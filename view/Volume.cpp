@@ -1,10 +1,12 @@
 // The volume: a gain on the PCM the view queues, changed in steps of 3 dB by the volume
 // commands or set directly (the desktop's sound menu), and shown in the status bar. At full
-// volume the PCM is queued untouched.
+// volume the PCM is queued untouched. The file's ReplayGain factor joins the volume in the same
+// multiplication.
 #include "Beep.h"
 #include "Resource.h"
 #include "VirelmoView.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,13 +33,47 @@ double VolumeFromDb(double dDb)
 
 void ApplyPcmGain(short* pSamples, int nSamples, int nGain)
 {
-    if (nGain >= GAIN_ONE)
+    if (nGain == GAIN_ONE)
         return;
     for (int i = 0; i < nSamples; ++i) {
-        // Rounded to the nearest value; below full scale nothing can overflow.
+        // Rounded to the nearest value; a gain above 1 is held at full scale.
         const long long nScaled = static_cast<long long>(pSamples[i]) * nGain + GAIN_ONE / 2;
-        pSamples[i] = static_cast<short>(nScaled >> 16);
+        pSamples[i] = static_cast<short>(std::clamp<long long>(nScaled >> 16, -32768, 32767));
     }
+}
+
+void CVirelmoView::UpdatePcmGain()
+{
+    const double dGain = m_dVolume * m_dReplayGain;
+    m_nGain = m_dVolume >= 1.0 && m_dReplayGain == 1.0
+                  ? GAIN_ONE
+                  : static_cast<int>(std::lround(dGain * GAIN_ONE));
+}
+
+void CVirelmoView::SetReplayGain(double dFactor)
+{
+    if (!(dFactor > 0.0)) // also NaN
+        dFactor = 1.0;
+    m_dReplayGain = std::min(dFactor, MAX_REPLAYGAIN_FACTOR);
+    UpdatePcmGain();
+    m_bGainAwaited = false;
+    ReleaseHeldStart();
+}
+
+void CVirelmoView::ReleaseHeldStart()
+{
+    if (!m_bStartHeld)
+        return;
+    m_bStartHeld = false;
+    m_gainWaitTimer.stop();
+    OnWomOpen();
+}
+
+void CVirelmoView::ForgetHeldStart()
+{
+    m_bGainAwaited = false;
+    m_bStartHeld = false;
+    m_gainWaitTimer.stop();
 }
 
 void CVirelmoView::SetVolume(double dVolume)
@@ -45,7 +81,7 @@ void CVirelmoView::SetVolume(double dVolume)
     if (!(dVolume > 0.0)) // also NaN
         dVolume = 0.0;
     m_dVolume = dVolume >= 1.0 ? 1.0 : dVolume;
-    m_nGain = m_dVolume >= 1.0 ? GAIN_ONE : static_cast<int>(std::lround(m_dVolume * GAIN_ONE));
+    UpdatePcmGain();
     SetStatusBarText(VolumeText());
     // The beeps take the music's gain: silence is silence.
     SetBeepVolume(m_dVolume);

@@ -164,6 +164,16 @@ TEST(CommandLineTest, TheParserAcceptsTheOptionsAndRefusesBadValues)
         {{"--picture-delay", "501"}, nullptr, "-500 to 500"},
         {{"--picture-delay", "soon"}, nullptr, "\"decoded\""},
         {{"--picture-delay", "1", "--picture-delay", "2"}, nullptr, "only once"},
+        {{},
+         [](const SVirelmoOptions& o) { EXPECT_EQ(o.eReplayGain, EReplayGainMode::Off); },
+         nullptr},
+        {{"--replaygain", "track"},
+         [](const SVirelmoOptions& o) { EXPECT_EQ(o.eReplayGain, EReplayGainMode::Track); },
+         nullptr},
+        {{"--replaygain", "Album"},
+         [](const SVirelmoOptions& o) { EXPECT_EQ(o.eReplayGain, EReplayGainMode::Album); },
+         nullptr},
+        {{"--replaygain", "loud"}, nullptr, "off, track or album"},
         {{"--bogus"}, nullptr, "bogus"},
     };
     for (const SParseCase& c : cases) {

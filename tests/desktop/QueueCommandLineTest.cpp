@@ -36,15 +36,6 @@ SRun PlayAll(const std::vector<std::string>& files)
     return run;
 }
 
-// What virelmo-decode writes for a, then for b.
-std::vector<uint8_t> PcmOfBoth(const std::string& a, const std::string& b)
-{
-    std::vector<uint8_t> pcm = DecodedPcmWithTool(a);
-    const std::vector<uint8_t> second = DecodedPcmWithTool(b);
-    pcm.insert(pcm.end(), second.begin(), second.end());
-    return pcm;
-}
-
 TEST(QueueCommandLineTest, TheFilesPlayOneAfterTheOtherIntoOneWavFile)
 {
     const std::string strA = FixturePath("l3-44k-stereo-128.mp3");
@@ -52,7 +43,9 @@ TEST(QueueCommandLineTest, TheFilesPlayOneAfterTheOtherIntoOneWavFile)
     const SRun run = PlayAll({strA, strB});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
 
-    const std::vector<uint8_t> expected = PcmOfBoth(strA, strB);
+    std::vector<uint8_t> expected = DecodedPcmWithTool(strA);
+    const std::vector<uint8_t> b = DecodedPcmWithTool(strB);
+    expected.insert(expected.end(), b.begin(), b.end());
     ASSERT_GT(run.wav.size(), WAV_HEADER_BYTES);
     const std::vector<uint8_t> played(run.wav.begin() + WAV_HEADER_BYTES, run.wav.end());
     EXPECT_TRUE(played == expected)
@@ -81,7 +74,9 @@ TEST(QueueCommandLineTest, AFileThatCannotBePlayedIsSkippedWithOneLine)
     EXPECT_NE(strErr.find(strOtherRate), std::string::npos) << strErr;
     EXPECT_NE(strErr.find("Не удалось открыть звуковое устройство"), std::string::npos) << strErr;
 
-    const std::vector<uint8_t> expected = PcmOfBoth(strA, strB);
+    std::vector<uint8_t> expected = DecodedPcmWithTool(strA);
+    const std::vector<uint8_t> b = DecodedPcmWithTool(strB);
+    expected.insert(expected.end(), b.begin(), b.end());
     ASSERT_GT(run.wav.size(), WAV_HEADER_BYTES);
     EXPECT_TRUE(std::vector<uint8_t>(run.wav.begin() + WAV_HEADER_BYTES, run.wav.end()) ==
                 expected);
@@ -152,7 +147,9 @@ TEST(QueueCommandLineTest, AFolderPlaysItsMpegAudioFilesByName)
 
     const SRun run = PlayAll({strDir});
     EXPECT_EQ(run.result.exitCode, 0) << run.result.stdErr;
-    const std::vector<uint8_t> expected = PcmOfBoth(strA, strB);
+    std::vector<uint8_t> expected = DecodedPcmWithTool(strA);
+    const std::vector<uint8_t> b = DecodedPcmWithTool(strB);
+    expected.insert(expected.end(), b.begin(), b.end());
     ASSERT_GT(run.wav.size(), WAV_HEADER_BYTES);
     EXPECT_TRUE(std::vector<uint8_t>(run.wav.begin() + WAV_HEADER_BYTES, run.wav.end()) ==
                 expected);
