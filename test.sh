@@ -14,7 +14,9 @@ tools/install-deps.sh
 options+=(-DVIRELMO_WARNINGS_AS_ERRORS="${VIRELMO_WARNINGS_AS_ERRORS:-OFF}")
 cmake -S . -B "$build_dir" "${options[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
+leak_suppressions="$PWD/tests/library-leaks.supp"
 cd "$build_dir"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$leak_suppressions"
 ctest --output-on-failure -j "$(nproc)"
