@@ -104,9 +104,12 @@ void CVirelmoView::ScheduleHeardPaint(bool bPaintNow)
     const auto nWaitUs =
         std::chrono::duration_cast<std::chrono::microseconds>(tPicture - ClockNow()).count();
     // A moment already past that the device has not reached (it is waiting for sound) is
-    // looked at again shortly.
+    // looked at again shortly. The timer waits a little past the moment: with the paced
+    // outputs a buffer comes back just then and its paint comes first (and sets the timer for
+    // the frame after), so that the timer costs no wake of its own.
     constexpr long long RETRY_MS = 10;
-    const long long nWaitMs = nWaitUs > 0 ? (nWaitUs + 999) / 1000 : RETRY_MS;
+    constexpr long long GRACE_MS = 2;
+    const long long nWaitMs = nWaitUs > 0 ? (nWaitUs + 999) / 1000 + GRACE_MS : RETRY_MS;
     m_heardTimer.start(static_cast<int>(std::min<long long>(nWaitMs, 1000)));
 }
 
