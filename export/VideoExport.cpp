@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 CVideoExport::CVideoExport(const QString& strPath, int nFps) : m_strPath(strPath)
 {
@@ -55,6 +56,10 @@ bool CVideoExport::Prepare(QString* pError)
     }
     m_strTemporaryPath = temporary.fileName();
     temporary.close();
+    // A temporary file is made for its owner alone; the video gets what any new file gets.
+    const mode_t nMask = ::umask(0);
+    ::umask(nMask);
+    ::chmod(QFile::encodeName(m_strTemporaryPath).constData(), 0666 & ~nMask);
     m_settings.strPath = m_strTemporaryPath;
     m_pSink = std::make_shared<CVideoSink>(m_pEncoder, m_settings);
     WaveOutSetSink(m_pSink);

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QImage>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +145,7 @@ TEST(VideoExportTest, TheFilesHoldOnePictureAndOneSoundStreamAsLongAsTheSound)
     // The fixture decodes to 78 frames of 1152 pairs; at 30 frames a second that takes
     // 61.1 video frames, so 62.
     const double dSoundSeconds = 78 * 1152 / 44100.0;
+    ::umask(022);
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pszFile);
         CTempFolder folder;
@@ -166,6 +169,9 @@ TEST(VideoExportTest, TheFilesHoldOnePictureAndOneSoundStreamAsLongAsTheSound)
         EXPECT_NEAR(static_cast<double>(video.sound.size() / 2) / video.nSampleRate, dSoundSeconds,
                     0.03);
         EXPECT_EQ(folder.Names().size(), 1u);
+        // Readable by others, as any new file under the usual umask.
+        EXPECT_EQ(fs::status(strOut).permissions() & fs::perms::others_read,
+                  fs::perms::others_read);
     }
 }
 
