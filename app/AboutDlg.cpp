@@ -1,7 +1,7 @@
-#include "AboutDlg.h"
+#include "app/AboutDlg.h"
 
-#include "AppIcon.h"
-#include "Dialogs.h"
+#include "app/AppIcon.h"
+#include "platform/Dialogs.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // vertical unit an eighth of its height.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 #include <QDialog>
 #include <QRect>

@@ -1,5 +1,5 @@
 // The application's answering dialog provider.
-#include "AnsweringDialogs.h"
+#include "app/AnsweringDialogs.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // each is printed to standard error as one line and gets its default answer at once.
 #pragma once
 
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <memory>
 

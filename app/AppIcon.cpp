@@ -1,6 +1,6 @@
 // The application icon: filled paths in a 48-unit grid, written as SVG path data (absolute
 // M, L, C and Z only), which both the SVG writer and the painter read.
-#include "AppIcon.h"
+#include "app/AppIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,8 +2,8 @@
 // and the framework's standard numbers it uses beside them.
 #pragma once
 
-#include "FrameworkResource.h"
-#include "Resource.h"
+#include "framework/FrameworkResource.h"
+#include "view/Resource.h"
 
 constexpr unsigned IDR_MAINFRAME = 128; // menu, toolbar, accelerators, icon, document strings
 constexpr unsigned IDD_ABOUTBOX = 100;

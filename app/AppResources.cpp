@@ -1,8 +1,8 @@
 // The program's resources as data: the string table, menu 128, accelerator table 128 and
 // toolbar 128.
-#include "AppResources.h"
+#include "app/AppResources.h"
 
-#include "AppResource.h"
+#include "app/AppResource.h"
 
 namespace {
 

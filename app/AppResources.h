@@ -5,7 +5,7 @@
 // toolbar 128.
 #pragma once
 
-#include "Resources.h"
+#include "framework/Resources.h"
 
 const CResourceTables& AppResources();
 // The string with resource number nID in the program's string table; empty when there is none.

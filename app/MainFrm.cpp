@@ -1,10 +1,10 @@
 // The main frame: construction, the toolbar and the status bar, the playback controller.
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
-#include "AppIcon.h"
-#include "AppResource.h"
-#include "AppResources.h"
-#include "ToolBarImages.h"
+#include "app/AppIcon.h"
+#include "app/AppResource.h"
+#include "app/AppResources.h"
+#include "app/ToolBarImages.h"
 
 #include <QAction>
 #include <QApplication>

@@ -17,13 +17,13 @@
 // MainFrmReplayGain.cpp (the ReplayGain mode).
 #pragma once
 
-#include "FrameWnd.h"
-#include "PlaybackController.h"
-#include "QueueWindow.h"
-#include "TagReader.h"
-#include "TrackTags.h"
-#include "TransportBar.h"
-#include "VirelmoView.h"
+#include "app/PlaybackController.h"
+#include "app/QueueWindow.h"
+#include "app/TagReader.h"
+#include "app/TrackTags.h"
+#include "app/TransportBar.h"
+#include "framework/FrameWnd.h"
+#include "view/VirelmoView.h"
 
 #include <memory>
 

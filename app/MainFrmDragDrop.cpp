@@ -1,10 +1,10 @@
 // Files dropped on the window play as a queue: the files named, and the audio files of the
 // folders named.
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
-#include "FileNames.h"
-#include "PlayQueue.h"
-#include "StreamAddress.h"
+#include "app/PlayQueue.h"
+#include "platform/FileNames.h"
+#include "platform/StreamAddress.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

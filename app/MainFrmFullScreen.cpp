@@ -1,6 +1,6 @@
 // The full-screen picture: F11 or a double click on the picture toggles it, Escape leaves it.
 // In full screen the view draws its picture smaller and shows it scaled up to fill the screen.
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
 #include <QMenuBar>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 // The status bar's lock-key indicators (CAP, NUM, SCRL), lit from what key events report.
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
-#include "AppResource.h"
-#include "AppResources.h"
+#include "app/AppResource.h"
+#include "app/AppResources.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 // What is playing: the tags of the view's file, their line in the status bar when it starts,
 // and its cover picture as a temporary file for the desktop's sound menu.
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
-#include "AppResource.h"
-#include "AppResources.h"
+#include "app/AppResource.h"
+#include "app/AppResources.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // The queue's commands: the open dialog with several files, the next and the previous file.
 // The queue itself is the playback controller's.
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
-#include "AppResource.h"
-#include "CommandTable.h"
-#include "Dialogs.h"
-#include "StreamAddress.h"
+#include "app/AppResource.h"
+#include "framework/CommandTable.h"
+#include "platform/Dialogs.h"
+#include "platform/StreamAddress.h"
 
 void CMainFrame::OnOpenMp3Files()
 {

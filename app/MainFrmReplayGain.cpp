@@ -1,5 +1,5 @@
 // The ReplayGain commands: the mode the player takes the files' gains in, one of three.
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
 void CMainFrame::SetReplayGainMode(EReplayGainMode eMode)
 {

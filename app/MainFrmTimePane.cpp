@@ -1,5 +1,5 @@
 // The status bar's time pane: while a file plays, the place played to and the stream's length.
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
 #include <QLabel>
 #include <QStatusBar>

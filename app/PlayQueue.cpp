@@ -1,5 +1,5 @@
 // The list of files to play, and the audio files of a folder.
-#include "PlayQueue.h"
+#include "app/PlayQueue.h"
 
 #include <QDir>
 #include <QDirIterator>

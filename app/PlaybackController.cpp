@@ -1,11 +1,11 @@
 // The playback controller: the queue, the requests it passes to the view, and the view's events
 // turned into signals.
-#include "PlaybackController.h"
+#include "app/PlaybackController.h"
 
-#include "Dialogs.h"
-#include "PlaylistFile.h"
-#include "ReplayGainReader.h"
-#include "VirelmoView.h"
+#include "app/PlaylistFile.h"
+#include "app/ReplayGainReader.h"
+#include "platform/Dialogs.h"
+#include "view/VirelmoView.h"
 
 #include <QDir>
 

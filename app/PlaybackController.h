@@ -12,9 +12,9 @@
 // Everything runs on the GUI thread.
 #pragma once
 
-#include "PlayQueue.h"
-#include "PlaybackEvents.h"
-#include "ReplayGain.h"
+#include "app/PlayQueue.h"
+#include "app/ReplayGain.h"
+#include "view/PlaybackEvents.h"
 
 #include <QHash>
 #include <QObject>

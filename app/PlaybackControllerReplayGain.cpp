@@ -1,9 +1,9 @@
 // ReplayGain in playback: the gains of the queue's files, read off the GUI thread, and the
 // factor of the mode chosen given to the view as each file starts.
-#include "PlaybackController.h"
+#include "app/PlaybackController.h"
 
-#include "ReplayGainReader.h"
-#include "VirelmoView.h"
+#include "app/ReplayGainReader.h"
+#include "view/VirelmoView.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Reading .m3u, .m3u8 and .pls playlists.
-#include "PlaylistFile.h"
+#include "app/PlaylistFile.h"
 
-#include "StreamAddress.h"
+#include "platform/StreamAddress.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The queue window: the list of the queue and what it lets the user do with it.
-#include "QueueWindow.h"
+#include "app/QueueWindow.h"
 
-#include "MainFrm.h"
-#include "PlaybackController.h"
+#include "app/MainFrm.h"
+#include "app/PlaybackController.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 // The controller must outlive the window.
 #pragma once
 
-#include "TrackTags.h"
+#include "app/TrackTags.h"
 
 #include <QDockWidget>
 #include <QHash>

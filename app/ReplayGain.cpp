@@ -1,5 +1,5 @@
 // The ReplayGain factor with its clipping guard, and the tags' number formats.
-#include "ReplayGain.h"
+#include "app/ReplayGain.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "ReplayGainReader.h"
+#include "app/ReplayGainReader.h"
 
-#include "ReplayGainTags.h"
+#include "app/ReplayGainTags.h"
 
 CReplayGainReader::~CReplayGainReader()
 {

@@ -3,7 +3,7 @@
 // thread the reader was made on (the GUI thread).
 #pragma once
 
-#include "ReplayGain.h"
+#include "app/ReplayGain.h"
 
 #include <QObject>
 #include <QString>

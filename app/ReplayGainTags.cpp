@@ -1,9 +1,9 @@
 // ReplayGain from the tags: ID3v2 first, then APE, then the LAME tag of the first frame.
-#include "ReplayGainTags.h"
+#include "app/ReplayGainTags.h"
 
-#include "FileNames.h"
-#include "StreamIndex.h"
-#include "TagFileStream.h"
+#include "app/TagFileStream.h"
+#include "decoder/StreamIndex.h"
+#include "platform/FileNames.h"
 
 #include <taglib/apetag.h>
 #include <taglib/id3v2framefactory.h>

@@ -4,7 +4,7 @@
 // (track) gain, audiophile (album) gain and peak.
 #pragma once
 
-#include "ReplayGain.h"
+#include "app/ReplayGain.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "SoundFileCheck.h"
+#include "app/SoundFileCheck.h"
 
-#include "FileNames.h"
-#include "StreamIndex.h"
+#include "decoder/StreamIndex.h"
+#include "platform/FileNames.h"
 
 #include <algorithm>
 #include <cstring>

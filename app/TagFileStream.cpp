@@ -1,4 +1,4 @@
-#include "TagFileStream.h"
+#include "app/TagFileStream.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "TagReader.h"
+#include "app/TagReader.h"
 
 CTagReader::~CTagReader()
 {

@@ -4,7 +4,7 @@
 // any request still waiting: only the latest file matters.
 #pragma once
 
-#include "TrackTags.h"
+#include "app/TrackTags.h"
 
 #include <QObject>
 #include <QString>

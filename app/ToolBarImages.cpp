@@ -1,6 +1,6 @@
 // The toolbar's button images. Each is 15 rows of 16 characters; a character is one pixel:
 // '.' is transparent (the button face shows through), the others name palette colours.
-#include "ToolBarImages.h"
+#include "app/ToolBarImages.h"
 
 #include <QPixmap>
 

@@ -1,9 +1,9 @@
 // Tags through TagLib: its MPEG file merges the ID3v2, APE and ID3v1 tags (in that order of
 // precedence) and works out the length from the Xing header or the bitrate.
-#include "TrackTags.h"
+#include "app/TrackTags.h"
 
-#include "FileNames.h"
-#include "TagFileStream.h"
+#include "app/TagFileStream.h"
+#include "platform/FileNames.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2framefactory.h>

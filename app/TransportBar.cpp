@@ -1,7 +1,7 @@
 // The transport bar: the seek bar and the volume slider.
-#include "TransportBar.h"
+#include "app/TransportBar.h"
 
-#include "PlaybackController.h"
+#include "app/PlaybackController.h"
 
 #include <QMouseEvent>
 #include <QStyle>

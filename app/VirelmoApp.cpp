@@ -1,15 +1,15 @@
-#include "VirelmoApp.h"
+#include "app/VirelmoApp.h"
 
-#include "AboutDlg.h"
-#include "AppIcon.h"
-#include "AppResource.h"
-#include "AppResources.h"
-#include "CommandTable.h"
-#include "Dialogs.h"
-#include "DocTemplate.h"
-#include "MainFrm.h"
-#include "VirelmoDoc.h"
-#include "VirelmoView.h"
+#include "app/AboutDlg.h"
+#include "app/AppIcon.h"
+#include "app/AppResource.h"
+#include "app/AppResources.h"
+#include "app/MainFrm.h"
+#include "app/VirelmoDoc.h"
+#include "framework/CommandTable.h"
+#include "framework/DocTemplate.h"
+#include "platform/Dialogs.h"
+#include "view/VirelmoView.h"
 
 #include <QApplication>
 #include <QSettings>

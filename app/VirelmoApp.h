@@ -6,7 +6,7 @@
 // Exactly one exists while the program runs; it needs a QApplication and must be made after it.
 #pragma once
 
-#include "WinApp.h"
+#include "framework/WinApp.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "VirelmoDoc.h"
+#include "app/VirelmoDoc.h"
 
-#include "Dialogs.h"
-#include "SoundFileCheck.h"
+#include "app/SoundFileCheck.h"
+#include "platform/Dialogs.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 // document exists so that New, Open and Save behave as in any document-based program.
 #pragma once
 
-#include "Document.h"
+#include "framework/Document.h"
 
 class CVirelmoDoc : public CDocument
 {

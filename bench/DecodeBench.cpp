@@ -1,6 +1,6 @@
 // Decoding speed: whole fixture files decoded frame by frame as the player does, reported as a
 // multiple of real time (audio seconds per second of decoding).
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Cost of one paint of the picture (analysis and drawing) in each mode, in a 1152 x 600 view,
 // from real spectral lines: the first frames of a music fixture, decoded by the view's own
 // decoder and replayed one per paint.
-#include "Document.h"
 #include "ReplayedSpectra.h"
-#include "VirelmoView.h"
+#include "framework/Document.h"
+#include "view/VirelmoView.h"
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 // per paint by the painting benchmarks, so that every run paints the same pictures.
 #pragma once
 
-#include "MpegAudioDecoder.h"
-#include "VirelmoView.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "view/VirelmoView.h"
 
 #include <cstring>
 #include <string>

@@ -4,9 +4,9 @@
 // runs a fixed number of paints, so that instruction counts (callgrind) compare between builds.
 // Run it in a real X display (QT_QPA_PLATFORM=xcb) to include the work of sending the picture
 // to the window system; under the offscreen platform it measures Qt's side alone.
-#include "Document.h"
 #include "ReplayedSpectra.h"
-#include "VirelmoView.h"
+#include "framework/Document.h"
+#include "view/VirelmoView.h"
 
 #include <QApplication>
 #include <QMainWindow>

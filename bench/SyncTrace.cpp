@@ -6,11 +6,11 @@
 // Each line of TRACE: the paint's time on the steady clock in microseconds, where the first
 // sample of the frame it drew lies in the stream and the place heard at that moment (both in
 // seconds, by the view's own clock of what the sink has played).
-#include "AudioOptions.h"
-#include "Beep.h"
-#include "Dialogs.h"
-#include "Document.h"
-#include "VirelmoView.h"
+#include "framework/Document.h"
+#include "platform/AudioOptions.h"
+#include "platform/Beep.h"
+#include "platform/Dialogs.h"
+#include "view/VirelmoView.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,5 +1,5 @@
 // The audio between a file's tags.
-#include "AudioBounds.h"
+#include "decoder/AudioBounds.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The bounded byte store between a stream's reader and the decoder: a ring over one block.
-#include "ByteStream.h"
+#include "decoder/ByteStream.h"
 
 #include <algorithm>
 #include <cstring>

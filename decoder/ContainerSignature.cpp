@@ -2,7 +2,7 @@
 // they begin with and refused before any byte of them is searched for frames; their samples and
 // codes hold byte runs that look like MPEG audio headers, and playing those is loud noise. A
 // RIFF/WAVE file whose format is MPEG audio is entered: the search starts at its data chunk.
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Construction of the decoder: the starting value of every field and the constant tables, all
 // computed here once so that decoding itself needs only lookups, multiplications and additions.
-#include "DecoderTables.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Constant data of the decoder, shared by its source files (not part of the public outline).
 #pragma once
 
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 // Sampling rates in Hz by [RateRow()][m_nSamplingIndex]: the lower sampling frequencies, MPEG-1,
 // MPEG 2.5; index 3 is reserved (0).

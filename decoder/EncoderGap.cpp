@@ -1,7 +1,7 @@
 // The encoder's delay and padding from an iTunSMPB comment, and what a gapless player trims of
 // the decoded output.
-#include "Id3v2Comment.h"
-#include "StreamIndex.h"
+#include "decoder/Id3v2Comment.h"
+#include "decoder/StreamIndex.h"
 
 #include <algorithm>
 #include <cstdint>

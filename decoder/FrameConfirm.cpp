@@ -2,8 +2,8 @@
 // frames after it, each where the one before it ends, or the end of the audio; and, for Layers
 // I and II, fields that an encoder can write. Everything is looked at in the input buffer
 // without reading it, so a header that proves nothing costs only the byte passed over.
-#include "DecoderTables.h"
-#include "FrameShape.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/FrameShape.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The frame driver: byte alignment, the search for a frame, header, CRC word, dispatch to the
 // layer decoders and the move to the end of the frame; the Layer II table choice and bitrate
 // lookup.
-#include "DecoderTables.h"
-#include "FrameShape.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/FrameShape.h"
 
 namespace {
 

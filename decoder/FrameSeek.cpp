@@ -3,8 +3,8 @@
 // reservoir reaches back into, and the two before it, whose filterbank and synthesis state the
 // target's first samples are made with. The frames played from there on are what decoding the
 // whole stream from its start gives, to the bit.
-#include "DecoderTables.h"
-#include "StreamIndex.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/StreamIndex.h"
 
 #include <algorithm>
 #include <cstring>

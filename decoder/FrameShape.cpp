@@ -1,7 +1,7 @@
 // Frame shapes read from headers, shared by the decoder's frame search and the stream index.
-#include "FrameShape.h"
+#include "decoder/FrameShape.h"
 
-#include "DecoderTables.h"
+#include "decoder/DecoderTables.h"
 
 int MpegFrameBytes(int nLayer, int nId, int nBitrate, int nSamplingRate, int nPadding)
 {

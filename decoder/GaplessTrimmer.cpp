@@ -1,5 +1,5 @@
 // The gapless trim of decoded frames.
-#include "GaplessTrimmer.h"
+#include "decoder/GaplessTrimmer.h"
 
 #include <algorithm>
 

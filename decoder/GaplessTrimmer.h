@@ -4,7 +4,7 @@
 // so that those the trim drops at the end are never handed out.
 #pragma once
 
-#include "StreamIndex.h"
+#include "decoder/StreamIndex.h"
 
 #include <cstdint>
 #include <span>

@@ -4,7 +4,7 @@
 // v * 8 + w * 4 + x * 2 + y); an internal node holds the forward steps for a 0 bit
 // and a 1 bit. A step of 250 or more is a chained jump: it lands on a relay node
 // whose byte of the same bit holds the remaining step.
-#include "DecoderTables.h"
+#include "decoder/DecoderTables.h"
 
 // clang-format off
 

@@ -6,9 +6,9 @@
 // decoder's vector path): the long transform takes that many neighbouring sub-bands at once, one
 // per lane, and every lane performs the scalar operations of its own sub-band in the same order,
 // so the results do not depend on the width.
-#include "DecoderTables.h"
-#include "MpegAudioDecoder.h"
-#include "VectorLanes.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/VectorLanes.h"
 
 #include <cstring>
 

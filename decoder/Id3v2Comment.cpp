@@ -1,5 +1,5 @@
 // The walk over an ID3v2 tag's frames in search of one comment.
-#include "Id3v2Comment.h"
+#include "decoder/Id3v2Comment.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The decoder's input: opening and closing a stream and the bit reader that feeds every layer.
 // The input buffer is filled and consumed from its top down: the first byte of the file lands at
 // the highest index and the read position decreases as bytes are taken.
-#include "AudioBounds.h"
-#include "ByteStream.h"
-#include "DecoderTables.h"
+#include "decoder/AudioBounds.h"
+#include "decoder/ByteStream.h"
+#include "decoder/DecoderTables.h"
 
 #include <algorithm>
 #include <bit>

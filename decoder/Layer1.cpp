@@ -1,8 +1,8 @@
 // Layer I audio data: 4-bit allocations, 6-bit scale factors and twelve rounds of one sample per
 // sub-band and channel, each round one block for the polyphase synthesis. Also the hand-off of
 // one block to the synthesis that Layer II shares.
-#include "DecoderTables.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/MpegAudioDecoder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the protection bit and the side information that steers the rest of the frame (allocations
 // and, in Layer II, the scale-factor selection), so a damaged frame is caught before its
 // allocations can turn the samples into noise.
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <algorithm>
 

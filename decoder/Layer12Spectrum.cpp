@@ -15,8 +15,8 @@
 // waits for a frame boundary, and gets the same number of granules per second of sound as from
 // Layer III. A frame that completes no granule leaves the lines as they are and reports zero
 // granules, so the modes that draw one step per granule draw none for it.
-#include "MpegAudioDecoder.h"
-#include "VectorLanes.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/VectorLanes.h"
 
 #include <cmath>
 #include <cstring>

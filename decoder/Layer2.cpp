@@ -2,7 +2,7 @@
 // information, up to three scale factors per sub-band and channel, and twelve rounds of three
 // samples per sub-band and channel (grouped or separate code words). Each round hands three
 // blocks to the polyphase synthesis.
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <algorithm>
 #include <cstdint>

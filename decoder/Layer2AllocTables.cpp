@@ -3,7 +3,7 @@
 // holds the width of the allocation field in `bits`; entry a >= 1 holds {levels,
 // bits per code word, grouping (1: three samples in one word, 3: three words),
 // quantisation class}. Entries past the field's range are zero.
-#include "DecoderTables.h"
+#include "decoder/DecoderTables.h"
 
 // clang-format off
 

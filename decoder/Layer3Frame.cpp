@@ -1,7 +1,7 @@
 // The Layer III frame: side information, the move of the frame's main data into the
 // reservoir, and per granule the scale factors, spectrum, stereo processing, hybrid filterbank
 // and synthesis.
-#include "DecoderTables.h"
+#include "decoder/DecoderTables.h"
 
 #include <cstring>
 

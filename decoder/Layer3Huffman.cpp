@@ -2,8 +2,8 @@
 // main data hold the whole code word and by walking the code tree bit by bit otherwise, and the
 // first stage of a channel's spectrum (big-values pairs, count1 quadruples, stuffing) into
 // m_nQuant.
-#include "DecoderTables.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <bit>
 #include <cstring>

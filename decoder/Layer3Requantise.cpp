@@ -1,7 +1,7 @@
 // Layer III requantisation: the quantised values of one granule and channel become spectral lines,
 // sign(q) * |q|^(4/3) scaled by the global gain, the sub-block gain and the scale factors.
-#include "DecoderTables.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <bit>
 #include <cstdint>

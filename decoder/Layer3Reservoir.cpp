@@ -1,6 +1,6 @@
 // The Layer III main-data store (bit reservoir): a 4096-byte ring addressed by running indexes,
 // the main-data size of a frame and the bit reader over the store.
-#include "DecoderTables.h"
+#include "decoder/DecoderTables.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Layer III scale factors: MPEG-1 with scale-factor selection information, and the scale
 // factors of the lower sampling frequencies with their intensity-coded variant.
-#include "DecoderTables.h"
+#include "decoder/DecoderTables.h"
 
 void CMpegAudioDecoder::ReadScalefactors(int gr, int ch)
 {

@@ -1,5 +1,5 @@
 // Layer III side information: read from the frame itself, right after the header.
-#include "DecoderTables.h"
+#include "decoder/DecoderTables.h"
 
 namespace {
 

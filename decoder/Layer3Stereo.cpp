@@ -1,7 +1,7 @@
 // Layer III stereo processing of one granule: mid/side decoding and intensity stereo (the MPEG-1
 // form with a left/right ratio, and the form of the lower sampling frequencies with two factors).
-#include "DecoderTables.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <cstdint>
 #include <cstring>

@@ -10,7 +10,7 @@
 // fields, the PCM and the spectral lines directly, and the tests drive each step on its own.
 #pragma once
 
-#include "FrameShape.h"
+#include "decoder/FrameShape.h"
 
 #include <cstdint>
 #include <cstdio>

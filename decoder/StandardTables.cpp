@@ -2,7 +2,7 @@
 // Constant tables of the decoder: header tables, Layer III band and scale-factor
 // tables, and the standard's printed values of the synthesis window, the Layer I/II
 // scale factors and the requantisation factors C and D.
-#include "DecoderTables.h"
+#include "decoder/DecoderTables.h"
 
 // clang-format off
 

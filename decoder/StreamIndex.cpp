@@ -1,9 +1,9 @@
 // The stream index: the first frame, the length of a stream of one bitrate, and the walk over
 // the frame headers of a stream whose frames differ in length.
-#include "StreamIndex.h"
+#include "decoder/StreamIndex.h"
 
-#include "AudioBounds.h"
-#include "DecoderTables.h"
+#include "decoder/AudioBounds.h"
+#include "decoder/DecoderTables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // thread.
 #pragma once
 
-#include "FrameShape.h"
+#include "decoder/FrameShape.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // A stream fed from outside as the decoder's input: the bytes come from a CByteStream instead of
 // a file, and a frame is taken only once the stream holds enough of it.
-#include "ByteStream.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/ByteStream.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <cstdio>
 

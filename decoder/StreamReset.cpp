@@ -1,7 +1,7 @@
 // Starting a stream from the state of a decoder just made: the filter memories, the bit
 // reservoir, the side information and scale factors kept for the next granule, the Layer I/II
 // state and the frame fields all go back to what the constructor gives them.
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <algorithm>
 #include <cstring>

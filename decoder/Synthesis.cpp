@@ -3,8 +3,8 @@
 // every call writes one column of each (the 33 distinct values of the matrixing, from a fast
 // 32-point DCT) and moves a ring position, and each output sample is one run of products along
 // a window row. StorePcm clips the two channels' samples and appends them as 16-bit pairs.
-#include "MpegAudioDecoder.h"
-#include "VectorLanes.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/VectorLanes.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 // header 32 bytes after the header. Both give the number of frames, and the byte count and a
 // table of contents for seeking. LAME writes its own tag after the Xing fields: the encoder's
 // delay and padding, and ReplayGain.
-#include "StreamIndex.h"
+#include "decoder/StreamIndex.h"
 
-#include "DecoderTables.h"
+#include "decoder/DecoderTables.h"
 
 #include <algorithm>
 

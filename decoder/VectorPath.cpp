@@ -1,7 +1,7 @@
 // The choice of vector width for the synthesis and the hybrid filterbank, by what the processor
 // and its operating system support.
-#include "MpegAudioDecoder.h"
-#include "VectorLanes.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/VectorLanes.h"
 
 int CMpegAudioDecoder::WidestVectorPath()
 {

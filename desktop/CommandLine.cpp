@@ -1,6 +1,6 @@
 // The command-line parser.
-#include "CommandLine.h"
-#include "VirelmoView.h"
+#include "desktop/CommandLine.h"
+#include "view/VirelmoView.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

@@ -2,9 +2,9 @@
 // the framework does; the options drive the same commands a user would give.
 #pragma once
 
-#include "AudioOptions.h"
-#include "Gdi.h"
-#include "ReplayGain.h"
+#include "app/ReplayGain.h"
+#include "platform/AudioOptions.h"
+#include "platform/Gdi.h"
 
 #include <QSize>
 #include <QString>

@@ -1,14 +1,14 @@
 // Carrying out the command line's options.
-#include "CommandLineRun.h"
+#include "desktop/CommandLineRun.h"
 
-#include "Beep.h"
-#include "FileNames.h"
-#include "FileSinks.h"
-#include "MpegAudioDecoder.h"
-#include "PlayQueue.h"
-#include "Resource.h"
-#include "StreamAddress.h"
-#include "VirelmoApp.h"
+#include "app/PlayQueue.h"
+#include "app/VirelmoApp.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "platform/Beep.h"
+#include "platform/FileNames.h"
+#include "platform/FileSinks.h"
+#include "platform/StreamAddress.h"
+#include "view/Resource.h"
 
 #include <QApplication>
 #include <QDir>

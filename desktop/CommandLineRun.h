@@ -5,11 +5,11 @@
 // playback when told to.
 #pragma once
 
-#include "AnsweringDialogs.h"
-#include "CommandLine.h"
-#include "MainFrm.h"
-#include "VideoRun.h"
-#include "VirelmoView.h"
+#include "app/AnsweringDialogs.h"
+#include "app/MainFrm.h"
+#include "desktop/CommandLine.h"
+#include "desktop/VideoRun.h"
+#include "view/VirelmoView.h"
 
 #include <QImage>
 #include <QMetaObject>

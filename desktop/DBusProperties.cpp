@@ -1,4 +1,4 @@
-#include "DBusProperties.h"
+#include "desktop/DBusProperties.h"
 
 #include <QDBusMetaType>
 #include <QMetaClassInfo>

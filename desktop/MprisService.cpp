@@ -1,11 +1,11 @@
 // The MPRIS media-player interface on the session bus.
-#include "MprisService.h"
+#include "desktop/MprisService.h"
 
-#include "AppResource.h"
-#include "DBusProperties.h"
-#include "Dialogs.h"
-#include "MainFrm.h"
-#include "StreamAddress.h"
+#include "app/AppResource.h"
+#include "app/MainFrm.h"
+#include "desktop/DBusProperties.h"
+#include "platform/Dialogs.h"
+#include "platform/StreamAddress.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

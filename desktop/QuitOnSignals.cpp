@@ -1,4 +1,4 @@
-#include "QuitOnSignals.h"
+#include "desktop/QuitOnSignals.h"
 
 #include <QSocketNotifier>
 

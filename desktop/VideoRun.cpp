@@ -1,9 +1,9 @@
 // The --video run: the render, its progress line and its closing line.
-#include "VideoRun.h"
+#include "desktop/VideoRun.h"
 
-#include "RenderProgress.h"
-#include "StreamIndex.h"
-#include "VirelmoView.h"
+#include "decoder/StreamIndex.h"
+#include "export/RenderProgress.h"
+#include "view/VirelmoView.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // file its name and says what was written.
 #pragma once
 
-#include "VideoExport.h"
+#include "export/VideoExport.h"
 
 #include <QImage>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "VirelmoMain.h"
+#include "desktop/VirelmoMain.h"
 
-#include "CommandLine.h"
-#include "CommandLineRun.h"
-#include "FileNames.h"
-#include "MainFrm.h"
-#include "MprisService.h"
-#include "QuitOnSignals.h"
-#include "SdlTones.h"
-#include "VirelmoApp.h"
-#include "VirelmoView.h"
+#include "app/MainFrm.h"
+#include "app/VirelmoApp.h"
+#include "desktop/CommandLine.h"
+#include "desktop/CommandLineRun.h"
+#include "desktop/MprisService.h"
+#include "desktop/QuitOnSignals.h"
+#include "platform/FileNames.h"
+#include "platform/SdlTones.h"
+#include "view/VirelmoView.h"
 
 #include <QApplication>
 #include <QStatusBar>

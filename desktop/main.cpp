@@ -1,5 +1,5 @@
 // Virelmo: a colour-music player for MPEG audio files.
-#include "VirelmoMain.h"
+#include "desktop/VirelmoMain.h"
 
 int main(int argc, char** argv)
 {

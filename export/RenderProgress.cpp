@@ -1,5 +1,5 @@
 // The render's progress and closing lines.
-#include "RenderProgress.h"
+#include "export/RenderProgress.h"
 
 #include <algorithm>
 #include <cmath>

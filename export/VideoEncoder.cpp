@@ -1,5 +1,5 @@
 // The video file's writing thread and its two queues.
-#include "VideoEncoder.h"
+#include "export/VideoEncoder.h"
 
 #include <algorithm>
 #include <cstring>

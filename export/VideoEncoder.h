@@ -7,7 +7,7 @@
 // once, so no producer waits on it, and Failure() says why.
 #pragma once
 
-#include "VideoFile.h"
+#include "export/VideoFile.h"
 
 #include <QImage>
 #include <QString>

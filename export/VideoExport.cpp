@@ -1,7 +1,7 @@
 // A render of the playback into a video file.
-#include "VideoExport.h"
+#include "export/VideoExport.h"
 
-#include "WaveSink.h"
+#include "platform/WaveSink.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,10 +8,10 @@
 // All calls come from the program's thread.
 #pragma once
 
-#include "VideoEncoder.h"
-#include "VideoFormat.h"
-#include "VideoSink.h"
-#include "VideoTimeline.h"
+#include "export/VideoEncoder.h"
+#include "export/VideoFormat.h"
+#include "export/VideoSink.h"
+#include "export/VideoTimeline.h"
 
 #include <QImage>
 #include <QSize>

@@ -1,5 +1,5 @@
 // Writing a video file with libavformat, libavcodec, libswscale and libswresample.
-#include "VideoFile.h"
+#include "export/VideoFile.h"
 
 #include <QFile>
 

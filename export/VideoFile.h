@@ -5,7 +5,7 @@
 // false; Failure() says what went wrong in one line.
 #pragma once
 
-#include "VideoFormat.h"
+#include "export/VideoFormat.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // The video files the export can write: Matroska and MP4 with H.264, WebM with VP9.
-#include "VideoFormat.h"
+#include "export/VideoFormat.h"
 
 #include <QFileInfo>
 

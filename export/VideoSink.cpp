@@ -1,7 +1,7 @@
 // The video render's sink: its devices' threads feeding the sound track.
-#include "VideoSink.h"
+#include "export/VideoSink.h"
 
-#include "WaveOutQueue.h"
+#include "platform/WaveOutQueue.h"
 
 #include <new>
 #include <thread>

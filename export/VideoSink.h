@@ -8,8 +8,8 @@
 // on the WAV output. One device at a time.
 #pragma once
 
-#include "VideoEncoder.h"
-#include "WaveSink.h"
+#include "export/VideoEncoder.h"
+#include "platform/WaveSink.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The video's frames against the sound's pairs, in whole numbers: frame j starts at pair
 // j * rate / fps, so no rounding builds up over a long video.
-#include "VideoTimeline.h"
+#include "export/VideoTimeline.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // the check mark of every menu item and toolbar button that carries the command.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 class CCmdUI
 {

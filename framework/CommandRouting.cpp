@@ -1,10 +1,10 @@
 // Command routing and the update handlers: view, document, frame, application.
-#include "FrameWnd.h"
+#include "framework/FrameWnd.h"
 
-#include "Document.h"
-#include "FrameworkResource.h"
-#include "View.h"
-#include "WinApp.h"
+#include "framework/Document.h"
+#include "framework/FrameworkResource.h"
+#include "framework/View.h"
+#include "framework/WinApp.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,8 +3,8 @@
 // table, so a command cannot be run without counting as handled (and enabled), or the reverse.
 #pragma once
 
-#include "CmdUI.h"
-#include "WinTypes.h"
+#include "framework/CmdUI.h"
+#include "platform/WinTypes.h"
 
 #include <cstddef>
 #include <span>

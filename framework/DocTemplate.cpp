@@ -1,8 +1,8 @@
-#include "DocTemplate.h"
+#include "framework/DocTemplate.h"
 
-#include "Document.h"
-#include "FrameWnd.h"
-#include "Resources.h"
+#include "framework/Document.h"
+#include "framework/FrameWnd.h"
+#include "framework/Resources.h"
 
 CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, const CResourceTables& resources,
                                        DocumentClass fnDocument, FrameClass fnFrame,

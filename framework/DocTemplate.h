@@ -3,7 +3,7 @@
 // reused for every document, and the view's initial update runs for each new one.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // The framework's document behaviour.
-#include "Document.h"
+#include "framework/Document.h"
 
-#include "CommandTable.h"
-#include "Dialogs.h"
-#include "FrameWnd.h"
-#include "FrameworkResource.h"
+#include "framework/CommandTable.h"
+#include "framework/FrameWnd.h"
+#include "framework/FrameworkResource.h"
+#include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QFile>

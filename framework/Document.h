@@ -4,7 +4,7 @@
 // when its title changes.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // Making the frame: menus, accelerators and toolbar from the resources, the view, the caption.
-#include "FrameWnd.h"
+#include "framework/FrameWnd.h"
 
-#include "Document.h"
-#include "FrameworkResource.h"
-#include "Resources.h"
-#include "View.h"
+#include "framework/Document.h"
+#include "framework/FrameworkResource.h"
+#include "framework/Resources.h"
+#include "framework/View.h"
 
 #include <QAction>
 #include <QApplication>

@@ -10,9 +10,9 @@
 // commands and runs the update handlers. The program's frame adds its bars in OnCreate.
 #pragma once
 
-#include "CmdUI.h"
-#include "DocTemplate.h"
-#include "PeriodicChore.h"
+#include "framework/CmdUI.h"
+#include "framework/DocTemplate.h"
+#include "platform/PeriodicChore.h"
 
 #include <QMainWindow>
 

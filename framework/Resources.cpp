@@ -1,5 +1,5 @@
 // Reading the resource tables.
-#include "Resources.h"
+#include "framework/Resources.h"
 
 QString CResourceTables::LoadString(unsigned nID) const
 {

@@ -2,8 +2,8 @@
 // The frame routes commands to it first; the program's view overrides the handlers.
 #pragma once
 
-#include "CmdUI.h"
-#include "WinTypes.h"
+#include "framework/CmdUI.h"
+#include "platform/WinTypes.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // Exactly one exists while the program runs.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 class CWinApp
 {

@@ -1,8 +1,8 @@
 // The sound output named on the command line: sdl, null or wav:PATH.
-#include "AudioOptions.h"
-#include "Beep.h"
-#include "FileSinks.h"
-#include "SdlAudio.h"
+#include "platform/AudioOptions.h"
+#include "platform/Beep.h"
+#include "platform/FileSinks.h"
+#include "platform/SdlAudio.h"
 
 bool ParseAudioSink(const QString& strOutput, SAudioOptions* pOptions, QString* pError)
 {

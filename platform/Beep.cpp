@@ -1,6 +1,6 @@
-#include "Beep.h"
+#include "platform/Beep.h"
 
-#include "ToneQueue.h"
+#include "platform/ToneQueue.h"
 
 #include <algorithm>
 #include <chrono>

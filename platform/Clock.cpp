@@ -1,5 +1,5 @@
 // The steady clock behind CClock.
-#include "Clock.h"
+#include "platform/Clock.h"
 
 namespace {
 

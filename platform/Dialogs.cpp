@@ -1,5 +1,5 @@
 // The dialog provider, its headless and scripted forms, and the MFC-shaped wrappers.
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>

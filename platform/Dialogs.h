@@ -7,7 +7,7 @@
 // All of this runs on the GUI thread.
 #pragma once
 
-#include "Gdi.h"
+#include "platform/Gdi.h"
 
 #include <QString>
 #include <QStringList>

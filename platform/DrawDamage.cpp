@@ -1,6 +1,6 @@
 // The record of what a series of drawing calls changed: scrolls in order, drawn rectangles
 // merged into a fixed number of boxes.
-#include "DrawDamage.h"
+#include "platform/DrawDamage.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // than "everything", says so and stops recording.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 struct RECT;
 

@@ -1,11 +1,11 @@
 // The sinks that need no sound card: null (discards) and wav:PATH (writes a WAV file). Each open
 // device gets a thread that plays its buffers one at a time, in real time or as fast as they
 // come, and returns them.
-#include "FileSinks.h"
+#include "platform/FileSinks.h"
 
-#include "FileNames.h"
-#include "WavFileWriter.h"
-#include "WaveOutQueue.h"
+#include "platform/FileNames.h"
+#include "platform/WavFileWriter.h"
+#include "platform/WaveOutQueue.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 // The wave-out sinks that need no sound card: null (discards) and wav:PATH (a WAV file).
 #pragma once
 
-#include "WaveSink.h"
+#include "platform/WaveSink.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // GDI-style drawing: pens, lines, pixels, fills, clipping and scrolling on a 32-bit surface.
-#include "Gdi.h"
+#include "platform/Gdi.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -8,9 +8,9 @@
 // outside the clip rectangle or the surface.
 #pragma once
 
-#include "DrawDamage.h"
-#include "RingSurface.h"
-#include "WinTypes.h"
+#include "platform/DrawDamage.h"
+#include "platform/RingSurface.h"
+#include "platform/WinTypes.h"
 
 #include <QImage>
 

@@ -1,8 +1,8 @@
 // Reading an MP3 stream over HTTP(S) with Qt Network, with the station's Icy titles taken out of
 // the audio, bounded waits and reconnection after a drop.
-#include "NetworkStream.h"
+#include "platform/NetworkStream.h"
 
-#include "ByteStream.h"
+#include "decoder/ByteStream.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,5 +1,5 @@
 // A periodic chore that shares the wakes of its thread.
-#include "PeriodicChore.h"
+#include "platform/PeriodicChore.h"
 
 #include <utility>
 

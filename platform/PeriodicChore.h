@@ -3,7 +3,7 @@
 // it is nearly due; its interval then starts again, so the chore costs no wake of its own.
 #pragma once
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 #include <QTimer>
 

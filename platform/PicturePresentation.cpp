@@ -1,8 +1,8 @@
 // How a persistent picture reaches the screen: steps straight to the X window, moves of what the
 // window shows with repaints of the rest, and Qt's paints of regions of the picture.
-#include "PicturePresentation.h"
+#include "platform/PicturePresentation.h"
 
-#include "XcbWindowOutput.h"
+#include "platform/XcbWindowOutput.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>

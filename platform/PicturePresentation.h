@@ -18,11 +18,11 @@
 // thread.
 #pragma once
 
-#include "DrawDamage.h"
-#include "Gdi.h"
-#include "PictureScale.h"
-#include "RingSurface.h"
-#include "WindowUpdatePlan.h"
+#include "platform/DrawDamage.h"
+#include "platform/Gdi.h"
+#include "platform/PictureScale.h"
+#include "platform/RingSurface.h"
+#include "platform/WindowUpdatePlan.h"
 
 #include <QImage>
 #include <QRegion>

@@ -1,5 +1,5 @@
 // Choosing the full-screen picture's size and scale.
-#include "PictureScale.h"
+#include "platform/PictureScale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The dialog provider that shows real Qt dialogs and message boxes.
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QColorDialog>
 #include <QDir>

@@ -1,5 +1,5 @@
 // A picture kept as a ring of rows: putting the rows in order and drawing a piece of it.
-#include "RingSurface.h"
+#include "platform/RingSurface.h"
 
 #include <QPainter>
 

@@ -1,10 +1,10 @@
 // The SDL2 sound device: the sdl sink behind the wave-out device. The tones of Beep sound on a
 // device of their own (SdlTones.cpp); where the two cannot be open at once, opening waits for the
 // tones to end.
-#include "SdlAudio.h"
-#include "SdlAudioDevice.h"
-#include "SdlTones.h"
-#include "WaveOutQueue.h"
+#include "platform/SdlAudio.h"
+#include "platform/SdlAudioDevice.h"
+#include "platform/SdlTones.h"
+#include "platform/WaveOutQueue.h"
 
 #include <SDL.h>
 

@@ -1,5 +1,5 @@
 // SDL's audio subsystem and devices, started and ended one at a time.
-#include "SdlAudioDevice.h"
+#include "platform/SdlAudioDevice.h"
 
 #include <mutex>
 

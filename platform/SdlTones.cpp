@@ -4,10 +4,10 @@
 // The device is opened with the first tone of a run and closed once the queue runs empty, so
 // that a sequence of tones plays back to back on one device, each exactly its length, and
 // nothing holds the device between sequences.
-#include "SdlTones.h"
-#include "Beep.h"
-#include "SdlAudioDevice.h"
-#include "ToneQueue.h"
+#include "platform/SdlTones.h"
+#include "platform/Beep.h"
+#include "platform/SdlAudioDevice.h"
+#include "platform/ToneQueue.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
 // Addresses of streams beside local paths.
-#include "StreamAddress.h"
+#include "platform/StreamAddress.h"
 
 namespace {
 

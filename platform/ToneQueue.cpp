@@ -1,5 +1,5 @@
 // The tone queue: a ring of waiting tones and the one thread that sounds them in order.
-#include "ToneQueue.h"
+#include "platform/ToneQueue.h"
 
 #include <chrono>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "WavFileWriter.h"
+#include "platform/WavFileWriter.h"
 
 #include <algorithm>
 #include <cerrno>

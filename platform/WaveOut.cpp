@@ -9,10 +9,10 @@
 // While devices are open the relay also looks at each of them a few times a second: a stream
 // that has found its device gone, or a queue that the sink has not taken from for the sink's
 // stall limit, marks the device with a lasting fault, which gives every buffer back at once.
-#include "PeriodicChore.h"
-#include "SdlAudio.h"
-#include "WaveOutQueue.h"
-#include "WaveSink.h"
+#include "platform/PeriodicChore.h"
+#include "platform/SdlAudio.h"
+#include "platform/WaveOutQueue.h"
+#include "platform/WaveSink.h"
 
 #include <QCoreApplication>
 #include <QPointer>

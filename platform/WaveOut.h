@@ -17,7 +17,7 @@
 // the program's thread. All wave-out calls are made on the target's thread.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 #include <QEvent>
 #include <QString>

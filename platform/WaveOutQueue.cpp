@@ -1,5 +1,5 @@
 // The queue of written buffers between the program's thread and a sink's thread.
-#include "WaveOutQueue.h"
+#include "platform/WaveOutQueue.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // the program's thread and the sink's thread.
 #pragma once
 
-#include "WaveOut.h"
+#include "platform/WaveOut.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -7,7 +7,7 @@
 // stream for every device opened. The sinks themselves are made in SdlAudio.h and FileSinks.h.
 #pragma once
 
-#include "WaveOut.h"
+#include "platform/WaveOut.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Working out a window's update from a drawing record: the scrolls are joined per area, each
 // area's scroll keeps the widest band that nothing was drawn into, and all else that changed is
 // drawn again.
-#include "WindowUpdatePlan.h"
+#include "platform/WindowUpdatePlan.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // never has to hand them back before they are drawn over.
 #pragma once
 
-#include "DrawDamage.h"
+#include "platform/DrawDamage.h"
 
 struct SWindowUpdatePlan
 {

@@ -1,6 +1,6 @@
 // Showing a picture in an X window over Qt's xcb connection: moves, puts through the socket or
 // a shared segment, and the window's visibility and expose reports.
-#include "XcbWindowOutput.h"
+#include "platform/XcbWindowOutput.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

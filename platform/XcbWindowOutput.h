@@ -12,7 +12,7 @@
 // report when something covers the window, and the caller shows steps another way meanwhile.
 #pragma once
 
-#include "RingSurface.h"
+#include "platform/RingSurface.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QRect>

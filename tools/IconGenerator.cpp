@@ -1,6 +1,6 @@
 // virelmo-icons DIR NAME: writes the application icon as DIR/NAME.svg (scalable) and
 // DIR/NAME.png (48 x 48 pixels), for installation into the icon theme.
-#include "AppIcon.h"
+#include "app/AppIcon.h"
 
 #include <QDir>
 #include <QFile>

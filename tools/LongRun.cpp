@@ -3,7 +3,7 @@
 // write index started near the point where it is brought back into range. Every repetition
 // after the first must give the same PCM (the first starts from silent filter memories), and
 // memory must not grow. Prints one line per hour of audio and a summary.
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <cstdio>
 #include <cstdlib>

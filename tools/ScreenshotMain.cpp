@@ -1,9 +1,9 @@
 // virelmo-screenshot OUT.png [virelmo options]: runs the player with the given options as if
 // --exit-when-done were given, and saves a picture of the whole main window to OUT.png when
 // the run is complete. Used to make the screenshot in the documentation.
-#include "MainFrm.h"
-#include "VirelmoApp.h"
-#include "VirelmoMain.h"
+#include "app/MainFrm.h"
+#include "app/VirelmoApp.h"
+#include "desktop/VirelmoMain.h"
 
 #include <QCoreApplication>
 #include <QPixmap>

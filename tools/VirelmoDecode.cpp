@@ -1,9 +1,9 @@
 // virelmo-decode: decodes an MPEG audio file with the player's decoder and writes exactly the
 // PCM the player queues on the sound device, as a 16-bit stereo WAV file (or raw with --raw).
-#include "GaplessTrimmer.h"
-#include "MpegAudioDecoder.h"
-#include "StreamIndex.h"
-#include "WavFileWriter.h"
+#include "decoder/GaplessTrimmer.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/StreamIndex.h"
+#include "platform/WavFileWriter.h"
 
 #include <cerrno>
 #include <chrono>

@@ -229,7 +229,7 @@ def WriteTrees(path, trees):
              "// v * 8 + w * 4 + x * 2 + y); an internal node holds the forward steps for a 0 bit\n"
              "// and a 1 bit. A step of 250 or more is a chained jump: it lands on a relay node\n"
              "// whose byte of the same bit holds the remaining step.\n",
-             '#include "DecoderTables.h"\n', "\n", "// clang-format off\n"]
+             '#include "decoder/DecoderTables.h"\n', "\n", "// clang-format off\n"]
     for suffix, tree in trees:
         lines.append("\nconst unsigned char s_huffTree%s[%d] = {\n" % (suffix, 2 * len(tree)))
         for start in range(0, len(tree), 8):
@@ -284,7 +284,7 @@ def WriteAlloc(data):
              "// holds the width of the allocation field in `bits`; entry a >= 1 holds {levels,\n"
              "// bits per code word, grouping (1: three samples in one word, 3: three words),\n"
              "// quantisation class}. Entries past the field's range are zero.\n",
-             '#include "DecoderTables.h"\n', "\n", "// clang-format off\n"]
+             '#include "decoder/DecoderTables.h"\n', "\n", "// clang-format off\n"]
     for t, rows in enumerate(ALLOC_ROWS):
         lines.append("\nconst AllocEntry s_allocTable%d[%d][L2_ALLOC_ROW] = {\n" % (t, rows))
         for sb in range(rows):
@@ -409,7 +409,7 @@ def MakeStandard(tables):
            "// Constant tables of the decoder: header tables, Layer III band and scale-factor\n"
            "// tables, and the standard's printed values of the synthesis window, the Layer I/II\n"
            "// scale factors and the requantisation factors C and D.\n",
-           '#include "DecoderTables.h"\n', "\n", "// clang-format off\n\n"]
+           '#include "decoder/DecoderTables.h"\n', "\n", "// clang-format off\n\n"]
     out.append("const int s_nSamplingRate[3][4] = {{22050, 24000, 16000, 0}, "
                "{44100, 48000, 32000, 0}, {11025, 12000, 8000, 0}};\n\n")
     out.append("// [ID][layer - 1][bitrate index], kbit/s.\n")

@@ -1,6 +1,6 @@
 // The paint handler and its seven drawing modes. The picture lives on the view's surface: each
 // paint scrolls what is already there and draws only the newest slice of time over it.
-#include "VirelmoView.h"
+#include "view/VirelmoView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // switched): every frame must play on a device opened at its own rate, never at the first
 // frame's. The device is always opened for two channels, so a change of the channel count alone
 // needs no new device.
-#include "VirelmoView.h"
+#include "view/VirelmoView.h"
 
 #include <QString>
 

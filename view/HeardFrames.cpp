@@ -1,5 +1,5 @@
 // The frames on their way through the sound device and the choice of the one a paint draws.
-#include "HeardFrames.h"
+#include "view/HeardFrames.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // frame a paint draws.
 #pragma once
 
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Colour weights and brightness levels per spectral line, the reset that rebuilds them for the
 // current sampling rate, and the four commands that move the levels by 10 dB.
-#include "VirelmoView.h"
+#include "view/VirelmoView.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // the device's count of bytes, and each paint draws the frame whose first sample is being heard
 // (moved by the user's picture delay), so that a drum hit lights the picture when it sounds,
 // not when it was decoded nine buffers ahead of the sound.
-#include "VirelmoView.h"
+#include "view/VirelmoView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 // the device with the view as its notification target; the device's open, done and close
 // notifications then keep ten one-frame buffers going round until the stream ends or the stop
 // command resets the device.
-#include "Beep.h"
-#include "FileNames.h"
-#include "StreamAddress.h"
-#include "VirelmoView.h"
+#include "platform/Beep.h"
+#include "platform/FileNames.h"
+#include "platform/StreamAddress.h"
+#include "view/VirelmoView.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -2,7 +2,7 @@
 // written, it has stopped taking buffers, or it refuses them one after the other. Each stops the
 // playback as the stop command does and says why in one box, instead of a box for every buffer
 // and a device left open with nothing to play.
-#include "VirelmoView.h"
+#include "view/VirelmoView.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The per-paint analysis of the decoder's spectral lines (total and band levels, falling band
 // peaks, the rise of each band and the hue it gives each channel), the brightness-to-colour
 // function every drawing mode paints through, and the detection of sound events.
-#include "SoundEvents.h"
-#include "VirelmoView.h"
+#include "view/SoundEvents.h"
+#include "view/VirelmoView.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // Playing a network stream: the reader fills a bounded store that the decoder reads; the device
 // opens once a few seconds of sound are in it, and a store that runs dry holds the returned
 // buffers until it has refilled, so a slow network gives a pause rather than stuttering.
-#include "StreamAddress.h"
-#include "VirelmoView.h"
+#include "platform/StreamAddress.h"
+#include "view/VirelmoView.h"
 
 #include <algorithm>
 

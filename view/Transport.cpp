@@ -1,8 +1,8 @@
 // Transport controls beside the open and stop commands: holding the playback and letting it go
 // on, the time played and the stream's length, and seeking.
-#include "FileNames.h"
-#include "Resource.h"
-#include "VirelmoView.h"
+#include "platform/FileNames.h"
+#include "view/Resource.h"
+#include "view/VirelmoView.h"
 
 #include <algorithm>
 #include <cmath>

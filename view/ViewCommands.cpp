@@ -1,7 +1,7 @@
 // The view's message map: each command id to its handler, and to its update handler.
-#include "CommandTable.h"
-#include "Resource.h"
-#include "VirelmoView.h"
+#include "framework/CommandTable.h"
+#include "view/Resource.h"
+#include "view/VirelmoView.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The view-mode commands with their check marks, and the choice of mode by the pattern of a
 // sound event when random selection is on.
-#include "SoundEvents.h"
-#include "VirelmoView.h"
+#include "view/SoundEvents.h"
+#include "view/VirelmoView.h"
 
 void CVirelmoView::OnViewSonogram()
 {

@@ -1,9 +1,9 @@
 // The view as a window: construction, the initial update, erasing, resizing, the small-window
 // switch, the background colour, teardown, and the Qt plumbing that turns Qt's paint, resize and
 // posted wave-out events into the view's handlers.
-#include "FrameWnd.h"
-#include "Resource.h"
-#include "VirelmoView.h"
+#include "framework/FrameWnd.h"
+#include "view/Resource.h"
+#include "view/VirelmoView.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -12,18 +12,18 @@
 // the PCM and its commands).
 #pragma once
 
-#include "ByteStream.h"
-#include "Dialogs.h"
-#include "Gdi.h"
-#include "HeardFrames.h"
-#include "MpegAudioDecoder.h"
-#include "NetworkStream.h"
-#include "PicturePresentation.h"
-#include "PictureScale.h"
-#include "PlaybackEvents.h"
-#include "StreamIndex.h"
-#include "View.h"
-#include "WaveOut.h"
+#include "decoder/ByteStream.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/StreamIndex.h"
+#include "framework/View.h"
+#include "platform/Dialogs.h"
+#include "platform/Gdi.h"
+#include "platform/NetworkStream.h"
+#include "platform/PicturePresentation.h"
+#include "platform/PictureScale.h"
+#include "platform/WaveOut.h"
+#include "view/HeardFrames.h"
+#include "view/PlaybackEvents.h"
 
 #include <QImage>
 #include <QPointer>

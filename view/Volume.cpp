@@ -2,9 +2,9 @@
 // commands or set directly (the desktop's sound menu), and shown in the status bar. At full
 // volume the PCM is queued untouched. The file's ReplayGain factor joins the volume in the same
 // multiplication.
-#include "Beep.h"
-#include "Resource.h"
-#include "VirelmoView.h"
+#include "platform/Beep.h"
+#include "view/Resource.h"
+#include "view/VirelmoView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The About box: its contents, its layout in dialog units of its font, and its keys.
-#include "AboutDlg.h"
-#include "Dialogs.h"
+#include "app/AboutDlg.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QFontInfo>

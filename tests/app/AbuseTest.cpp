@@ -3,13 +3,13 @@
 // every step, a second file opened over the first. Nothing crashes or hangs, and the sound of
 // every file that plays to its end is exactly what virelmo-decode makes of it; a file cut short
 // left a beginning of that sound.
-#include "AppResource.h"
 #include "AppTestSupport.h"
-#include "Beep.h"
-#include "FileSinks.h"
 #include "RecordingSink.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
+#include "app/AppResource.h"
+#include "platform/Beep.h"
+#include "platform/FileSinks.h"
 
 #include <QCoreApplication>
 

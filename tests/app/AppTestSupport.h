@@ -3,14 +3,14 @@
 // kept in a folder of the test's own.
 #pragma once
 
-#include "AnsweringDialogs.h"
-#include "Beep.h"
 #include "EventPump.h"
-#include "MainFrm.h"
 #include "ScriptedDialogs.h"
-#include "VirelmoApp.h"
-#include "VirelmoView.h"
-#include "WaveSink.h"
+#include "app/AnsweringDialogs.h"
+#include "app/MainFrm.h"
+#include "app/VirelmoApp.h"
+#include "platform/Beep.h"
+#include "platform/WaveSink.h"
+#include "view/VirelmoView.h"
 
 #include <QApplication>
 #include <QDir>

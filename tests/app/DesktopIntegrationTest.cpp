@@ -1,13 +1,13 @@
 // What a desktop player is expected to do beside its commands: a file dropped on the window
 // plays through the open command, F11, a double click and Escape switch the full-screen
 // picture, and a minimised window stops painting while the sound goes on.
-#include "AppResource.h"
 #include "AppTestSupport.h"
-#include "Beep.h"
-#include "FileSinks.h"
 #include "FixtureSignals.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
+#include "app/AppResource.h"
+#include "platform/Beep.h"
+#include "platform/FileSinks.h"
 
 #include <QDeadlineTimer>
 #include <QDropEvent>

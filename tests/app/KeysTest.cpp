@@ -1,7 +1,7 @@
 // The player's keys as the user presses them in the window: each key runs its command, and the
 // menu item of the command shows the key.
-#include "AppResource.h"
 #include "AppTestSupport.h"
+#include "app/AppResource.h"
 
 #include <QAction>
 #include <QTest>

@@ -1,16 +1,16 @@
 // The main frame as the user meets it: the menu tree, the accelerators, the toolbar, the status
 // bar with its prompts and indicators, the caption, and commands reaching their handlers by id
 // with their update handlers' check marks and enabled states.
-#include "AboutDlg.h"
-#include "AppResource.h"
-#include "AppResources.h"
 #include "AppTestSupport.h"
-#include "Document.h"
 #include "FakeClock.h"
-#include "FileSinks.h"
-#include "PeriodicChore.h"
 #include "TestFiles.h"
-#include "VirelmoDoc.h"
+#include "app/AboutDlg.h"
+#include "app/AppResource.h"
+#include "app/AppResources.h"
+#include "app/VirelmoDoc.h"
+#include "framework/Document.h"
+#include "platform/FileSinks.h"
+#include "platform/PeriodicChore.h"
 
 #include <QAction>
 #include <QElapsedTimer>

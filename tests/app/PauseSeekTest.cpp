@@ -1,13 +1,13 @@
 // The transport controls in the window: the pause command holds the sound and the picture and
 // lets both go on, losing and repeating nothing; the seek keys move the place, the buffers in
 // flight are dropped and the cycle plays on from the new place; the status bar shows the time.
-#include "AppResource.h"
 #include "AppTestSupport.h"
-#include "Beep.h"
 #include "FaultInjectingSink.h"
-#include "FileSinks.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
+#include "app/AppResource.h"
+#include "platform/Beep.h"
+#include "platform/FileSinks.h"
 
 #include <QAction>
 #include <QLabel>

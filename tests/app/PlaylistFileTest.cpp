@@ -1,8 +1,8 @@
 // Playlist files: entries in order, relative paths from the playlist's folder, stream
 // addresses, #EXTINF and .pls titles, the text encodings, and broken lines passed over and
 // counted.
-#include "PlaylistFile.h"
-#include "StreamAddress.h"
+#include "app/PlaylistFile.h"
+#include "platform/StreamAddress.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,13 +2,13 @@
 // once at the end, a file that cannot be played is skipped with one line in the status bar,
 // the next and previous commands (keys N and P) move through the list, and the queue comes
 // from the open dialog with several files and from files and folders dropped on the window.
-#include "AppResource.h"
 #include "AppTestSupport.h"
-#include "Beep.h"
-#include "CmdUI.h"
-#include "FileSinks.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
+#include "app/AppResource.h"
+#include "framework/CmdUI.h"
+#include "platform/Beep.h"
+#include "platform/FileSinks.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -1,10 +1,10 @@
 // The queue window "Очередь": the key Q shows it, it lists the queue with the playing entry
 // marked, a double click plays an entry, Delete takes one out, a move and files dropped from
 // outside change the queue, and the list follows every change.
-#include "AppResource.h"
 #include "AppTestSupport.h"
-#include "FileSinks.h"
 #include "TestFiles.h"
+#include "app/AppResource.h"
+#include "platform/FileSinks.h"
 
 #include <QDropEvent>
 #include <QMimeData>

@@ -1,12 +1,12 @@
 // ReplayGain in playback: each mode's gain joins the volume in one multiplication from the first
 // sample of a file on, album mode takes the album's gain only when the whole queue shares it, the
 // peak keeps the gain below clipping, and the status bar names the gain applied.
-#include "AppResource.h"
 #include "AppTestSupport.h"
-#include "FileSinks.h"
 #include "TaggedCopy.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
+#include "app/AppResource.h"
+#include "platform/FileSinks.h"
 
 #include <QStatusBar>
 

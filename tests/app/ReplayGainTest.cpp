@@ -1,11 +1,11 @@
 // ReplayGain: the factor of each mode with its clipping guard, the tags' number formats, and the
 // gains read from tags that TagLib writes in the test (ID3v2 TXXX frames, APE items) and from
 // the LAME tag.
-#include "ReplayGain.h"
+#include "app/ReplayGain.h"
 #include "LameTagBytes.h"
-#include "ReplayGainTags.h"
 #include "TaggedCopy.h"
 #include "TestFiles.h"
+#include "app/ReplayGainTags.h"
 
 #include <QDir>
 

@@ -3,11 +3,11 @@
 // the station's title in the status bar; the time pane shows the time played only and seeking
 // does nothing; a link dropped on the window plays; a dropped connection is tried again and
 // said; Stop while the stream still buffers returns at once.
-#include "AppResource.h"
 #include "AppTestSupport.h"
-#include "FileSinks.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "app/AppResource.h"
+#include "platform/FileSinks.h"
 
 #include <QLabel>
 #include <QMimeData>

@@ -1,12 +1,12 @@
 // What is playing: the tags read from ID3v2 (2.2 to 2.4), ID3v1 and APE, their line in the
 // status bar when a file starts, and the cover picture handed out as a temporary file.
-#include "TrackTags.h"
-#include "AppResource.h"
+#include "app/TrackTags.h"
 #include "AppTestSupport.h"
-#include "FileSinks.h"
-#include "TagFileStream.h"
 #include "TaggedCopy.h"
 #include "TestFiles.h"
+#include "app/AppResource.h"
+#include "app/TagFileStream.h"
+#include "platform/FileSinks.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The transport bar under the picture: the seek bar follows the place played to and seeks where
 // it is clicked and where a drag lets go; the volume slider moves in the keys' steps, follows
 // them, and the mute command (key M) turns the sound off and on again.
-#include "AppResource.h"
 #include "AppTestSupport.h"
-#include "FileSinks.h"
 #include "TestFiles.h"
+#include "app/AppResource.h"
+#include "platform/FileSinks.h"
 
 #include <QAction>
 #include <QMouseEvent>

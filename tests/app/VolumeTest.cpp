@@ -1,11 +1,11 @@
 // The volume: Up and Down change a gain on the PCM in steps of 3 dB, the status bar shows it,
 // and at full volume the PCM is played untouched, bit for bit.
-#include "AppResource.h"
 #include "AppTestSupport.h"
-#include "Beep.h"
-#include "FileSinks.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
+#include "app/AppResource.h"
+#include "platform/Beep.h"
+#include "platform/FileSinks.h"
 
 #include <QStatusBar>
 #include <QTest>

@@ -2,9 +2,9 @@
 // virelmo-decode never crash or hang, play every frame that can be played, and say clearly when
 // a file cannot be used.
 #include "BitWriter.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

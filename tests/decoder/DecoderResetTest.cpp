@@ -1,7 +1,7 @@
 // ResetStreamState: a decoder that has decoded anything, reset, decodes the next stream exactly
 // as a newly constructed decoder does, bit for bit in its PCM and its spectral lines.
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The decoder's constant data and the tables its constructor computes: spot values, the Huffman
 // trees against the code-word lists, window symmetries, the Layer II allocation tables.
-#include "DecoderTables.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The encoder's delay and padding from an iTunSMPB comment in the ID3v2 tag, in every version
 // and encoding of the tag, where no LAME tag gives them; and the bounds on what is read.
-#include "Id3v2Comment.h"
-#include "StreamIndex.h"
 #include "TestFiles.h"
+#include "decoder/Id3v2Comment.h"
+#include "decoder/StreamIndex.h"
 
 #include <gtest/gtest.h>
 

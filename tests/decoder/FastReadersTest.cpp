@@ -3,8 +3,8 @@
 // byte-by-byte reading, the block refill against one byte per request (a reference here), and
 // the vectorised synthesis and PCM store against their scalar sums. Each pair must agree
 // exactly: values, reader positions and errors at the same read.
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // made from, and the output stays what it was when it was checked (regression checksums).
 #include "BitWriter.h"
 #include "FixtureSignals.h"
-#include "MpegAudioDecoder.h"
 #include "SignalMeasure.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
 #include "WavReader.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

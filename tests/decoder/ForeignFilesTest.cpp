@@ -2,8 +2,8 @@
 // samples without their header, and the containers of other audio formats. Their bytes hold
 // many runs that look like frame headers; not one frame of them may be played. The signals are
 // made here, with fixed seeds.
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // Layers I and II; and a search that gives up after SEARCH_LIMIT_BYTES without a frame.
 #include "BitWriter.h"
 #include "Layer12Frames.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

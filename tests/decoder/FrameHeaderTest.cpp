@@ -1,7 +1,7 @@
 // The frame driver: sync search, header fields, frame lengths, result codes and the stream end.
 #include "BitWriter.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

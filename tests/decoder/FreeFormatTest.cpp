@@ -4,9 +4,9 @@
 // they were made from; Layer I, which no encoder here writes in free format, is checked on
 // synthetic frames.
 #include "BitWriter.h"
-#include "MpegAudioDecoder.h"
 #include "SignalMeasure.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Inputs the fuzzer found faults with, decoded to the end: no crash, no sanitizer report (in the
 // sanitizer build), and every frame's PCM inside its buffer. The faults they found did not show
 // in the output of a normal build, so each also has a direct check below that does.
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

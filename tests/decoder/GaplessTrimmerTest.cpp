@@ -1,6 +1,6 @@
 // The gapless trim of decoded frames: what comes out is the stream's samples from the skip on,
 // less the dropped ones at the end, whatever the frames' sizes.
-#include "GaplessTrimmer.h"
+#include "decoder/GaplessTrimmer.h"
 
 #include <gtest/gtest.h>
 

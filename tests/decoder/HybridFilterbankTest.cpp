@@ -1,8 +1,8 @@
 // Reordering, alias reduction and the hybrid filterbank, checked against slow direct sums of the
 // transforms' defining formulas and the standard's windows, written here independently of the
 // decoder's fast algorithms and precomputed tables.
-#include "MpegAudioDecoder.h"
 #include "RandomVectors.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // believed, and the LAME tag after the Xing fields gives the encoder's delay and padding and its
 // ReplayGain fields, where its CRC holds.
 #include "LameTagBytes.h"
-#include "MpegAudioDecoder.h"
-#include "StreamIndex.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/StreamIndex.h"
 
 #include <gtest/gtest.h>
 

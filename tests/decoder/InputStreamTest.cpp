@@ -1,7 +1,7 @@
 // The decoder's input: opening streams and the bit reader across buffer refills and the end.
 #include "BitWriter.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "BitWriter.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Layer I decoding of synthetic frames: allocations, scale factors and codes chosen in the test,
 // decoded, and compared with the closed-form quantiser values passed through a fresh synthesis.
-#include "DecoderTables.h"
 #include "Layer12Frames.h"
+#include "decoder/DecoderTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Layer II decoding of synthetic frames: the choice of allocation table, allocations, scale-factor
 // selection, grouped and separate codes, chosen in the test, decoded, and compared with the
 // closed-form quantiser values passed through a fresh synthesis.
-#include "DecoderTables.h"
 #include "FixtureSignals.h"
 #include "Layer12Frames.h"
 #include "SignalMeasure.h"
+#include "decoder/DecoderTables.h"
 
 #include <gtest/gtest.h>
 

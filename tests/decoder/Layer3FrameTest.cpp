@@ -1,8 +1,8 @@
 // The Layer III frame driver: side information, the bit reservoir and its errors, scale factors.
 #include "BitWriter.h"
 #include "Layer3Writer.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

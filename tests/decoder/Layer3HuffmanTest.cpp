@@ -2,8 +2,8 @@
 // and count1 structure of a channel's part 2/3, the set-back after an overshoot, stuffing and
 // running out of main data. Main data are written bit by bit and the values checked by hand.
 #include "BitWriter.h"
-#include "DecoderTables.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Requantisation of Layer III lines: the sampled x^(4/3) with its cubic, and the gain and
 // scale-factor factors per line for long, short and mixed blocks at every sampling rate.
 #include "BitWriter.h"
-#include "DecoderTables.h"
 #include "Layer3Writer.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

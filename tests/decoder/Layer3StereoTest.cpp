@@ -2,10 +2,10 @@
 // intensity lines (long, short and mixed blocks, MPEG-1 and the lower sampling frequencies)
 // with the factors they get; at the lower sampling frequencies also through whole frames.
 #include "BitWriter.h"
-#include "DecoderTables.h"
 #include "Layer3Writer.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/DecoderTables.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Seeking by frame: after a seek the decoder plays exactly what decoding the stream from its
 // start plays from that frame on, to the bit, for every kind of stream and every way the index
 // finds the frame.
-#include "MpegAudioDecoder.h"
-#include "StreamIndex.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/StreamIndex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The stream index: where a file's length comes from (information frame, bitrate, header walk),
 // the frame count each way gives, and where it places frames for seeking.
-#include "StreamIndex.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/StreamIndex.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

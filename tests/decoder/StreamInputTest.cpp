@@ -1,9 +1,9 @@
 // A stream fed from outside as the decoder's input: the bounded byte store, and decoding from it
 // in uneven pieces giving exactly what decoding the same bytes as a file gives, with the decoder
 // waiting (reading nothing) while too few bytes have come.
-#include "ByteStream.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/ByteStream.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

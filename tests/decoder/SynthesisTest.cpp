@@ -1,7 +1,7 @@
 // The polyphase synthesis against the standard's own procedure (1024-value V shift register,
 // U built from V, windowed with D), the fast DCT against its cosine sum, and the PCM store.
-#include "MpegAudioDecoder.h"
 #include "RandomVectors.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // ID3 tags around the audio: a leading ID3v2 tag and a trailing ID3v1 tag are skipped, so bytes
 // in them that look like sync words are never decoded as frames.
 #include "BitWriter.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // vector) against each other: every path this processor runs must give the narrowest path's
 // output to the bit, on whole files and on the synthesis alone with awkward values.
 #include "FixtureSignals.h"
-#include "MpegAudioDecoder.h"
 #include "TestFiles.h"
-#include "VectorLanes.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/VectorLanes.h"
 
 #include <gtest/gtest.h>
 

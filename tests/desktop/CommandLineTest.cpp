@@ -1,10 +1,10 @@
 // The command line: the parser on a table of cases, then the player itself run with the options
 // that decide how it starts and ends.
-#include "CommandLine.h"
-#include "CommandLineRun.h"
+#include "desktop/CommandLine.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
+#include "desktop/CommandLineRun.h"
 
 #include <QDir>
 #include <QFileInfo>

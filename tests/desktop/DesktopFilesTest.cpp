@@ -1,10 +1,10 @@
 // Desktop integration: the .desktop and AppStream files pass their validators, "Open With"
 // plays the file and the menu entry starts the player, the icon files are what the program
 // draws, and `cmake --install` puts everything in its standard place.
-#include "AppIcon.h"
 #include "TestFiles.h"
-#include "ToolBarImages.h"
 #include "ToolRunner.h"
+#include "app/AppIcon.h"
+#include "app/ToolBarImages.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // scale factor in their environment.
 #include "FixtureSignals.h"
 #include "TestFiles.h"
-#include "ToolBarImages.h"
+#include "app/ToolBarImages.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -1,12 +1,12 @@
 // The transport over the media-player interface, on a private session bus: the status with
 // Paused, what the player can do as it plays, Play, Pause and PlayPause, the position and the
 // length, Seek and SetPosition, and the Seeked announcement, also for seeks by the keys.
-#include "Beep.h"
-#include "FileSinks.h"
 #include "MprisFixture.h"
-#include "MprisService.h"
-#include "Resource.h"
 #include "TestFiles.h"
+#include "desktop/MprisService.h"
+#include "platform/Beep.h"
+#include "platform/FileSinks.h"
+#include "view/Resource.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

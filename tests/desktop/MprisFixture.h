@@ -4,10 +4,10 @@
 #pragma once
 
 #include "AppTestSupport.h"
-#include "Beep.h"
-#include "FileSinks.h"
-#include "MprisService.h"
 #include "PrivateBus.h"
+#include "desktop/MprisService.h"
+#include "platform/Beep.h"
+#include "platform/FileSinks.h"
 
 #include <QDBusConnection>
 

@@ -1,14 +1,14 @@
 // The media-player interface on a private session bus of the test's own: what a desktop's sound
 // menu reads (identity, playback status, the current file), Stop as a media key sends it, the
 // change announcements, and the player itself registering on the session bus it is given.
-#include "AppResource.h"
-#include "Beep.h"
-#include "FileSinks.h"
 #include "MprisFixture.h"
-#include "MprisService.h"
 #include "TaggedCopy.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "app/AppResource.h"
+#include "desktop/MprisService.h"
+#include "platform/Beep.h"
+#include "platform/FileSinks.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

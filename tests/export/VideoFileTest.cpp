@@ -2,8 +2,8 @@
 // pictures in the frames they were given for, the sound as it was handed in, and the reasons
 // when the libraries or the file system refuse.
 #include "TestFiles.h"
-#include "VideoEncoder.h"
 #include "VideoReader.h"
+#include "export/VideoEncoder.h"
 
 #include <gtest/gtest.h>
 

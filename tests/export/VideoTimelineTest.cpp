@@ -1,6 +1,6 @@
 // Which video frames show which picture: frame j (at j / fps) shows the latest picture whose
 // sound has started by then.
-#include "VideoTimeline.h"
+#include "export/VideoTimeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as an MPEG audio file, opened and decoded frame by frame to the
 // end as the player would, at most 10,000 frames per input.
 #include "FuzzInputFile.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 #include <cstdint>
 #include <memory>

@@ -13,11 +13,11 @@
 // A command byte: bits 0..2 a level command (none, upper up, upper down, lower up, lower down,
 // reset, small window on or off, mode by sound event on or off); bits 3..5 with the frame number
 // the line for the odd value; bits 6..7 which odd value.
-#include "Document.h"
 #include "FuzzInputFile.h"
-#include "Gdi.h"
-#include "MpegAudioDecoder.h"
-#include "VirelmoView.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "framework/Document.h"
+#include "platform/Gdi.h"
+#include "view/VirelmoView.h"
 
 #include <QApplication>
 #include <QImage>

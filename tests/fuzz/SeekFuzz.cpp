@@ -10,8 +10,8 @@
 // What must hold: every offset the index gives lies in the file, the length is finite, the
 // trim and the priming are bounded, and decoding after a seek stays inside its buffers.
 #include "FuzzInputFile.h"
-#include "MpegAudioDecoder.h"
-#include "StreamIndex.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "decoder/StreamIndex.h"
 
 #include <cmath>
 #include <cstdint>

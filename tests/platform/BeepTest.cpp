@@ -1,8 +1,8 @@
 // Beep: tones go to the installed output, in order; the audio options choose that output.
-#include "Beep.h"
-#include "AudioOptions.h"
-#include "MpegAudioDecoder.h"
-#include "WaveSink.h"
+#include "platform/Beep.h"
+#include "decoder/MpegAudioDecoder.h"
+#include "platform/AudioOptions.h"
+#include "platform/WaveSink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Message boxes and dialogs through the scripted and headless providers, and the translation
 // of MFC file filters for Qt.
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 #include "ScriptedDialogs.h"
 #include "WaveOutTestSupport.h"
 

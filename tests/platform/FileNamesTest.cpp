@@ -1,6 +1,6 @@
 // File names kept as their bytes through QString, and the check that only regular files are
 // opened for playing.
-#include "FileNames.h"
+#include "platform/FileNames.h"
 #include "TestFiles.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // GDI-style drawing checked pixel by pixel on small surfaces: lines (end point excluded),
 // pixels, fills, clipping, scrolling, pens, colours and the screen size.
-#include "Gdi.h"
-#include "DrawDamage.h"
-#include "RingSurface.h"
+#include "platform/Gdi.h"
 #include "WaveOutTestSupport.h"
+#include "platform/DrawDamage.h"
+#include "platform/RingSurface.h"
 
 #include <gtest/gtest.h>
 

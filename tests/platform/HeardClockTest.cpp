@@ -1,6 +1,6 @@
 // The queue's clock of what is heard: runs of bytes as the sinks consume them, the bytes heard
 // by a given time and the time a given byte is heard, and a reset starting the count again.
-#include "WaveOutQueue.h"
+#include "platform/WaveOutQueue.h"
 
 #include <gtest/gtest.h>
 

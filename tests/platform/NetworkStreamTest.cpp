@@ -3,11 +3,11 @@
 // followed up to the limit, a pause of the server is waited out, a dropped connection is opened
 // again with growing waits, a server that never ends its headers is given up, a full store
 // holds the reading back, and Stop returns at once.
-#include "NetworkStream.h"
-#include "ByteStream.h"
+#include "platform/NetworkStream.h"
 #include "EventPump.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "decoder/ByteStream.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 // A periodic chore runs on its own timer while nothing else wakes the thread, and from the
 // thread's other wakes once it is nearly due, its interval then starting again.
-#include "PeriodicChore.h"
+#include "platform/PeriodicChore.h"
 #include "FakeClock.h"
 #include "WaveOutTestSupport.h"
 

@@ -1,6 +1,6 @@
 // The real Qt file dialog, driven as a user would: the next dialog starts in the folder of the
 // last file chosen.
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // plain one after any series of drawing calls: the same pixels when its rows and columns are put
 // in order, when it is drawn piece by piece and when a DC reads them back, wherever its first row
 // and its halves' first columns happen to be.
-#include "RingSurface.h"
-#include "Gdi.h"
+#include "platform/RingSurface.h"
+#include "platform/Gdi.h"
 
 #include <gtest/gtest.h>
 

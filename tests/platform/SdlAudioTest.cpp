@@ -1,10 +1,10 @@
 // The sdl sink and the SDL tone, on SDL's sound-card-free drivers: dummy (consumes in real
 // time and discards) and disk (writes what the device was given to a file).
-#include "SdlAudio.h"
-#include "Beep.h"
-#include "SdlTones.h"
+#include "platform/SdlAudio.h"
 #include "TestFiles.h"
 #include "WaveOutTestSupport.h"
+#include "platform/Beep.h"
+#include "platform/SdlTones.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The WAV writer's header always says what the file holds: while writing (a killed run leaves a
 // file that plays up to its last second), at the size limit, after a failed write; and an output
 // never replaces a file the program is reading.
-#include "WavFileWriter.h"
+#include "platform/WavFileWriter.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>

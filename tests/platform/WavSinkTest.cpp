@@ -1,7 +1,7 @@
 // The wav sink: the file holds exactly the bytes of the buffers played, in the stream's format.
-#include "FileSinks.h"
 #include "TestFiles.h"
 #include "WaveOutTestSupport.h"
+#include "platform/FileSinks.h"
 
 #include <gtest/gtest.h>
 

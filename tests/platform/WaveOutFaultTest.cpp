@@ -2,9 +2,9 @@
 // takes from, a WAV file on a full disk. Each gives every buffer back, refuses later writes and
 // still lets the device reset and close; a paused device is never taken for a stalled one.
 #include "FaultInjectingSink.h"
-#include "FileSinks.h"
-#include "SdlAudio.h"
 #include "WaveOutTestSupport.h"
+#include "platform/FileSinks.h"
+#include "platform/SdlAudio.h"
 
 #include <QDeadlineTimer>
 

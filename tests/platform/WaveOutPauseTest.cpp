@@ -1,11 +1,11 @@
 // Holding and restarting the wave-out device: nothing comes back while it is held, everything
 // comes back in order after the restart, and reset and close work on a held device.
-#include "AudioOptions.h"
-#include "FileSinks.h"
 #include "TestFiles.h"
 #include "WavReader.h"
-#include "WaveOutQueue.h"
 #include "WaveOutTestSupport.h"
+#include "platform/AudioOptions.h"
+#include "platform/FileSinks.h"
+#include "platform/WaveOutQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The wave-out device's state machine: notifications and their order, queued buffers, reset
 // and close, every error code, with the null, stalled and fault-injecting sinks.
-#include "AudioOptions.h"
 #include "FaultInjectingSink.h"
 #include "WaveOutTestSupport.h"
+#include "platform/AudioOptions.h"
 
 #include <gtest/gtest.h>
 

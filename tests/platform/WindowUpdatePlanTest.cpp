@@ -2,8 +2,8 @@
 // moves and repaints, and no repaint may fall where a move put pixels (a window system that keeps
 // moved pixels on its side would have to hand them back). The cases draw as the picture's modes
 // do, on a small surface.
-#include "WindowUpdatePlan.h"
-#include "Gdi.h"
+#include "platform/WindowUpdatePlan.h"
+#include "platform/Gdi.h"
 
 #include <gtest/gtest.h>
 

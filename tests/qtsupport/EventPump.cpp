@@ -1,6 +1,6 @@
 #include "EventPump.h"
 
-#include "WaveOut.h"
+#include "platform/WaveOut.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

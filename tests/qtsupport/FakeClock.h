@@ -1,7 +1,7 @@
 // A clock for tests: it stands still until the test moves it on.
 #pragma once
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 class CFakeClock : public CClock
 {

@@ -8,8 +8,8 @@
 // installed sink, when it is a CFaultInjectingSink, for a fault planned for that call.
 #pragma once
 
-#include "FileSinks.h"
-#include "WaveSink.h"
+#include "platform/FileSinks.h"
+#include "platform/WaveSink.h"
 
 #include <deque>
 #include <memory>

@@ -2,8 +2,8 @@
 // per opened device, its format and every buffer it played, in order.
 #pragma once
 
-#include "WaveOutQueue.h"
-#include "WaveSink.h"
+#include "platform/WaveOutQueue.h"
+#include "platform/WaveSink.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // on which thread, can hold a tone until the test lets it end, and can take the tone's length.
 #pragma once
 
-#include "ToneQueue.h"
+#include "platform/ToneQueue.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 // queues and records every dialog and every message box shown.
 #pragma once
 
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // otherwise goes on to the real call. Compiled into each test program that links the Qt test
 // support, so that the wrapped names are always defined where the linker looks for them.
 #include "FaultInjectingSink.h"
-#include "WaveOut.h"
+#include "platform/WaveOut.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "EventPump.h"
-#include "WaveOut.h"
+#include "platform/WaveOut.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "BitWriter.h"
-#include "MpegAudioDecoder.h"
+#include "decoder/MpegAudioDecoder.h"
 
 struct Layer3FrameFields
 {

@@ -2,8 +2,8 @@
 // function when the playback has ended and lets every other event pass.
 #pragma once
 
-#include "PlaybackEvents.h"
-#include "VirelmoView.h"
+#include "view/PlaybackEvents.h"
+#include "view/VirelmoView.h"
 
 #include <functional>
 #include <utility>

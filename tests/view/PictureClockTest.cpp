@@ -4,22 +4,22 @@
 // decoder.
 #include "ViewTestSupport.h"
 
-#include "Beep.h"
-#include "Document.h"
 #include "EventPump.h"
 #include "GoldenPicture.h"
-#include "HeardFrames.h"
 #include "RecordingSink.h"
-#include "Resource.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
+#include "framework/Document.h"
+#include "platform/Beep.h"
+#include "view/HeardFrames.h"
+#include "view/Resource.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QStatusBar>
 
-#include "WaveOutQueue.h"
-#include "WaveSink.h"
+#include "platform/WaveOutQueue.h"
+#include "platform/WaveSink.h"
 
 #include <gtest/gtest.h>
 

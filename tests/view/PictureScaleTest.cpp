@@ -1,7 +1,7 @@
 // The full-screen picture's size and scale for a screen: at most 1152 pixels wide, the screen's
 // aspect ratio, a whole-number factor where the smallest one that fits divides both sides.
-#include "PictureScale.h"
-#include "VirelmoView.h"
+#include "platform/PictureScale.h"
+#include "view/VirelmoView.h"
 
 #include <gtest/gtest.h>
 

@@ -10,16 +10,16 @@
 #include "ToolRunner.h"
 #include "WavReader.h"
 
-#include "Beep.h"
-#include "Dialogs.h"
 #include "EventPump.h"
 #include "FaultInjectingSink.h"
 #include "RecordingSink.h"
-#include "Resource.h"
 #include "ScriptedDialogs.h"
-#include "SdlAudio.h"
-#include "VirelmoView.h"
 #include "WaveOutTestSupport.h"
+#include "platform/Beep.h"
+#include "platform/Dialogs.h"
+#include "platform/SdlAudio.h"
+#include "view/Resource.h"
+#include "view/VirelmoView.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "PlaybackFixture.h"
 #include "RecordingToneSounder.h"
 
-#include "FileNames.h"
+#include "platform/FileNames.h"
 
 #include <QTimer>
 

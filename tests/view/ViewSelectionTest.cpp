@@ -1,7 +1,7 @@
 // The view-mode commands and their check marks, and the choice of mode by the event pattern,
 // alone and inside the paint handler.
-#include "Resource.h"
 #include "ViewTestSupport.h"
+#include "view/Resource.h"
 
 #include <cmath>
 

@@ -2,10 +2,10 @@
 // screen, its own surface and direct paints, and fixed spectra.
 #pragma once
 
-#include "Document.h"
 #include "GoldenPicture.h"
 #include "TestFiles.h"
-#include "VirelmoView.h"
+#include "framework/Document.h"
+#include "view/VirelmoView.h"
 
 #include <QImage>
 

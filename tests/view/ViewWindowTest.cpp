@@ -1,17 +1,17 @@
 // The view as a window: its state after construction, the initial update, erasing, resizing
 // with the size text in the frame's status bar, the small-window switch, the background colour
 // through the colour dialog, the wave-out notifications reaching the view, and teardown.
-#include "Beep.h"
-#include "Document.h"
-#include "FileSinks.h"
 #include "FinishListener.h"
 #include "GoldenPicture.h"
-#include "Resource.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
-#include "VirelmoView.h"
-#include "XcbWindowOutput.h"
 #include "WavReader.h"
+#include "framework/Document.h"
+#include "platform/Beep.h"
+#include "platform/FileSinks.h"
+#include "platform/XcbWindowOutput.h"
+#include "view/Resource.h"
+#include "view/VirelmoView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
