@@ -22,16 +22,6 @@
 
 namespace {
 
-std::vector<int16_t> Samples(const std::vector<uint8_t>& wav)
-{
-    std::vector<int16_t> samples;
-    if (wav.size() <= WAV_HEADER_BYTES)
-        return samples;
-    samples.resize((wav.size() - WAV_HEADER_BYTES) / 2);
-    std::memcpy(samples.data(), wav.data() + WAV_HEADER_BYTES, samples.size() * 2);
-    return samples;
-}
-
 // Writes the gains given (null: left out) into an ID3v2 tag of the copy.
 void WriteGains(const CTaggedCopy& copy, const char* pszTrackGain, const char* pszTrackPeak,
                 const char* pszAlbumGain)
@@ -74,7 +64,7 @@ protected:
         ASSERT_TRUE(StartPlayer(nullptr));
         const std::string strWav = TempPath(".wav");
         ASSERT_EQ(RunTool(VIRELMO_DECODE_TOOL, {FixturePath(SOUND_FIXTURE), strWav}).exitCode, 0);
-        m_decoded = Samples(ReadWholeFile(strWav));
+        m_decoded = WavSamples(ReadWholeFile(strWav));
         std::remove(strWav.c_str());
         ASSERT_FALSE(m_decoded.empty());
     }
@@ -94,7 +84,7 @@ protected:
                 m_strStatusAtStart = strShown;
             return !View()->IsDeviceOpen();
         }));
-        std::vector<int16_t> samples = Samples(ReadWholeFile(strWav));
+        std::vector<int16_t> samples = WavSamples(ReadWholeFile(strWav));
         std::remove(strWav.c_str());
         return samples;
     }

@@ -18,16 +18,6 @@
 
 namespace {
 
-std::vector<int16_t> Samples(const std::vector<uint8_t>& wav)
-{
-    std::vector<int16_t> samples;
-    if (wav.size() <= WAV_HEADER_BYTES)
-        return samples;
-    samples.resize((wav.size() - WAV_HEADER_BYTES) / 2);
-    std::memcpy(samples.data(), wav.data() + WAV_HEADER_BYTES, samples.size() * 2);
-    return samples;
-}
-
 class VolumeTest : public CAppTestBase
 {
 protected:
@@ -37,7 +27,7 @@ protected:
         ASSERT_TRUE(StartPlayer(nullptr));
         const std::string strWav = TempPath(".wav");
         ASSERT_EQ(RunTool(VIRELMO_DECODE_TOOL, {m_strFile, strWav}).exitCode, 0);
-        m_decoded = Samples(ReadWholeFile(strWav));
+        m_decoded = WavSamples(ReadWholeFile(strWav));
         std::remove(strWav.c_str());
         ASSERT_FALSE(m_decoded.empty());
     }
@@ -49,7 +39,7 @@ protected:
         WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), true));
         EXPECT_TRUE(Frame()->Player()->OpenFile(QString::fromStdString(m_strFile)).IsPlaying());
         EXPECT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
-        std::vector<int16_t> samples = Samples(ReadWholeFile(strWav));
+        std::vector<int16_t> samples = WavSamples(ReadWholeFile(strWav));
         std::remove(strWav.c_str());
         return samples;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -61,4 +62,14 @@ std::vector<uint8_t> DecodedPcmWithTool(const std::string& strPath)
     if (bytes.size() < WAV_HEADER_BYTES)
         return {};
     return std::vector<uint8_t>(bytes.begin() + WAV_HEADER_BYTES, bytes.end());
+}
+
+std::vector<int16_t> WavSamples(const std::vector<uint8_t>& wav)
+{
+    std::vector<int16_t> samples;
+    if (wav.size() <= WAV_HEADER_BYTES)
+        return samples;
+    samples.resize((wav.size() - WAV_HEADER_BYTES) / 2);
+    std::memcpy(samples.data(), wav.data() + WAV_HEADER_BYTES, samples.size() * 2);
+    return samples;
 }

@@ -23,6 +23,10 @@ std::vector<uint8_t> DecodeWithTool(const std::string& strPath, bool* pbRefused 
 // Bytes of the header of the WAV files that virelmo-decode and the WAV sink write.
 constexpr size_t WAV_HEADER_BYTES = 44;
 
+// The 16-bit samples of a WAV file as virelmo-decode and the WAV sink write it (its bytes after
+// the header); none for a file without sound.
+std::vector<int16_t> WavSamples(const std::vector<uint8_t>& wav);
+
 // The PCM virelmo-decode writes for strPath: its WAV output after the header. A refused file or
 // an output without sound is a test failure.
 std::vector<uint8_t> DecodedPcmWithTool(const std::string& strPath);
