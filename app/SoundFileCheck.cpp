@@ -1,5 +1,6 @@
 #include "app/SoundFileCheck.h"
 
+#include "decoder/ContainerSignature.h"
 #include "decoder/StreamIndex.h"
 #include "platform/FileNames.h"
 
@@ -14,32 +15,21 @@ namespace {
 // How much of the file is looked at.
 constexpr int LOOK_BYTES = 64 * 1024;
 
-// A signature: nLength bytes at nOffset.
-struct SSignature
-{
-    int nOffset;
-    int nLength;
-    const char* pBytes;
+// What holds sound beyond the formats the decoder refuses: an ID3v2 tag (ahead of MPEG audio
+// mostly), and the RIFF and AIFF forms, which the decoder tells apart by their form.
+const SContainerSignature s_soundSignatures[] = {
+    {0, 3, "ID3"},  // an ID3v2 tag
+    {0, 4, "RIFF"}, // WAVE, AVI
+    {0, 4, "RF64"}, // large WAVE
+    {0, 4, "FORM"}, // AIFF
 };
 
-const SSignature s_soundSignatures[] = {
-    {0, 3, "ID3"},                              // an ID3v2 tag, ahead of MPEG audio mostly
-    {0, 4, "RIFF"},                             // WAVE, AVI
-    {0, 4, "RF64"},                             // large WAVE
-    {0, 4, "FORM"},                             // AIFF
-    {0, 4, "fLaC"},                             // FLAC
-    {0, 4, "OggS"},                             // Ogg
-    {4, 4, "ftyp"},                             // MP4, M4A
-    {0, 4, "\x1A\x45\xDF\xA3"},                 // Matroska, WebM
-    {0, 4, "MPCK"},                             // Musepack SV8
-    {0, 3, "MP+"},                              // Musepack SV7
-    {0, 4, "wvpk"},                             // WavPack
-    {0, 4, "MAC "},                             // Monkey's Audio
-    {0, 4, ".snd"},                             // AU
-    {0, 4, "caff"},                             // Core Audio Format
-    {0, 4, "MThd"},                             // MIDI
-    {0, 8, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"}, // ASF (WMA)
-};
+// True when bytes begin with signature s.
+bool Begins(const unsigned char* pBytes, int nBytes, const SContainerSignature& s)
+{
+    return s.nOffset + s.nLength <= nBytes &&
+           std::memcmp(pBytes + s.nOffset, s.pBytes, static_cast<size_t>(s.nLength)) == 0;
+}
 
 uint32_t BigEndianWord(const unsigned char* p)
 {
@@ -80,9 +70,12 @@ bool FileHoldsSound(const QString& strPath)
         nRead = pread(nFd, bytes, sizeof(bytes), 0);
     close(nFd);
     const int nBytes = static_cast<int>(std::max<ssize_t>(0, nRead));
-    for (const SSignature& s : s_soundSignatures) {
-        if (s.nOffset + s.nLength <= nBytes &&
-            std::memcmp(bytes + s.nOffset, s.pBytes, static_cast<size_t>(s.nLength)) == 0)
+    for (const SContainerSignature& s : s_soundSignatures) {
+        if (Begins(bytes, nBytes, s))
+            return true;
+    }
+    for (const SContainerSignature& s : ForeignContainerSignatures()) {
+        if (Begins(bytes, nBytes, s))
             return true;
     }
     return HoldsMpegFrames(bytes, nBytes);

@@ -2,22 +2,16 @@
 // they begin with and refused before any byte of them is searched for frames; their samples and
 // codes hold byte runs that look like MPEG audio headers, and playing those is loud noise. A
 // RIFF/WAVE file whose format is MPEG audio is entered: the search starts at its data chunk.
+#include "decoder/ContainerSignature.h"
+
 #include "decoder/MpegAudioDecoder.h"
 
 #include <cstring>
 
 namespace {
 
-// A signature: nLength bytes at nOffset from the start of the stream.
-struct SSignature
-{
-    int nOffset;
-    int nLength;
-    const char* pBytes;
-};
-
 // Formats that never hold an MPEG audio elementary stream.
-const SSignature s_foreignSignatures[] = {
+const SContainerSignature s_foreignSignatures[] = {
     {0, 4, "fLaC"},                             // FLAC
     {0, 4, "OggS"},                             // Ogg (Vorbis, Opus, FLAC, Speex)
     {4, 4, "ftyp"},                             // MP4, M4A, 3GP, QuickTime
@@ -46,6 +40,11 @@ constexpr int EXTENSIBLE_SUBFORMAT_AT = 24;
 
 } // namespace
 
+std::span<const SContainerSignature> ForeignContainerSignatures()
+{
+    return s_foreignSignatures;
+}
+
 bool CMpegAudioDecoder::LookAheadHolds(int nAhead, const char* pBytes, int nLength)
 {
     if (EnsureLookAhead(nAhead + nLength) < nAhead + nLength)
@@ -67,7 +66,7 @@ uint32_t CMpegAudioDecoder::LookAheadLittleEndian(int nAhead, int nBytes) const
 
 bool CMpegAudioDecoder::EnterContainer()
 {
-    for (const SSignature& s : s_foreignSignatures) {
+    for (const SContainerSignature& s : s_foreignSignatures) {
         if (LookAheadHolds(s.nOffset, s.pBytes, s.nLength))
             return false;
     }
