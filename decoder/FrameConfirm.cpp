@@ -193,10 +193,9 @@ int CMpegAudioDecoder::FollowingFrameBytes(uint32_t nWord, int nAhead, int nFree
         int nBytes = next.nFrameBytes;
         if (bFree)
             nBytes = next.nBitrate == 0 && nFreeFormatBytes > 0
-                         ? nFreeFormatBytes +
-                               static_cast<int>((nNext >> 9) & 1) * (next.nLayer == 1 ? 4 : 1)
+                         ? MpegFreeFormatFrameBytes(nNext, nFreeFormatBytes)
                          : 0;
-        const int nMinimum = HEADER_BYTES + (next.bCrc ? 2 : 0) + next.nSideInfoBytes;
+        const int nMinimum = MpegMinimumFrameBytes(next.bCrc, next.nSideInfoBytes);
         if (nBytes >= nMinimum)
             return nBytes;
     }
@@ -237,7 +236,7 @@ bool CMpegAudioDecoder::StreamChangesAt(int nAhead)
     const uint32_t nWord = LookAheadWord(nAhead);
     SMpegFrameShape shape;
     if (!ReadFrameShape(nWord, shape) ||
-        shape.nFrameBytes < HEADER_BYTES + (shape.bCrc ? 2 : 0) + shape.nSideInfoBytes)
+        shape.nFrameBytes < MpegMinimumFrameBytes(shape.bCrc, shape.nSideInfoBytes))
         return false;
     return FrameRunFollows(nWord, nAhead, shape.nFrameBytes, 0, false);
 }

@@ -7,14 +7,7 @@
 namespace {
 
 constexpr int HEADER_BYTES = MPEG_HEADER_BYTES;
-// Free-format bitrates in kbit/s that a measured frame length may give: from the tables' lowest
-// to the highest that encoders write. Longer "frames" are the distance between bytes that only
-// look like headers.
-constexpr int FREE_FORMAT_MIN_KBITS = 8;
-constexpr int FREE_FORMAT_MAX_KBITS = 640;
 constexpr uint32_t FORMAT_MASK = CMpegAudioDecoder::HEADER_FORMAT_MASK;
-// The format bits with the bitrate index: free-format frames of one stream also agree in it (0).
-constexpr uint32_t FREE_FORMAT_MASK = FORMAT_MASK | 0x0000F000u;
 // Bytes passed over that count as a slip rather than a new start: a header found after at most
 // this many must be followed by the next one; after more, by a run of them.
 constexpr int SLIP_BYTES = 4;
@@ -22,11 +15,6 @@ constexpr int SLIP_BYTES = 4;
 bool IsSyncWord(uint32_t nWord)
 {
     return IsMpegSyncWord(nWord);
-}
-
-int PaddingOf(uint32_t nWord)
-{
-    return static_cast<int>((nWord >> 9) & 1);
 }
 
 } // namespace
@@ -95,7 +83,7 @@ void CMpegAudioDecoder::SetHeaderFields(uint32_t nWord)
     m_nErrorProtection = ((nWord >> 16) & 1) == 0 ? 1 : 0;
     m_nBitrateIndex = static_cast<int>((nWord >> 12) & 15);
     m_nSamplingIndex = static_cast<int>((nWord >> 10) & 3);
-    m_nPadding = PaddingOf(nWord);
+    m_nPadding = MpegPaddingBit(nWord);
     m_nPrivate = static_cast<int>((nWord >> 8) & 1);
     m_nMode = static_cast<int>((nWord >> 6) & 3);
     m_nModeExt = static_cast<int>((nWord >> 4) & 3);
@@ -112,13 +100,13 @@ bool CMpegAudioDecoder::HeaderIsValid() const
 
 int CMpegAudioDecoder::SlotBytes() const
 {
-    return m_nLayer == 1 ? 4 : 1;
+    return MpegSlotBytes(m_nLayer);
 }
 
 int CMpegAudioDecoder::MinimumFrameBytes() const
 {
-    return HEADER_BYTES + (m_nErrorProtection ? 2 : 0) +
-           MpegSideInfoBytes(m_nLayer, m_nId, m_nMode == 3);
+    return MpegMinimumFrameBytes(m_nErrorProtection != 0,
+                                 MpegSideInfoBytes(m_nLayer, m_nId, m_nMode == 3));
 }
 
 int CMpegAudioDecoder::FrameBytes() const
@@ -140,37 +128,18 @@ int CMpegAudioDecoder::FreeFormatBitrate() const
 
 int CMpegAudioDecoder::BitrateOfFrameBytes(int nBytes) const
 {
-    const long long nSamples = m_nLayer == 1 ? 384 : (m_nLayer == 3 && m_nId == 0 ? 576 : 1152);
-    // kbit/s, rounded: 8 bits per byte over the frame's duration.
-    const long long nBits = 8LL * nBytes * GetSamplingRate();
-    return static_cast<int>((nBits + nSamples * 500) / (nSamples * 1000));
+    return MpegBitrateOfFrameBytes(MpegSamplesPerFrame(m_nLayer, m_nId), GetSamplingRate(), nBytes);
 }
 
 int CMpegAudioDecoder::MeasureFreeFormat(uint32_t nWord)
 {
     const int nAvailable = EnsureLookAhead(m_nInBufSize);
-    const int nSlot = SlotBytes();
-    for (int nAt = MinimumFrameBytes(); nAt + HEADER_BYTES <= nAvailable; ++nAt) {
-        const uint32_t nNext = LookAheadWord(nAt);
-        if (!IsSyncWord(nNext) || (nNext & FREE_FORMAT_MASK) != (nWord & FREE_FORMAT_MASK))
-            continue;
-        const int nUnpadded = nAt - PaddingOf(nWord) * nSlot;
-        const int nBitrate = BitrateOfFrameBytes(nUnpadded);
-        if (nBitrate > FREE_FORMAT_MAX_KBITS)
-            break;
-        if (nUnpadded < MinimumFrameBytes() || nBitrate < FREE_FORMAT_MIN_KBITS)
-            continue;
-        // Bytes inside the frame can look like the next header by chance; where the data reach
-        // one frame further, the header after it must be there too.
-        const int nAfter = nAt + nUnpadded + PaddingOf(nNext) * nSlot;
-        if (nAfter + HEADER_BYTES <= nAvailable) {
-            const uint32_t nThird = LookAheadWord(nAfter);
-            if (!IsSyncWord(nThird) || (nThird & FREE_FORMAT_MASK) != (nWord & FREE_FORMAT_MASK))
-                continue;
-        }
-        return nUnpadded;
-    }
-    return 0;
+    return MeasureFreeFormatBytes(nWord, [&](int nAhead, uint32_t& nFound) {
+        if (nAhead + HEADER_BYTES > nAvailable)
+            return false;
+        nFound = LookAheadWord(nAhead);
+        return true;
+    });
 }
 
 int CMpegAudioDecoder::AcceptFrame(uint32_t nWord, int nConfirm, int& nFreeFormatBytes)
@@ -183,7 +152,7 @@ int CMpegAudioDecoder::AcceptFrame(uint32_t nWord, int nConfirm, int& nFreeForma
         nFreeFormatBytes = MeasureFreeFormat(nWord);
         if (nFreeFormatBytes == 0)
             return 0;
-        nFrameBytes = nFreeFormatBytes + m_nPadding * SlotBytes();
+        nFrameBytes = MpegFreeFormatFrameBytes(nWord, nFreeFormatBytes);
     }
     if (nFrameBytes < MinimumFrameBytes())
         return 0;

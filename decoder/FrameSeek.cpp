@@ -56,7 +56,7 @@ long long CMpegAudioDecoder::PrimingFrames(const CMpegStreamIndex& index, long l
     long long nPrime = std::min(nFrame, HISTORY_FRAMES);
     if (shape.nLayer == 3) {
         // Frames before the history ones until their main data cover the reservoir's reach.
-        const int nOverhead = 4 + shape.nSideInfoBytes + (shape.bCrc ? 2 : 0);
+        const int nOverhead = MpegMinimumFrameBytes(shape.bCrc, shape.nSideInfoBytes);
         const int nReach = shape.nId == 1 ? MPEG1_RESERVOIR_BYTES : LSF_RESERVOIR_BYTES;
         long long nFirst = nFrame - nPrime;
         // In 64 bits: where the index places frames by an estimate, one "frame" may span the

@@ -9,8 +9,20 @@ int MpegFrameBytes(int nLayer, int nId, int nBitrate, int nSamplingRate, int nPa
         return 0;
     // Slots of 4 bytes (Layer I) or 1 byte per frame: 384, 1152 or 576 samples' worth of bits.
     const int nFactor = nLayer == 1 ? 12 : (nLayer == 3 && nId == 0 ? 72 : 144);
-    const int nSlotBytes = nLayer == 1 ? 4 : 1;
-    return (nFactor * nBitrate * 1000 / nSamplingRate + nPadding) * nSlotBytes;
+    return (nFactor * nBitrate * 1000 / nSamplingRate + nPadding) * MpegSlotBytes(nLayer);
+}
+
+int MpegSamplesPerFrame(int nLayer, int nId)
+{
+    return nLayer == 1 ? 384 : (nLayer == 3 && nId == 0 ? 576 : 1152);
+}
+
+int MpegBitrateOfFrameBytes(int nSamplesPerFrame, int nSamplingRate, int nBytes)
+{
+    // 8 bits per byte over the frame's duration, rounded to kbit/s.
+    const long long nSamples = nSamplesPerFrame;
+    const long long nBits = 8LL * nBytes * nSamplingRate;
+    return static_cast<int>((nBits + nSamples * 500) / (nSamples * 1000));
 }
 
 int MpegSideInfoBytes(int nLayer, int nId, bool bMono)
@@ -28,20 +40,18 @@ bool ReadFrameShape(uint32_t nWord, SMpegFrameShape& shape)
     const int nSamplingIndex = static_cast<int>((nWord >> 10) & 3);
     if (!IsMpegSyncWord(nWord) || nLayerCode == 0 || nBitrateIndex == 15 || nSamplingIndex == 3)
         return false;
-    shape.nLayer = 4 - nLayerCode;
+    shape.nLayer = MpegLayerOf(nWord);
     shape.nId = nVersion == 3 ? 1 : 0;
     const int nRow = nVersion == 0 ? 2 : shape.nId;
     shape.nSamplingRate = s_nSamplingRate[nRow][nSamplingIndex];
     shape.nBitrate = s_nBitrate[shape.nId][shape.nLayer - 1][nBitrateIndex];
     shape.nChannels = ((nWord >> 6) & 3) == 3 ? 1 : 2;
     shape.bCrc = ((nWord >> 16) & 1) == 0;
-    const int nPadding = static_cast<int>((nWord >> 9) & 1);
-    const bool bHalf = shape.nLayer == 3 && shape.nId == 0;
-    shape.nSamplesPerFrame = shape.nLayer == 1 ? 384 : (bHalf ? 576 : 1152);
+    shape.nSamplesPerFrame = MpegSamplesPerFrame(shape.nLayer, shape.nId);
     shape.nFrameBytes = shape.nBitrate == 0
                             ? 0
                             : MpegFrameBytes(shape.nLayer, shape.nId, shape.nBitrate,
-                                             shape.nSamplingRate, nPadding);
+                                             shape.nSamplingRate, MpegPaddingBit(nWord));
     shape.nSideInfoBytes = MpegSideInfoBytes(shape.nLayer, shape.nId, shape.nChannels == 1);
     shape.nFormat = nWord & MPEG_FORMAT_MASK;
     return true;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int HEADER_BYTES = 4;
+constexpr int HEADER_BYTES = MPEG_HEADER_BYTES;
 // Bytes read from the file at a time by the walk and the header search.
 constexpr size_t BLOCK_BYTES = 64 * 1024;
 // How far into the audio the first frame is looked for. Leading junk beyond it means that the
@@ -21,8 +21,6 @@ constexpr long long RESYNC_SEARCH_BYTES = CMpegAudioDecoder::SEARCH_LIMIT_BYTES;
 // Frames compared at the start of a stream without an information frame to tell a stream of
 // one bitrate from one whose frames differ.
 constexpr int CONSTANT_CHECK_FRAMES = 64;
-// The header bits every frame of a stream shares: version, layer and sampling index.
-constexpr uint32_t FORMAT_MASK = CMpegAudioDecoder::HEADER_FORMAT_MASK;
 
 } // namespace
 
@@ -38,6 +36,8 @@ void CMpegStreamIndex::Close()
     m_file = nullptr;
     m_eSource = ESource::None;
     m_first = SMpegFrameShape();
+    m_nFirstWord = 0;
+    m_nFreeFormatBytes = 0;
     m_nFirstFrame = m_nFirstAudio = m_nAudioEnd = m_nFrames = m_nXingBytes = 0;
     m_toc.clear();
     m_vbriToc.clear();
@@ -79,11 +79,13 @@ bool CMpegStreamIndex::Open(const std::string& strPath)
         if (!ReadFrameShape(nWord, shape))
             continue;
         m_first = shape;
+        m_nFirstWord = nWord;
         if (shape.nFrameBytes == 0) {
-            const long long nFree = FreeFormatBytes(nAt);
-            if (nFree == 0)
+            // Free format: measured as the decoder measures it, padding added.
+            m_nFreeFormatBytes = FreeFormatBytes(nAt);
+            if (m_nFreeFormatBytes == 0)
                 continue;
-            m_first.nFrameBytes = static_cast<int>(nFree);
+            m_first.nFrameBytes = MpegFreeFormatFrameBytes(nWord, m_nFreeFormatBytes);
         }
         uint32_t nNext = 0;
         SMpegFrameShape next;
@@ -106,7 +108,7 @@ bool CMpegStreamIndex::Open(const std::string& strPath)
     if (m_first.nBitrate == 0 || LooksConstant()) {
         // One length for every frame: free format, or one bitrate throughout.
         if (m_first.nBitrate == 0) {
-            m_dConstantFrameBytes = m_first.nFrameBytes;
+            m_dConstantFrameBytes = FreeFormatMeanFrameBytes();
         } else {
             const double dFactor =
                 m_first.nLayer == 1 ? 48.0 : (m_first.nSamplesPerFrame == 576 ? 72.0 : 144.0);
@@ -318,21 +320,31 @@ long long CMpegStreamIndex::Resynchronise(long long nOffset)
     return -1;
 }
 
-long long CMpegStreamIndex::FreeFormatBytes(long long nOffset)
+int CMpegStreamIndex::FreeFormatBytes(long long nOffset)
 {
-    // The distance to the next header of the same format, also with bitrate index 0; the
-    // decoder measures its frames the same way.
     uint32_t nWord = 0;
     if (!WordAt(nOffset, nWord))
         return 0;
-    const uint32_t nMask = FORMAT_MASK | 0x0000F000u;
-    const long long nPadding = (nWord >> 9) & 1;
-    for (long long nAt = nOffset + HEADER_BYTES; nAt < nOffset + 8 * 1024; ++nAt) {
-        uint32_t nNext = 0;
-        if (!WordAt(nAt, nNext))
-            return 0;
-        if ((nNext >> 21) == 0x7FFu && (nNext & nMask) == (nWord & nMask))
-            return nAt - nOffset - nPadding * (m_first.nLayer == 1 ? 4 : 1);
+    return MeasureFreeFormatBytes(
+        nWord, [&](int nAhead, uint32_t& nFound) { return WordAt(nOffset + nAhead, nFound); });
+}
+
+double CMpegStreamIndex::FreeFormatMeanFrameBytes()
+{
+    // Frames of one free-format stream differ only in their padding: the share of padded frames
+    // among the first ones gives the mean length.
+    long long nAt = m_nFirstAudio;
+    long long nBytes = 0;
+    int nFrames = 0;
+    uint32_t nWord = 0;
+    while (nFrames < CONSTANT_CHECK_FRAMES && WordAt(nAt, nWord) &&
+           IsFreeFormatSuccessor(m_nFirstWord, nWord)) {
+        const int nFrameBytes = MpegFreeFormatFrameBytes(nWord, m_nFreeFormatBytes);
+        if (nAt + nFrameBytes > m_nAudioEnd)
+            break;
+        nBytes += nFrameBytes;
+        nAt += nFrameBytes;
+        ++nFrames;
     }
-    return 0;
+    return nFrames > 0 ? static_cast<double>(nBytes) / nFrames : m_nFreeFormatBytes;
 }

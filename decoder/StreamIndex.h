@@ -135,11 +135,17 @@ private:
     // confirms; -1 when none is found before the end of the audio or within the decoder's
     // search limit (CMpegAudioDecoder::SEARCH_LIMIT_BYTES).
     long long Resynchronise(long long nOffset);
-    long long FreeFormatBytes(long long nOffset);
+    // Free format: the frame length without padding of the stream whose first header is at
+    // nOffset, measured as the decoder measures it (MeasureFreeFormatBytes); 0 when it has none.
+    int FreeFormatBytes(long long nOffset);
+    // Free format: the mean length of the first frames, padding included.
+    double FreeFormatMeanFrameBytes();
 
     FILE* m_file = nullptr;
     ESource m_eSource = ESource::None;
     SMpegFrameShape m_first;
+    uint32_t m_nFirstWord = 0;  // the first frame's header
+    int m_nFreeFormatBytes = 0; // free format: the frame length without padding; else 0
     long long m_nFirstFrame = 0;
     long long m_nFirstAudio = 0;
     long long m_nAudioEnd = 0;

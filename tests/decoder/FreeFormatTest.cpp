@@ -6,6 +6,7 @@
 #include "BitWriter.h"
 #include "SignalMeasure.h"
 #include "TestFiles.h"
+#include "decoder/FrameShape.h"
 #include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -188,4 +191,63 @@ TEST(FreeFormat, NoSecondHeaderMeansNoFrame)
     auto d = std::make_unique<CMpegAudioDecoder>();
     ASSERT_TRUE(d->Open(file.Path()));
     EXPECT_EQ(d->DecodeFrame(), CMpegAudioDecoder::FRAME_INPUT_ENDED);
+}
+
+TEST(FreeFormat, TheMeasureTakesOnlyADistanceAFrameCanHave)
+{
+    // Layer II at 32 kHz, one channel: 36 bytes make 8 kbit/s, 2880 make 640. Layer III MPEG-1
+    // at 44.1 kHz in stereo: no frame is shorter than 36 bytes (header and side information),
+    // though 26 make 8 kbit/s.
+    constexpr uint32_t L2 = 0xFFFD08C0u;
+    constexpr uint32_t L2_PADDED = L2 | 0x200u;
+    constexpr uint32_t L2_48K = 0xFFFD04C0u;
+    constexpr uint32_t L3_STEREO = 0xFFFB0000u;
+    struct Case
+    {
+        const char* what;
+        uint32_t first;
+        std::vector<std::pair<int, uint32_t>> headers; // offset, header
+        int bytes;                                     // bytes at hand
+        int length;                                    // without padding; 0 for none
+    };
+    const Case cases[] = {
+        {"the next header gives it", L2, {{100, L2}, {200, L2}}, 1000, 100},
+        {"the first frame's padding is not counted", L2_PADDED, {{101, L2}, {201, L2}}, 1000, 100},
+        {"the next frame's padding is", L2, {{100, L2_PADDED}, {201, L2}}, 1000, 100},
+        {"shorter than the shortest frame", L3_STEREO, {{30, L3_STEREO}, {60, L3_STEREO}}, 100, 60},
+        {"below 8 kbit/s", L2, {{30, L2}, {60, L2}}, 90, 60},
+        {"no third header where the bytes reach it",
+         L2,
+         {{40, L2}, {100, L2}, {200, L2}},
+         1000,
+         100},
+        {"the bytes end before a third header", L2, {{100, L2}}, 150, 100},
+        {"headers of another format are passed over",
+         L2,
+         {{50, L2_48K}, {100, L2}, {200, L2}},
+         1000,
+         100},
+        {"above 640 kbit/s", L2, {{3000, L2}, {6000, L2}}, 8000, 0},
+        {"no header follows", L2, {}, 5000, 0},
+        {"no free-format header", L2 | 0x1000u, {{100, L2}, {200, L2}}, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes(static_cast<size_t>(c.bytes), 0);
+        const auto put = [&](int nAt, uint32_t nWord) {
+            for (int b = 0; b < 4; ++b)
+                bytes[static_cast<size_t>(nAt + b)] = static_cast<uint8_t>(nWord >> (24 - 8 * b));
+        };
+        put(0, c.first);
+        for (const auto& [nAt, nWord] : c.headers)
+            put(nAt, nWord);
+        const int nLength = MeasureFreeFormatBytes(c.first, [&](int nAhead, uint32_t& nWord) {
+            if (nAhead + 4 > c.bytes)
+                return false;
+            const uint8_t* p = bytes.data() + nAhead;
+            nWord = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+            return true;
+        });
+        EXPECT_EQ(nLength, c.length);
+    }
 }

@@ -1,6 +1,7 @@
 // Seeking by frame: after a seek the decoder plays exactly what decoding the stream from its
 // start plays from that frame on, to the bit, for every kind of stream and every way the index
 // finds the frame.
+#include "FreeFormatStreams.h"
 #include "TestFiles.h"
 #include "decoder/MpegAudioDecoder.h"
 #include "decoder/StreamIndex.h"
@@ -36,19 +37,11 @@ std::vector<Pcm> PlayToEnd(CMpegAudioDecoder& decoder, size_t nLimit = SIZE_MAX)
     return frames;
 }
 
-struct SCase
+// Seeks one decoder about the stream at strPath (forward from the start, back, into the middle,
+// to the start) and checks each time that it plays what decoding the whole stream plays from a
+// frame on, and that the frame lies within nTolerance frames of the target.
+void ExpectSeeksPlayTheStream(const std::string& strPath, long long nTolerance)
 {
-    const char* pszFile;
-    bool bExact; // the index gives every frame's exact start, so the seek lands on the target
-};
-
-class SeekTest : public testing::TestWithParam<SCase>
-{
-};
-
-TEST_P(SeekTest, PlayingFromASeekEqualsPlayingTheWholeStreamFromThereOn)
-{
-    const std::string strPath = FixturePath(GetParam().pszFile);
     CMpegAudioDecoder reference;
     ASSERT_TRUE(reference.Open(strPath));
     const std::vector<Pcm> whole = PlayToEnd(reference);
@@ -83,13 +76,43 @@ TEST_P(SeekTest, PlayingFromASeekEqualsPlayingTheWholeStreamFromThereOn)
         ASSERT_LT(nAt, whole.size()) << "the second frame played is no frame of the stream";
         ASSERT_GE(nAt, 1u);
         const long long nLanded = static_cast<long long>(nAt) - 1 - nLead;
-        if (GetParam().bExact)
-            EXPECT_EQ(nLanded, nTarget);
-        else
-            EXPECT_LE(std::abs(nLanded - nTarget), 2);
+        EXPECT_LE(std::abs(nLanded - nTarget), nTolerance);
         ASSERT_EQ(played.size(), whole.size() - (nAt - 1));
         for (size_t i = 0; i < played.size(); ++i)
             ASSERT_EQ(played[i], whole[nAt - 1 + i]) << "frame " << i << " after the seek";
+    }
+}
+
+struct SCase
+{
+    const char* pszFile;
+    bool bExact; // the index gives every frame's exact start, so the seek lands on the target
+};
+
+class SeekTest : public testing::TestWithParam<SCase>
+{
+};
+
+TEST_P(SeekTest, PlayingFromASeekEqualsPlayingTheWholeStreamFromThereOn)
+{
+    ExpectSeeksPlayTheStream(FixturePath(GetParam().pszFile), GetParam().bExact ? 0 : 2);
+}
+
+TEST(FreeFormatSeekTest, SeeksLandOnTheFramesTheDecoderPlays)
+{
+    // Streams whose frame length the index would misread without the decoder's rules (a false
+    // header in every frame) or whose padding drifts an estimate from one length per frame.
+    const SFreeFormatStream streams[] = {
+        {.nFalseHeaderAt = 30},
+        {.nFalseHeaderAt = 40},
+        {.nPaddedInTen = 5},
+        {.nFrames = 400, .nPaddedInTen = 9},
+    };
+    for (const SFreeFormatStream& s : streams) {
+        SCOPED_TRACE(testing::Message() << s.nFrames << " frames, " << s.nPaddedInTen
+                                        << " in ten padded, false header at " << s.nFalseHeaderAt);
+        const CTempFile file(MakeFreeFormatStream(s));
+        ExpectSeeksPlayTheStream(file.Path(), 1);
     }
 }
 

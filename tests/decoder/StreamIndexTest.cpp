@@ -1,12 +1,14 @@
 // The stream index: where a file's length comes from (information frame, bitrate, header walk),
 // the frame count each way gives, and where it places frames for seeking.
 #include "decoder/StreamIndex.h"
+#include "FreeFormatStreams.h"
 #include "TestFiles.h"
 #include "decoder/MpegAudioDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,66 @@ TEST(StreamIndexTest, AVbriHeaderGivesTheLengthAndItsTablePlacesFrames)
         EXPECT_NEAR(static_cast<double>(index.FrameOffset(n)),
                     static_cast<double>(walked.FrameOffset(n) + shape.nFrameBytes), 2.0 * e + 1)
             << n;
+    }
+}
+
+TEST(StreamIndexTest, FreeFormatFramesAreMeasuredAsTheDecoderMeasuresThem)
+{
+    // The encoders' free-format files, and streams made so that a length the decoder refuses
+    // (a false header inside every frame, frames beyond 640 kbit/s) or padding misread would
+    // set the index apart from what plays.
+    struct SCase
+    {
+        const char* pszWhat;
+        const char* pszFixture; // or null for the stream
+        SFreeFormatStream stream;
+        bool bOpens;
+    };
+    const SCase cases[] = {
+        {"", "ff-l3-44k-stereo-256.mp3", {}, true},
+        {"", "ff-l3-32k-stereo-640.mp3", {}, true},
+        {"", "ff-l2-44k-stereo-256.mp2", {}, true},
+        {"", "ff-l2-48k-mono-80.mp2", {}, true},
+        {"", "ff-l2-44k-stereo-64.mp2", {}, true},
+        {"", "ff-l2-32k-mono-48.mp2", {}, true},
+        {"", "ff-l2-48k-stereo-96.mp2", {}, true},
+        {"a false header at below 8 kbit/s", nullptr, {.nFalseHeaderAt = 30}, true},
+        {"a false header that no third one follows", nullptr, {.nFalseHeaderAt = 40}, true},
+        {"the first frame padded", nullptr, {.nPaddedInTen = 5}, true},
+        {"a long stream of mostly padded frames",
+         nullptr,
+         {.nFrames = 400, .nPaddedInTen = 9},
+         true},
+        {"frames beyond 640 kbit/s", nullptr, {.nFrames = 20, .nUnpaddedBytes = 3000}, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszFixture ? c.pszFixture : c.pszWhat);
+        std::unique_ptr<CTempFile> temp;
+        if (!c.pszFixture)
+            temp = std::make_unique<CTempFile>(MakeFreeFormatStream(c.stream));
+        const std::string strPath = c.pszFixture ? FixturePath(c.pszFixture) : temp->Path();
+
+        CMpegAudioDecoder decoder;
+        ASSERT_TRUE(decoder.Open(strPath));
+        long long nDecoded = 0;
+        int nFirstFrameBytes = 0;
+        for (;;) {
+            const int nResult = decoder.DecodeFrame();
+            if (decoder.m_nStreamEnd)
+                break;
+            if (nResult == CMpegAudioDecoder::FRAME_DECODED && nDecoded++ == 0)
+                nFirstFrameBytes = decoder.m_nFrameBits / 8;
+        }
+
+        CMpegStreamIndex index;
+        ASSERT_EQ(index.Open(strPath), c.bOpens);
+        if (!c.bOpens) {
+            EXPECT_EQ(nDecoded, 0);
+            continue;
+        }
+        EXPECT_EQ(index.Source(), ESource::ConstantBitrate);
+        EXPECT_EQ(index.FirstFrame().nFrameBytes, nFirstFrameBytes);
+        EXPECT_EQ(index.FrameCount(), nDecoded);
     }
 }
 
