@@ -1,23 +1,12 @@
 #include "desktop/DBusProperties.h"
 
+#include "desktop/DBusObject.h"
+
 #include <QDBusMetaType>
-#include <QMetaClassInfo>
 #include <QMetaProperty>
 
 #include <cstring>
 #include <utility>
-
-namespace {
-
-// The D-Bus interface an adaptor serves, from its class information.
-QString InterfaceOf(const QObject* pAdaptor)
-{
-    const QMetaObject* pMeta = pAdaptor->metaObject();
-    const int nIndex = pMeta->indexOfClassInfo("D-Bus Interface");
-    return nIndex >= 0 ? QString::fromLatin1(pMeta->classInfo(nIndex).value()) : QString();
-}
-
-} // namespace
 
 CDBusPropertiesAdaptor::CDBusPropertiesAdaptor(QObject* pObject, Connection fnConnection,
                                                Check fnCheck)
@@ -36,7 +25,7 @@ QObject* CDBusPropertiesAdaptor::Adaptor(const QString& strInterface, const QDBu
 {
     for (QObject* pChild : m_pObject->children()) {
         if (pChild != this && qobject_cast<QDBusAbstractAdaptor*>(pChild) &&
-            InterfaceOf(pChild) == strInterface)
+            DBusInterfaceOf(pChild) == strInterface)
             return pChild;
     }
     Refuse(message, QDBusError::UnknownInterface,

@@ -75,8 +75,7 @@ bool CMprisService::Register(const QDBusConnection& bus)
     if (!bus.isConnected())
         return false;
     QDBusConnection connection = bus;
-    if (!connection.registerObject(QString::fromLatin1(MPRIS_OBJECT_PATH), this,
-                                   QDBusConnection::ExportAdaptors))
+    if (!connection.registerVirtualObject(QString::fromLatin1(MPRIS_OBJECT_PATH), &m_dbusObject))
         return false;
     // A second player running at the same time takes a name of its own.
     QString strName = QString::fromLatin1(MPRIS_SERVICE_NAME);

@@ -12,11 +12,14 @@
 // Quit, Raise and the full-screen picture. Each is asked of
 // the frame's playback controller; the controller's signals and the frame's full-screen signal
 // announce the changes of status, metadata, abilities, volume and full screen with
-// PropertiesChanged, and jumps of the position with Seeked.
+// PropertiesChanged, and jumps of the position with Seeked. A call with arguments of the wrong
+// types, or a property set to a value of the wrong type, gets the standard InvalidArgs.
 //
 // Everything runs on the GUI thread; the frame must outlive the service or be destroyed with it
 // (the service then answers as a player with nothing to play).
 #pragma once
+
+#include "desktop/DBusObject.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -113,6 +116,8 @@ private:
     void AnnounceSeek();
 
     QPointer<CMainFrame> m_pFrame;
+    // The object on the bus, served by this service's adaptors.
+    CDBusObject m_dbusObject{this};
     QDBusConnection m_bus;
     QString m_strServiceName;
     // What was last announced.

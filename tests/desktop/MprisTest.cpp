@@ -497,6 +497,98 @@ TEST_F(MprisTest, SettingAPropertyWronglyGetsTheStandardError)
     EXPECT_TRUE(properties.contains(QStringLiteral("Metadata")));
 }
 
+// A method called with arguments of the wrong types or number hears InvalidArgs, with the types
+// it takes, and nothing happens; a method or an interface that does not exist gets its own
+// standard error.
+TEST_F(MprisTest, CallingAMethodWronglyGetsTheStandardError)
+{
+    const QString strFile = QString::fromStdString(FixturePath("bench-30s.mp3"));
+    ASSERT_TRUE(Frame()->Player()->PlayFiles({strFile}));
+    Frame()->Player()->Pause(); // the place moves only by the seeks
+    const QDBusObjectPath trackId =
+        Metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
+    struct SCase
+    {
+        const char* pszWhat;
+        QString strInterface;
+        const char* pszMethod;
+        QVariantList args;
+        const char* pszError;
+    };
+    const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
+    const char* const INVALID_ARGS = "org.freedesktop.DBus.Error.InvalidArgs";
+    const SCase cases[] = {
+        {"Seek with a string", PLAYER, "Seek", {QStringLiteral("5000000")}, INVALID_ARGS},
+        {"Seek with a double", PLAYER, "Seek", {5e6}, INVALID_ARGS},
+        {"Seek with nothing", PLAYER, "Seek", {}, INVALID_ARGS},
+        {"SetPosition with a string for the track",
+         PLAYER,
+         "SetPosition",
+         {trackId.path(), qlonglong(5000000)},
+         INVALID_ARGS},
+        {"SetPosition without the track",
+         PLAYER,
+         "SetPosition",
+         {qlonglong(5000000)},
+         INVALID_ARGS},
+        {"OpenUri with a number", PLAYER, "OpenUri", {42}, INVALID_ARGS},
+        {"Stop with an argument", PLAYER, "Stop", {true}, INVALID_ARGS},
+        {"Raise with an argument", ROOT, "Raise", {1}, INVALID_ARGS},
+        {"Get with one name", PROPERTIES, "Get", {PLAYER}, INVALID_ARGS},
+        {"Seek in no interface named", QString(), "Seek", {QStringLiteral("x")}, INVALID_ARGS},
+        {"a method that does not exist",
+         PLAYER,
+         "Rewind",
+         {},
+         "org.freedesktop.DBus.Error.UnknownMethod"},
+        {"an interface that does not exist",
+         QStringLiteral("org.example.None"),
+         "Seek",
+         {qlonglong(1)},
+         "org.freedesktop.DBus.Error.UnknownInterface"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const QDBusMessage reply = Call(c.strInterface, QString::fromLatin1(c.pszMethod), c.args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName(), QString::fromLatin1(c.pszError))
+            << reply.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(View()->m_bPlaying);
+    EXPECT_EQ(View()->m_strPathName, strFile);
+    EXPECT_EQ(Frame()->Player()->Position(), 0.0);
+    // The same calls rightly made still act, with or without the interface named.
+    EXPECT_EQ(Call(PLAYER, QStringLiteral("SetPosition"),
+                   {QVariant::fromValue(trackId), qlonglong(5000000)})
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_NEAR(Frame()->Player()->Position(), 5.0, 0.1);
+    EXPECT_EQ(Call(QString(), QStringLiteral("Stop")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(Frame()->Player()->IsPlaying());
+}
+
+// Introspection describes the interfaces as they are served: the methods with their
+// arguments' types, the signals and the properties.
+TEST_F(MprisTest, IntrospectionDescribesTheInterfaces)
+{
+    const QDBusMessage reply =
+        Call(QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString strXml = reply.arguments().value(0).toString();
+    for (const char* pszPart :
+         {"<interface name=\"org.mpris.MediaPlayer2\">",
+          "<interface name=\"org.mpris.MediaPlayer2.Player\">",
+          "<interface name=\"org.freedesktop.DBus.Properties\">",
+          "<method name=\"Seek\">\n      <arg name=\"Offset\" type=\"x\" direction=\"in\"/>",
+          "<arg name=\"TrackId\" type=\"o\" direction=\"in\"/>", "<signal name=\"Seeked\">",
+          "<method name=\"Raise\">", "<property name=\"Volume\" type=\"d\" access=\"readwrite\"/>",
+          "<property name=\"Metadata\" type=\"a{sv}\" access=\"read\"/>"})
+        EXPECT_TRUE(strXml.contains(QString::fromLatin1(pszPart))) << pszPart << "\n"
+                                                                   << strXml.toStdString();
+    // The properties interface is described once, by the bus library.
+    EXPECT_EQ(strXml.count(QStringLiteral("org.freedesktop.DBus.Properties\"")), 1);
+}
+
 // Volume is the gain on the PCM: set over the bus it is the player's volume (clamped to what
 // the player can do), and the keys' steps show on the bus.
 TEST_F(MprisTest, VolumeIsThePlayersGain)
