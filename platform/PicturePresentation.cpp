@@ -132,7 +132,7 @@ bool CPicturePresentation::CanShowStepByScrolling() const
     // directly after each notification.
     // A full-screen picture scaled by a whole number moves on screen by whole multiples of it;
     // one scaled smoothly is shown whole.
-    if (m_pOwner->PaintsAfterEachNotification() || m_bErasePending ||
+    if (m_pOwner->PaintsAfterEachNotification() || m_bErasePending || m_bEraseBeforeStep ||
         !m_pOwner->IsPictureVisible() || m_surface.IsNull())
         return false;
     const qreal dRatio = m_pWidget->devicePixelRatioF();
@@ -166,16 +166,17 @@ void CPicturePresentation::OnPaint(QPaintEvent* pEvent)
         m_bErasePending = true;
     // A paint that follows a step drawn ahead of it only shows the picture.
     const bool bShowOnly = TakeStepAwaitingPaint() && !m_bErasePending;
-    if (m_bErasePending) {
-        CDC dc(&m_surface);
-        m_pOwner->ErasePicture(&dc);
-        m_bErasePending = false;
-    }
     // A window shown but minimised or off screen gets no new step (some platforms still deliver
     // paints to it); a widget rendered on request while hidden draws as usual. A held picture
     // draws nothing either: it stands still.
     const bool bDraw = !bShowOnly && !m_pOwner->IsPictureHeld() &&
                        (!m_pWidget->isVisible() || m_pOwner->IsPictureVisible());
+    if (m_bErasePending || (bDraw && m_bEraseBeforeStep)) {
+        CDC dc(&m_surface);
+        m_pOwner->ErasePicture(&dc);
+        m_bErasePending = false;
+        m_bEraseBeforeStep = false;
+    }
     if (bDraw) {
         m_bUpdatePending = false;
         CDC dc(&m_surface);
@@ -205,6 +206,8 @@ bool CPicturePresentation::EnsureSize(const QSize& szPicture, qreal dRatio)
 
 void CPicturePresentation::Fit(const QSize& szPicture, QRgb pxBackground, qreal dRatio)
 {
+    if (!m_surface.IsNull() && m_surface.Size() != szPicture)
+        m_bEraseBeforeStep = true;
     QImage resized = NewImage(szPicture);
     resized.fill(pxBackground);
     if (!m_surface.IsNull()) {

@@ -81,7 +81,10 @@ public:
     // already; true when it was made anew. Its device pixel ratio becomes dRatio.
     bool EnsureSize(const QSize& szPicture, qreal dRatio);
     // Gives the picture the size szPicture, keeping what is drawn where it still fits, pixel for
-    // pixel; the newly uncovered part takes pxBackground.
+    // pixel; the newly uncovered part takes pxBackground. A picture that changes size is shown
+    // so until the next step, which erases it first: the steps after it draw at the new size
+    // (another middle, another baseline), and nothing of the old size may stay beside them. A
+    // picture held meanwhile keeps showing what it had.
     void Fit(const QSize& szPicture, QRgb pxBackground, qreal dRatio);
 
     // ---- Steps ----
@@ -115,7 +118,8 @@ public:
 
 private:
     // Whether a step can be shown by moving what the window shows: not on a scaled screen, not
-    // for an erase or a new picture, not for runs that paint after each notification.
+    // for an erase, a new picture or one of a new size, not for runs that paint after each
+    // notification.
     bool CanShowStepByScrolling() const;
     // Posts the step event, unless one is waiting or being delivered.
     void PostStep();
@@ -147,10 +151,11 @@ private:
 
     QWidget* m_pWidget;
     CPictureOwner* m_pOwner;
-    bool m_bErasePending = true;   // the next paint erases the picture first
-    bool m_bUpdatePending = false; // a step has been asked for and not yet drawn
-    bool m_bStepPosted = false;    // the step event is waiting in the event queue
-    bool m_bStepEventLive = false; // the step event is posted or being delivered
+    bool m_bErasePending = true;     // the next paint erases the picture first
+    bool m_bEraseBeforeStep = false; // the next step erases the picture first (a new size)
+    bool m_bUpdatePending = false;   // a step has been asked for and not yet drawn
+    bool m_bStepPosted = false;      // the step event is waiting in the event queue
+    bool m_bStepEventLive = false;   // the step event is posted or being delivered
     bool m_bHandlingNotification = false;
     bool m_bStepAfterNotification = false; // a step waits for the notification's end
     alignas(std::max_align_t) unsigned char m_stepEventStorage[STEP_EVENT_BYTES];

@@ -19,6 +19,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -256,6 +258,69 @@ TEST_F(DesktopIntegrationTest, ADoubleClickOnThePictureTogglesFullScreenAndHidde
     EXPECT_FALSE(Frame()->IsFullScreenView());
     EXPECT_FALSE(Frame()->menuBar()->isHidden());
     EXPECT_FALSE(View()->IsFullScreenPicture());
+}
+
+// Each key that changes the picture's size (F11, Escape, Q for the queue window beside the view)
+// leaves nothing of the picture drawn at the old size: a sonogram that has filled the view and
+// goes on for a few rows after the key has only those rows drawn, the rest in the background.
+TEST_F(DesktopIntegrationTest, AKeyThatChangesThePicturesSizeLeavesNoOldPictureBehind)
+{
+    CVirelmoView* pView = View();
+    pView->m_crBackground = RGB(0, 0, 40);
+    pView->m_nViewMode = VIEW_SONOGRAM;
+    CMpegAudioDecoder& dec = pView->m_decoder;
+    dec.m_nSpectrumGranules = 2;
+    dec.m_nSpectrumChannels = 2;
+    int nStep = 0;
+    // One step of loud lines that change from step to step.
+    const auto paintStep = [&] {
+        for (int gr = 0; gr < 2; ++gr)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < SPECTRUM_LINES; ++i)
+                    dec.m_dSpectrum[gr][ch][i] = 1.0 + std::sin(0.05 * i + 0.7 * nStep + gr);
+        ++nStep;
+        pView->InvalidateView(false);
+        for (int k = 0; k < 3; ++k)
+            QCoreApplication::processEvents();
+    };
+    // Rows of the picture above its bottom nRows with a pixel not in the background.
+    const auto drawnRowsAbove = [pView](int nRows) {
+        const QImage& picture = pView->Surface();
+        const QRgb pxBackground = PixelFromColorRef(pView->m_crBackground) & 0xFFFFFF;
+        int nDrawn = 0;
+        for (int y = 0; y < picture.height() - nRows; ++y) {
+            const auto* pRow = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            nDrawn += std::any_of(pRow, pRow + picture.width(), [pxBackground](QRgb px) {
+                return (px & 0xFFFFFF) != pxBackground;
+            });
+        }
+        return nDrawn;
+    };
+
+    const struct
+    {
+        const char* pszName;
+        Qt::Key eKey;
+    } keys[] = {{"full screen", Qt::Key_F11},
+                {"out of full screen", Qt::Key_Escape},
+                {"the queue window shown", Qt::Key_Q},
+                {"the queue window hidden", Qt::Key_Q}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.pszName);
+        const QSize szBefore = pView->PictureSize();
+        for (int n = 0; n < szBefore.height(); ++n)
+            paintStep();
+        ASSERT_EQ(drawnRowsAbove(0), szBefore.height()) << "the sonogram fills the view";
+        QTest::keyClick(Frame(), key.eKey);
+        QCoreApplication::processEvents();
+        ASSERT_NE(pView->PictureSize(), szBefore);
+        // The steps since the key: at most the paint that showed the new size and these.
+        for (int n = 0; n < 5; ++n)
+            paintStep();
+        EXPECT_EQ(drawnRowsAbove(6), 0);
+    }
+    EXPECT_FALSE(Frame()->IsFullScreenView());
+    EXPECT_FALSE(Frame()->QueueWindow()->isVisible());
 }
 
 // ---- Idle cost ----

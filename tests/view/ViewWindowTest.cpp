@@ -5,6 +5,7 @@
 #include "GoldenPicture.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
+#include "ViewTestSupport.h"
 #include "WavReader.h"
 #include "framework/Document.h"
 #include "platform/Beep.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -605,6 +607,78 @@ TEST_F(ViewWindowTest, LeavingFullScreenDrawsAtTheClientAreasSizeAgain)
     for (int nStep = 0; nStep < 5; ++nStep)
         PaintStep(view, nStep);
     EXPECT_EQ(CountNotScaledPixels(ShownOnScreen(view), view.Surface(), 1), 0);
+}
+
+// A new size of the picture (the window resized, a dock beside the view, full screen on or off)
+// leaves nothing of the picture drawn at the old size: the step after it erases the picture
+// first, so that the window shows exactly what a view started at the new size draws from the
+// same lines.
+TEST_F(ViewWindowTest, AfterANewSizeOnlyThePictureDrawnAtTheNewSizeIsShown)
+{
+    enum class EChange
+    {
+        Resize,
+        FullScreenOn,
+        FullScreenOff
+    };
+    struct Case
+    {
+        const char* pszName;
+        QSize szWindow;
+        EChange eChange;
+        QSize szResized; // for EChange::Resize
+        int nMode;
+    };
+    const Case cases[] = {
+        {"narrower, as beside the queue window", QSize(400, 240), EChange::Resize, QSize(300, 240),
+         VIEW_BONFIRE_SONOGRAM},
+        {"wider and lower", QSize(300, 200), EChange::Resize, QSize(420, 150), VIEW_SONOGRAM},
+        {"full screen on", QSize(1920, 1080), EChange::FullScreenOn, QSize(),
+         VIEW_BONFIRE_SONOGRAM},
+        {"full screen off", QSize(1920, 1080), EChange::FullScreenOff, QSize(), VIEW_FENCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        SShownView shown(c.szWindow);
+        CVirelmoView& view = shown.view;
+        view.m_crBackground = RGB(0, 0, 40);
+        view.m_nViewMode = c.nMode;
+        if (c.eChange == EChange::FullScreenOff) {
+            view.SetFullScreenPicture(true);
+            QApplication::processEvents();
+        }
+        int nLines = 0; // the lines the view holds: those of step nLines
+        for (; nLines < 60; ++nLines)
+            PaintStep(view, nLines);
+        --nLines;
+
+        // Every step from the change on, by the lines it drew (the paint that shows the new
+        // size draws one too).
+        std::vector<int> drawn;
+        view.SetAfterPaintHook([&drawn, &nLines](const QImage&) { drawn.push_back(nLines); });
+        if (c.eChange == EChange::Resize)
+            view.resize(c.szResized);
+        else
+            view.SetFullScreenPicture(c.eChange == EChange::FullScreenOn);
+        QApplication::processEvents();
+        for (int n = 0; n < 8; ++n)
+            PaintStep(view, ++nLines);
+        view.SetAfterPaintHook(nullptr);
+
+        const SPictureScale scale = view.PictureScale();
+        CTestView fresh(scale.szPicture.width(), scale.szPicture.height());
+        fresh->m_crBackground = view.m_crBackground;
+        fresh.Fill(view.m_crBackground);
+        fresh->m_nViewMode = c.nMode;
+        for (int nStepLines : drawn) {
+            SetChangingSpectrum(fresh.View(), nStepLines);
+            fresh.Paint();
+        }
+        QPoint ptFirst;
+        EXPECT_EQ(CountDifferingPixels(view.Surface(), fresh.Surface(), &ptFirst), 0)
+            << "first at " << ptFirst.x() << "," << ptFirst.y();
+        EXPECT_EQ(CountNotScaledPixels(ShownOnScreen(view), view.Surface(), scale.nFactor), 0);
+    }
 }
 
 TEST_F(ViewWindowTest, StatusTextNeedsAFrameWithAStatusBarAndMakesNone)
