@@ -1,13 +1,10 @@
-// Reading an MP3 stream over HTTP(S) with Qt Network, with the station's Icy titles taken out of
-// the audio, bounded waits and reconnection after a drop.
+// Reading an MP3 stream over HTTP(S) with Qt Network's sockets, with the station's Icy titles
+// taken out of the audio, bounded waits and reconnection after a drop.
 #include "platform/NetworkStream.h"
 
 #include "decoder/ByteStream.h"
+#include "platform/HttpGet.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslError>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -71,7 +68,7 @@ QByteArray StreamTitleOf(const QByteArray& block)
 } // namespace
 
 CNetworkStream::CNetworkStream(CByteStream* pStore, QObject* pParent)
-    : QObject(pParent), m_pStore(pStore), m_pManager(new QNetworkAccessManager(this))
+    : QObject(pParent), m_pStore(pStore)
 {
     m_metadata.reserve(MAX_METADATA_BYTES);
     m_firstByteTimer.setSingleShot(true);
@@ -123,75 +120,109 @@ void CNetworkStream::DropReply()
 {
     if (!m_pReply)
         return;
-    QNetworkReply* pReply = m_pReply;
+    CHttpGet* pReply = m_pReply;
     m_pReply = nullptr;
-    // Nothing of this reply reaches the reader any more, whatever the network still does.
+    // Nothing of this answer reaches the reader any more, whatever the network still does.
     pReply->disconnect(this);
-    pReply->abort();
+    pReply->Abort();
     pReply->deleteLater();
 }
 
 void CNetworkStream::OpenConnection()
 {
-    DropReply();
-    QNetworkRequest request(m_url);
-    request.setRawHeader("Icy-MetaData", "1");
-    request.setRawHeader("User-Agent", "Virelmo/1.0");
-    // Redirects are followed by Qt, at most the limit, and never from https to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(m_limits.nMaxRedirects);
-    // A stream is audio as it was sent: no compression, no cache.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
     // A file served with its length goes on where it broke off; a live stream (and one with
     // titles, whose blocks are counted from the start of a body) starts afresh.
     m_nSkipBytes = 0;
     if (m_nMetaInt > 0 || m_nContentLength <= 0)
         m_nBodyOffset = 0;
-    if (m_nBodyOffset > 0)
-        request.setRawHeader("Range", "bytes=" + QByteArray::number(m_nBodyOffset) + "-");
-
     m_eState = EState::CONNECTING;
+    m_nRedirects = 0;
+    Request(m_url);
+    // Certificate errors are not passed over: the answer fails with them, and the user is told.
+    m_firstByteTimer.start(m_limits.nFirstByteMs);
+}
+
+void CNetworkStream::Request(const QUrl& url)
+{
+    DropReply();
+    QList<QPair<QByteArray, QByteArray>> fields = {
+        {"User-Agent", "Virelmo/1.0"},
+        {"Icy-MetaData", "1"},
+        // A stream is audio as it was sent: no compression.
+        {"Accept-Encoding", "identity"}};
+    if (m_nBodyOffset > 0)
+        fields.append({"Range", "bytes=" + QByteArray::number(m_nBodyOffset) + "-"});
+    m_answerUrl = url;
     m_bBodyStarted = false;
     m_nBodyTaken = 0;
     m_nMetaInt = 0;
     m_nAudioLeft = 0;
     m_nMetaLeft = -1;
     m_metadata.clear();
-    m_pReply = m_pManager->get(request);
-    m_pReply->setReadBufferSize(m_limits.nReadBufferBytes);
-    connect(m_pReply, &QNetworkReply::metaDataChanged, this, &CNetworkStream::OnMetaDataChanged);
-    connect(m_pReply, &QNetworkReply::readyRead, this, &CNetworkStream::OnReadyRead);
-    connect(m_pReply, &QNetworkReply::finished, this, &CNetworkStream::OnReplyFinished);
-    // Certificate errors are not ignored: the reply fails with them, and the user is told.
-    m_firstByteTimer.start(m_limits.nFirstByteMs);
+    m_pReply = new CHttpGet(this);
+    connect(m_pReply, &CHttpGet::HeadArrived, this, &CNetworkStream::OnHeadArrived);
+    connect(m_pReply, &CHttpGet::ReadyRead, this, &CNetworkStream::OnReadyRead);
+    connect(m_pReply, &CHttpGet::Finished, this, &CNetworkStream::OnReplyFinished);
+    m_pReply->Start(url, fields, m_limits.nReadBufferBytes);
 }
 
-void CNetworkStream::OnMetaDataChanged()
+void CNetworkStream::FollowRedirect()
 {
-    QNetworkReply* pReply = m_pReply;
+    const QByteArray location = m_pReply->Head().Value("location");
+    const QUrl target = m_answerUrl.resolved(QUrl::fromEncoded(location));
+    const QString strScheme = target.scheme().toLower();
+    const QString strStatus = QString::number(m_pReply->Head().Status());
+    if (location.isEmpty() || !target.isValid() || target.host().isEmpty() ||
+        (strScheme != QLatin1String("http") && strScheme != QLatin1String("https"))) {
+        Fail(OpenFailedText(QString::fromUtf8("сервер ответил %1 без адреса потока").arg(strStatus),
+                            QStringLiteral("The server redirected to no http or https address"),
+                            172));
+        return;
+    }
+    if (m_answerUrl.scheme().toLower() == QLatin1String("https") &&
+        strScheme == QLatin1String("http")) {
+        Fail(OpenFailedText(QString::fromUtf8("перенаправление с https на http не принято"),
+                            QStringLiteral("A redirect from https to http was refused"), 172));
+        return;
+    }
+    if (++m_nRedirects > m_limits.nMaxRedirects) {
+        Fail(OpenFailedText(QString::fromUtf8("слишком много перенаправлений (больше %1)")
+                                .arg(m_limits.nMaxRedirects),
+                            QStringLiteral("Too many redirects"), 172));
+        return;
+    }
+    Request(target);
+}
+
+void CNetworkStream::OnHeadArrived()
+{
+    CHttpGet* pReply = m_pReply;
     if (!pReply)
         return;
-    // Redirects pass through here too; only a final answer's headers count.
-    const int nStatus = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (nStatus >= 300 && nStatus < 400)
+    const CHttpAnswerHead& head = pReply->Head();
+    const int nStatus = head.Status();
+    if (nStatus == 301 || nStatus == 302 || nStatus == 303 || nStatus == 307 || nStatus == 308) {
+        FollowRedirect();
         return;
-    const QString strType = pReply->header(QNetworkRequest::ContentTypeHeader).toString();
+    }
+    if (nStatus < 200 || nStatus >= 300) {
+        Fail(ReplyErrorText(pReply));
+        return;
+    }
+    const QString strType = QString::fromLatin1(head.Value("content-type"));
     m_strContentType =
         strType.section(QLatin1Char(';'), 0, 0).trimmed().toLower().left(MAX_HEADER_CHARS);
-    if (pReply->hasRawHeader("icy-name"))
-        m_strStationName = ServerText(pReply->rawHeader("icy-name"), m_limits.nMaxTitleChars);
+    if (!head.Value("icy-name").isNull())
+        m_strStationName = ServerText(head.Value("icy-name"), m_limits.nMaxTitleChars);
     bool bNumber = false;
-    const int nBitrate = pReply->rawHeader("icy-br").split(',').value(0).trimmed().toInt(&bNumber);
+    const int nBitrate = head.Value("icy-br").split(',').value(0).trimmed().toInt(&bNumber);
     m_nAnnouncedBitrate = bNumber && nBitrate > 0 && nBitrate <= 640 ? nBitrate : 0;
-    const qint64 nMetaInt = pReply->rawHeader("icy-metaint").trimmed().toLongLong(&bNumber);
+    const qint64 nMetaInt = head.Value("icy-metaint").toLongLong(&bNumber);
     m_nMetaInt = bNumber && nMetaInt > 0 && nMetaInt <= MAX_METAINT ? nMetaInt : 0;
     m_nAudioLeft = m_nMetaInt;
 
     // A file's length, for resuming after a drop; a stream with titles is live and has none.
-    const qint64 nLength = pReply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const qint64 nLength = pReply->ContentLength();
     if (nStatus == 206 && m_nBodyOffset > 0) {
         m_nSkipBytes = 0;
     } else if (nLength > 0) {
@@ -215,7 +246,7 @@ void CNetworkStream::OnReadyRead()
 
 void CNetworkStream::Pump()
 {
-    QNetworkReply* pReply = m_pReply;
+    CHttpGet* pReply = m_pReply;
     if (!pReply)
         return;
     bool bTook = false;
@@ -223,7 +254,7 @@ void CNetworkStream::Pump()
         // Raw bytes never yield more audio than they are, so this many always fit.
         const qint64 nWant =
             std::min<qint64>(static_cast<qint64>(m_pStore->Room()), sizeof(m_readBuffer));
-        const qint64 nGot = pReply->read(m_readBuffer, nWant);
+        const qint64 nGot = pReply->Read(m_readBuffer, nWant);
         if (nGot <= 0)
             break;
         bTook = true;
@@ -239,8 +270,8 @@ void CNetworkStream::Pump()
         m_eState = EState::STREAMING;
     }
     m_stallTimer.start(m_limits.nStallMs);
-    // The reply's own end may have come while the store was full.
-    if (pReply->isFinished() && pReply->bytesAvailable() == 0)
+    // The answer's own end may have come while the store was full.
+    if (pReply->IsFinished() && pReply->BytesAvailable() == 0)
         OnReplyFinished();
     else
         emit BytesArrived();
@@ -313,17 +344,16 @@ void CNetworkStream::TakeMetadata(const QByteArray& block)
 
 void CNetworkStream::OnReplyFinished()
 {
-    QNetworkReply* pReply = m_pReply;
+    CHttpGet* pReply = m_pReply;
     if (!pReply)
         return;
     // Bytes still held wait for room in the store; the end is taken once they are all in.
-    if (pReply->bytesAvailable() > 0) {
+    if (pReply->BytesAvailable() > 0) {
         Pump();
         return;
     }
-    const QNetworkReply::NetworkError eError = pReply->error();
-    const int nStatus = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (eError == QNetworkReply::NoError && nStatus >= 200 && nStatus < 300) {
+    const CHttpGet::EError eError = pReply->Error();
+    if (eError == CHttpGet::EError::NONE) {
         m_nBodyOffset += m_nBodyTaken;
         m_nBodyTaken = 0;
         // A file served with its length ends with its last byte; anything else that closes
@@ -336,46 +366,56 @@ void CNetworkStream::OnReplyFinished()
         return;
     }
     // Refusals and failures before any audio are not drops: trying again would not help.
-    const bool bDrop = m_bBodyStarted && (eError == QNetworkReply::RemoteHostClosedError ||
-                                          eError == QNetworkReply::TemporaryNetworkFailureError ||
-                                          eError == QNetworkReply::NetworkSessionFailedError ||
-                                          eError == QNetworkReply::UnknownNetworkError ||
-                                          eError == QNetworkReply::TimeoutError);
+    const bool bDrop = m_bBodyStarted && (eError == CHttpGet::EError::CONNECTION ||
+                                          eError == CHttpGet::EError::CLOSED_EARLY);
     if (bDrop) {
         m_nBodyOffset += m_nBodyTaken;
         m_nBodyTaken = 0;
-        ConnectionLost(pReply->errorString());
+        ConnectionLost(pReply->ErrorString());
         return;
     }
     Fail(ReplyErrorText(pReply));
 }
 
-QString CNetworkStream::ReplyErrorText(QNetworkReply* pReply) const
+QString CNetworkStream::ReplyErrorText(CHttpGet* pReply) const
 {
-    const QNetworkReply::NetworkError eError = pReply->error();
-    const int nStatus = pReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString strUrl = m_url.toString(QUrl::RemoveUserInfo);
-    QString strWhy;
-    int nNumber = 171;
-    if (eError == QNetworkReply::TooManyRedirectsError) {
-        strWhy = QString::fromUtf8("слишком много перенаправлений (больше %1)")
-                     .arg(m_limits.nMaxRedirects);
-        nNumber = 172;
-    } else if (eError == QNetworkReply::InsecureRedirectError) {
-        strWhy = QString::fromUtf8("перенаправление с https на http не принято");
-        nNumber = 172;
-    } else if (eError == QNetworkReply::SslHandshakeFailedError) {
-        strWhy = QString::fromUtf8("сертификат сервера не прошёл проверку");
-        nNumber = 173;
-    } else if (nStatus >= 400) {
-        strWhy = QString::fromUtf8("сервер ответил %1").arg(nStatus);
-    } else {
-        strWhy = QString::fromUtf8("соединение не удалось");
+    const CHttpAnswerHead& head = pReply->Head();
+    switch (pReply->Error()) {
+    case CHttpGet::EError::TLS:
+        return OpenFailedText(QString::fromUtf8("сертификат сервера не прошёл проверку"),
+                              pReply->ErrorString(), 173);
+    case CHttpGet::EError::HEAD_TOO_LARGE:
+        return OpenFailedText(QString::fromUtf8("заголовок ответа сервера больше %1 КБ или %2 "
+                                                "строк")
+                                  .arg(CHttpAnswerHead::MAX_HEAD_BYTES / 1024)
+                                  .arg(CHttpAnswerHead::MAX_HEADER_LINES),
+                              pReply->ErrorString(), 176);
+    case CHttpGet::EError::NOT_HTTP:
+        return OpenFailedText(QString::fromUtf8("сервер ответил не по HTTP"), pReply->ErrorString(),
+                              171);
+    case CHttpGet::EError::NONE:
+        if (head.Status() >= 300)
+            return OpenFailedText(QString::fromUtf8("сервер ответил %1").arg(head.Status()),
+                                  QStringLiteral("The server replied %1 %2")
+                                      .arg(head.Status())
+                                      .arg(ServerText(head.Reason(), MAX_HEADER_CHARS)),
+                                  171);
+        break;
+    case CHttpGet::EError::CONNECTION:
+    case CHttpGet::EError::ENCODING:
+    case CHttpGet::EError::CLOSED_EARLY:
+        break;
     }
-    QString strEnglish = pReply->errorString().left(MAX_HEADER_CHARS);
-    strEnglish.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    return OpenFailedText(QString::fromUtf8("соединение не удалось"), pReply->ErrorString(), 171);
+}
+
+QString CNetworkStream::OpenFailedText(const QString& strWhy, const QString& strEnglish,
+                                       int nNumber) const
+{
+    QString strLine = strEnglish.left(MAX_HEADER_CHARS);
+    strLine.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     return QString::fromUtf8("Поток %1 не открыт: %2.\n\nV - %3 - %4.")
-        .arg(strUrl, strWhy, strEnglish)
+        .arg(m_url.toString(QUrl::RemoveUserInfo), strWhy, strLine.trimmed())
         .arg(nNumber);
 }
 

@@ -1,10 +1,11 @@
 // CNetworkStream: reads an MP3 stream (an internet radio station, or a file on a web server)
-// over HTTP or HTTPS with Qt Network on the GUI thread, into a CByteStream that the decoder
-// reads. It asks for the station's titles (Icy-MetaData) and takes their blocks out of the
-// audio, follows at most a few redirects, verifies HTTPS certificates against the system's,
-// and bounds everything the server controls: the metadata blocks, the titles, the redirects,
-// the time to the first byte and the time between bytes. A connection that drops is opened
-// again a bounded number of times, with growing waits.
+// over HTTP or HTTPS with Qt Network's sockets on the GUI thread, into a CByteStream that the
+// decoder reads. SHOUTcast stations that answer "ICY 200 OK" play as others do. It asks for the
+// station's titles (Icy-MetaData) and takes their blocks out of the audio, follows at most a
+// few redirects (never from https to http), verifies HTTPS certificates against the system's,
+// and bounds everything the server controls: the answer's head, the metadata blocks, the
+// titles, the redirects, the time to the first byte and the time between bytes. A connection
+// that drops is opened again a bounded number of times, with growing waits.
 //
 // The byte store passed in must remain live while this object exists. Reading stops while the
 // store is full and goes on when the caller has taken bytes and calls Pump. Stop (and the
@@ -12,7 +13,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,8 +20,7 @@
 #include <QUrl>
 
 class CByteStream;
-class QNetworkAccessManager;
-class QNetworkReply;
+class CHttpGet;
 
 class CNetworkStream : public QObject
 {
@@ -32,15 +31,14 @@ public:
     struct SLimits
     {
         int nMaxRedirects = 5;
-        // From the request to the first byte of audio; also what bounds a server that sends
-        // header lines without end (Qt parses them as they come and keeps no more than the
-        // fields).
+        // From the request to the first byte of audio (the answer's head itself is bounded in
+        // size by CHttpAnswerHead).
         int nFirstByteMs = 10000;
         int nStallMs = 20000;        // without a byte while streaming: the connection has dropped
         int nMaxReconnects = 5;      // tries after a drop before the stream is given up
         int nReconnectWaitMs = 1000; // before the first try; each further wait doubles
         int nMaxTitleChars = 256;    // longer titles are cut
-        // Bytes Qt may hold for the reply before the reader takes them; bounds memory while the
+        // Bytes the socket may hold before the reader takes them; bounds memory while the
         // decoder's store is full.
         qint64 nReadBufferBytes = 64 * 1024;
     };
@@ -100,8 +98,12 @@ signals:
 
 private:
     void OpenConnection();
+    // Asks for url: the stream's address, or where a redirect of this connection points.
+    void Request(const QUrl& url);
     void DropReply();
-    void OnMetaDataChanged();
+    void OnHeadArrived();
+    // The answer is a redirect: its target is asked for, within the limits.
+    void FollowRedirect();
     void OnReadyRead();
     void OnReplyFinished();
     void OnFirstByteTimeout();
@@ -113,12 +115,15 @@ private:
     // Takes raw bytes of the body: audio into the store, metadata blocks parsed.
     void TakeBody(const char* pData, qint64 nBytes);
     void TakeMetadata(const QByteArray& block);
-    QString ReplyErrorText(QNetworkReply* pReply) const;
+    QString ReplyErrorText(CHttpGet* pReply) const;
+    // "Поток ... не открыт: <strWhy>." with the English line and the error number.
+    QString OpenFailedText(const QString& strWhy, const QString& strEnglish, int nNumber) const;
 
     CByteStream* m_pStore;
     SLimits m_limits;
-    QNetworkAccessManager* m_pManager;
-    QPointer<QNetworkReply> m_pReply;
+    QPointer<CHttpGet> m_pReply;
+    QUrl m_answerUrl;     // the address asked for last, after the redirects so far
+    int m_nRedirects = 0; // followed on this connection
     QTimer m_firstByteTimer;
     QTimer m_stallTimer;
     QTimer m_reconnectTimer;

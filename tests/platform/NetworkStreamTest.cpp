@@ -2,7 +2,8 @@
 // in order, Icy metadata blocks are taken out of the audio and their titles told, redirects are
 // followed up to the limit, a pause of the server is waited out, a dropped connection is opened
 // again with growing waits, a server that never ends its headers is given up, a full store
-// holds the reading back, and Stop returns at once.
+// holds the reading back, and Stop returns at once. SHOUTcast's "ICY 200 OK" answers play, and an
+// answer's head is bounded.
 #include "platform/NetworkStream.h"
 #include "EventPump.h"
 #include "TestFiles.h"
@@ -185,18 +186,47 @@ TEST_F(NetworkStreamTest, AFileThatDropsGoesOnWhereItBrokeOff)
     EXPECT_EQ(m_server.LastRequestHeader("Range"), QByteArray("bytes=7777-"));
 }
 
-TEST_F(NetworkStreamTest, HeadersWithoutEndAreGivenUp)
+TEST_F(NetworkStreamTest, HeadersWithoutEndAreRefusedAtTheirBound)
 {
-    m_limits.nFirstByteMs = 2000;
+    // Only the bound on the head can end this: the wait for the first byte is far longer than
+    // the test may run.
+    m_limits.nFirstByteMs = 3600 * 1000;
     m_reader.SetLimits(m_limits);
     STestRoute route;
     route.bEndlessHeaders = true;
     m_server.SetRoute("/endless", route);
     ASSERT_TRUE(RunToEnd(QStringLiteral("/endless")));
     EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
-    EXPECT_FALSE(m_reader.ErrorText().isEmpty());
+    EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral(" - 176.")))
+        << m_reader.ErrorText().toStdString();
     EXPECT_TRUE(m_received.isEmpty());
+    EXPECT_TRUE(m_waits.empty());
+    // What the server got out before the refusal: a small part of the 64 MB it would send.
     EXPECT_GT(m_server.EndlessHeaderBytes(), 0);
+    EXPECT_LT(m_server.EndlessHeaderBytes(), 16 * 1024 * 1024);
+}
+
+TEST_F(NetworkStreamTest, AShoutcastStationThatAnswersIcyPlaysWithItsTitles)
+{
+    // SHOUTcast's own status line, its lowercase fields without blanks, no length: a live
+    // stream, followed until the test has all of it.
+    STestRoute route;
+    route.statusLine = "ICY 200 OK";
+    route.headers = {{"icy-notice1", "<BR>This stream requires Winamp<BR>"}, {"icy-br", "128"}};
+    route.body = FixtureBody("bench-30s.mp3");
+    route.nMetaInt = 8192;
+    route.titles = {QStringLiteral("Station - First"), QStringLiteral("Station - Second")};
+    route.stationName = "Shoutcast One";
+    m_server.SetRoute("/;stream.mp3", route);
+    m_reader.Start(QUrl(m_server.Url(QStringLiteral("/;stream.mp3"))));
+    ASSERT_TRUE(PumpEventsUntil([this, &route] { return m_received.size() >= route.body.size(); }));
+    m_reader.Stop();
+    EXPECT_EQ(m_received, route.body);
+    ASSERT_GE(m_titles.size(), 2);
+    EXPECT_EQ(m_titles.mid(0, 2), route.titles);
+    EXPECT_EQ(m_reader.StationName(), QStringLiteral("Shoutcast One"));
+    EXPECT_EQ(m_reader.AnnouncedBitrate(), 128);
+    EXPECT_TRUE(m_reader.ContentTypeMayBeMpeg());
 }
 
 TEST_F(NetworkStreamTest, AnotherContentTypeIsToldAndRefusalsAreNotRetried)
