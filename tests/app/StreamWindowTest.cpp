@@ -2,7 +2,8 @@
 // "Открыть адрес потока" asks for an address and plays it, with "Буферизация" lines and then
 // the station's title in the status bar; the time pane shows the time played only and seeking
 // does nothing; a link dropped on the window plays; a dropped connection is tried again and
-// said; Stop while the stream still buffers returns at once.
+// said; Stop while the stream still buffers returns at once. A SHOUTcast station that answers
+// "ICY 200 OK" shows its titles as others do.
 #include "AppTestSupport.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
@@ -84,6 +85,24 @@ TEST_F(StreamWindowTest, TheAddressCommandPlaysAStreamWithItsTitleAndNoSeeking)
     ASSERT_EQ(m_pScript->MessageBoxTexts().size(), 1);
     EXPECT_TRUE(m_pScript->MessageBoxTexts().front().contains(QStringLiteral("ftp")));
     EXPECT_TRUE(View()->IsStreaming()); // the stream before plays on
+}
+
+TEST_F(StreamWindowTest, AShoutcastStationThatAnswersIcyShowsItsTitles)
+{
+    STestRoute route;
+    route.statusLine = "ICY 200 OK";
+    route.body = FixtureBody("bench-30s.mp3");
+    route.nMetaInt = 8192;
+    route.titles = {QStringLiteral("Old Station - Song")};
+    route.stationName = "Shoutcast Radio";
+    m_server.SetRoute("/;", route);
+    ASSERT_TRUE(Frame()->Player()->PlayFiles({m_server.Url(QStringLiteral("/;"))}));
+    ASSERT_TRUE(PumpUntilStreamPlays());
+    ASSERT_TRUE(PumpEventsUntil(
+        [this] { return m_lines.contains(QStringLiteral("Old Station - Song")); }, 20000));
+    EXPECT_EQ(Frame()->NowPlayingTags().strTitle, QStringLiteral("Old Station - Song"));
+    EXPECT_EQ(Frame()->NowPlayingTags().strAlbum, QStringLiteral("Shoutcast Radio"));
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
 }
 
 TEST_F(StreamWindowTest, ALinkDroppedOnTheWindowPlaysAsAStream)
