@@ -1,13 +1,12 @@
 // Carrying out the command line's options.
 #include "desktop/CommandLineRun.h"
 
-#include "app/PlayQueue.h"
 #include "app/VirelmoApp.h"
 #include "decoder/MpegAudioDecoder.h"
+#include "desktop/FilesToPlay.h"
 #include "platform/Beep.h"
 #include "platform/FileNames.h"
 #include "platform/FileSinks.h"
-#include "platform/StreamAddress.h"
 #include "view/Resource.h"
 
 #include <QApplication>
@@ -72,19 +71,10 @@ bool CCommandLineRun::Prepare(QString* pError)
         audio.eSink = bDisplay ? EAudioSink::Sdl : EAudioSink::Null;
     }
     // A folder plays as a drop of it does: its MPEG audio files, by name.
-    QStringList files;
-    for (const QString& strFile : m_options.playFiles) {
-        if (!QFileInfo(strFile).isDir()) {
-            files << strFile;
-            continue;
-        }
-        const QStringList found = AudioFilesInFolder(strFile);
-        if (found.isEmpty())
-            Warn(QStringLiteral("--play: the folder %1 holds no MPEG audio files")
-                     .arg(QDir::toNativeSeparators(strFile)));
-        files << found;
-    }
-    m_options.playFiles = files;
+    QStringList warnings;
+    m_options.playFiles = FilesToPlay(m_options.playFiles, &warnings);
+    for (const QString& strWarning : warnings)
+        Warn(strWarning);
     if (audio.eSink == EAudioSink::Wav) {
         // The WAV output would replace a file it is asked to play.
         for (const QString& strFile : m_options.playFiles) {
@@ -222,12 +212,8 @@ void CCommandLineRun::PlayFiles()
     CPlaybackController* pPlayer = m_pFrame ? m_pFrame->Player() : nullptr;
     if (!pPlayer || !m_pDialogs)
         return;
-    QStringList files;
     // Stream addresses stay as they are; the player refuses those it cannot play.
-    for (const QString& strFile : m_options.playFiles)
-        files << (ClassifyAddress(strFile) == EAddressKind::LOCAL_PATH
-                      ? QFileInfo(LocalPathOf(strFile)).absoluteFilePath()
-                      : strFile);
+    const QStringList& files = m_options.playFiles;
     if (!pPlayer->PlayFiles(files)) {
         // No file could be played; its message box or the queue's lines have said why.
         if (m_options.bExitWhenDone) {
