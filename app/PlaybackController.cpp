@@ -66,6 +66,23 @@ void CPlaybackController::AppendFiles(const QStringList& files)
     emit QueueChanged();
 }
 
+void CPlaybackController::EnqueueFiles(const QStringList& files)
+{
+    QStringList notes;
+    QList<QPair<QString, QString>> skipped;
+    const QStringList entries = ExpandPlaylists(files, &m_entryTitles, &notes, &skipped);
+    for (const auto& [strPath, strReason] : skipped)
+        NoteSkippedFile(strPath, strReason);
+    for (const QString& strNote : notes)
+        emit QueueNote(strNote);
+    const int nFirst = m_queue.Count();
+    AppendFiles(entries);
+    if (m_eReplayGainMode != EReplayGainMode::Off)
+        RequestGains(entries);
+    if (!IsPlaying() && nFirst < m_queue.Count())
+        MoveInQueue(nFirst, +1, false);
+}
+
 void CPlaybackController::RemoveQueueFile(int nIndex)
 {
     if (nIndex < 0 || nIndex >= m_queue.Count())

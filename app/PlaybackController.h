@@ -59,6 +59,9 @@ public:
     // The title a playlist gave the queue's entry strPath; empty when it gave none.
     QString EntryTitle(const QString& strPath) const;
     void AppendFiles(const QStringList& files);
+    // Adds files to the queue's end (a playlist gives its entries, as in PlayFiles) and, when
+    // nothing plays, plays from the first of them.
+    void EnqueueFiles(const QStringList& files);
     void RemoveQueueFile(int nIndex);
     void MoveQueueFile(int nFrom, int nTo);
     bool HasNext() const { return StepInOrder(m_queue.Current(), +1) >= 0; }

@@ -27,6 +27,14 @@ const char* const DESCRIPTION =
     "sound starts. --mode, --random, --small, --background and --size apply as when\n"
     "playing.\n"
     "\n"
+    "One player at a time: while a player runs (on the session bus), a start that gives\n"
+    "only files (--play FILE..., --enqueue FILE... or a FILE alone) hands them to it and\n"
+    "ends at once: --play and a FILE replace its queue and play, --enqueue adds them to\n"
+    "its queue and plays them when nothing plays. A start without files brings the running\n"
+    "player's window to the front. With any other option, or --new-instance, or when the running "
+    "player\n"
+    "does not answer within 2 seconds, the start runs a player of its own.\n"
+    "\n"
     "With --exit-when-done no message box waits for an answer: each is printed to standard\n"
     "error as one line and gets its default answer.\n"
     "\n"
@@ -47,6 +55,15 @@ struct SParser
                             QStringLiteral("Plays FILE once the window is shown, and then the "
                                            "files that follow it."),
                             QStringLiteral("FILE")};
+    QCommandLineOption enqueue{QStringLiteral("enqueue"),
+                               QStringLiteral("Adds FILE and the files that follow it to the "
+                                              "queue of the player that runs, which plays them "
+                                              "when nothing plays; without one, plays them as "
+                                              "--play does."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption newInstance{QStringLiteral("new-instance"),
+                                   QStringLiteral("Runs a player of its own even when one runs "
+                                                  "already, instead of handing the files to it.")};
     QCommandLineOption audio{QStringLiteral("audio"),
                              QStringLiteral("Sound output: sdl, null or wav:PATH."),
                              QStringLiteral("OUTPUT")};
@@ -110,12 +127,13 @@ struct SParser
     {
         parser.setApplicationDescription(QString::fromUtf8(DESCRIPTION));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({help, version, play, audio, fast, mode, random, small, background, size,
-                           snapshot, frames, pictureDelay, replayGain, video, videoFps,
-                           exitWhenDone});
+        parser.addOptions({help, version, play, enqueue, newInstance, audio, fast, mode, random,
+                           small, background, size, snapshot, frames, pictureDelay, replayGain,
+                           video, videoFps, exitWhenDone});
         parser.addPositionalArgument(QStringLiteral("file"),
                                      QStringLiteral("A file to open as the document; after "
-                                                    "--play FILE, more files to play."),
+                                                    "--play FILE or --enqueue FILE, more files "
+                                                    "to play."),
                                      QStringLiteral("[file...]"));
     }
 };
@@ -250,7 +268,8 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
     // give (the program started from the menu): a --play that ends the line asks for nothing
     // to be played, and the window opens as without it.
     QStringList args = arguments;
-    if (args.size() > 1 && args.last() == QLatin1String("--play"))
+    if (args.size() > 1 &&
+        (args.last() == QLatin1String("--play") || args.last() == QLatin1String("--enqueue")))
         args.removeLast();
     if (!p.parser.parse(args)) {
         *pError = p.parser.errorText();
@@ -263,7 +282,7 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
 
     // An option given twice would silently lose one of its values.
     for (const QCommandLineOption* pOption :
-         {&p.play, &p.audio, &p.mode, &p.background, &p.size, &p.snapshot, &p.frames,
+         {&p.play, &p.enqueue, &p.audio, &p.mode, &p.background, &p.size, &p.snapshot, &p.frames,
           &p.pictureDelay, &p.video, &p.videoFps}) {
         if (p.parser.values(*pOption).size() > 1) {
             *pError = QStringLiteral("--%1 may be given only once").arg(pOption->names().first());
@@ -274,10 +293,16 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
     // With --play every file given is one to play, in order; without it one file may open as
     // the document.
     const QStringList positional = p.parser.positionalArguments();
-    if (p.parser.isSet(p.play)) {
-        pOptions->playFiles = QStringList{p.parser.value(p.play)} + positional;
+    if (p.parser.isSet(p.play) && p.parser.isSet(p.enqueue)) {
+        *pError = QStringLiteral("give either --play or --enqueue, not both");
+        return false;
+    }
+    pOptions->bEnqueue = p.parser.isSet(p.enqueue);
+    if (p.parser.isSet(p.play) || pOptions->bEnqueue) {
+        const QCommandLineOption& files = pOptions->bEnqueue ? p.enqueue : p.play;
+        pOptions->playFiles = QStringList{p.parser.value(files)} + positional;
         if (pOptions->playFiles.contains(QString())) {
-            *pError = QStringLiteral("--play needs a file");
+            *pError = QStringLiteral("--%1 needs a file").arg(files.names().first());
             return false;
         }
     } else if (positional.size() > 1) {
@@ -349,6 +374,13 @@ bool ParseVirelmoCommandLine(const QStringList& arguments, SVirelmoOptions* pOpt
         return false;
     }
     pOptions->bExitWhenDone = p.parser.isSet(p.exitWhenDone);
+    pOptions->bNewInstance = p.parser.isSet(p.newInstance);
+    // Only the files may go to a player that runs; every other option sets up a run.
+    pOptions->bMayHandOver = !pOptions->bNewInstance;
+    for (const QString& strName : p.parser.optionNames()) {
+        if (strName != p.play.names().first() && strName != p.enqueue.names().first())
+            pOptions->bMayHandOver = false;
+    }
     return ParseVideoOptions(p, pOptions, pError);
 }
 

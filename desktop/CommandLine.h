@@ -34,6 +34,12 @@ struct SVirelmoOptions
     bool bVersion = false;
     QString strFile;       // the bare file argument (empty: none)
     QStringList playFiles; // --play FILE and the files after it, in order (empty: none)
+    bool bEnqueue = false; // the files came with --enqueue: a running player adds them to its queue
+    bool bNewInstance = false; // --new-instance
+    // True when the start gives nothing but files (--play, --enqueue, the bare file) or nothing,
+    // without --new-instance: a player that runs already may take them. Any other option asks
+    // for a run of its own, which the running player could not give.
+    bool bMayHandOver = false;
     bool bAudioGiven = false;
     SAudioOptions audio; // --audio and --fast
     int nMode = -1;      // --mode, -1 when not given

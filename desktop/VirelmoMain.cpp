@@ -4,6 +4,8 @@
 #include "app/VirelmoApp.h"
 #include "desktop/CommandLine.h"
 #include "desktop/CommandLineRun.h"
+#include "desktop/FilesToPlay.h"
+#include "desktop/InstanceService.h"
 #include "desktop/MprisService.h"
 #include "desktop/QuitOnSignals.h"
 #include "platform/FileNames.h"
@@ -42,6 +44,35 @@ void FilterPlatformRemarks(QtMsgType eType, const QMessageLogContext& context,
         s_fnDefaultMessageHandler(eType, context, strMessage);
 }
 
+// A start that gives only files, while a player runs: the files go to that player, and the start
+// ends with the status returned; -1 when the start is to run a player of its own.
+int HandOverToTheRunningPlayer(const SVirelmoOptions& options)
+{
+    QStringList given = options.playFiles;
+    if (given.isEmpty() && !options.strFile.isEmpty())
+        given << options.strFile;
+    QStringList warnings;
+    const QStringList files = FilesToPlay(given, &warnings);
+    // Folders without MPEG audio leave nothing to give: the start says so as it runs.
+    if (files.isEmpty() && !given.isEmpty())
+        return -1;
+    QString strReason;
+    switch (HandOverToRunningPlayer(QDBusConnection::sessionBus(), files, options.bEnqueue,
+                                    &strReason)) {
+    case EHandOver::Taken:
+        for (const QString& strWarning : warnings)
+            std::fprintf(stderr, "virelmo: %s\n", qPrintable(strWarning));
+        return EXIT_OK;
+    case EHandOver::Failed:
+        std::fprintf(stderr, "virelmo: %s; this start runs a player of its own\n",
+                     qPrintable(strReason));
+        break;
+    case EHandOver::NoPlayer:
+        break;
+    }
+    return -1;
+}
+
 } // namespace
 
 int RunVirelmo(int argc, char** argv, const std::function<void(CVirelmoApp&)>& fnWhenDone,
@@ -73,8 +104,16 @@ int RunVirelmo(int argc, char** argv, const std::function<void(CVirelmoApp&)>& f
         std::fputs(qPrintable(VirelmoVersionText()), stdout);
         return EXIT_OK;
     }
-    if (bForceExitWhenDone)
+    if (bForceExitWhenDone) {
         options.bExitWhenDone = true;
+        options.bMayHandOver = false;
+    }
+    // One player at a time: the files of a plain start go to the one that runs.
+    if (options.bMayHandOver && HasSessionBus()) {
+        const int nStatus = HandOverToTheRunningPlayer(options);
+        if (nStatus >= 0)
+            return nStatus;
+    }
 
     CCommandLineRun run(options);
     if (!run.Prepare(&strError)) {
@@ -112,6 +151,10 @@ int RunVirelmo(int argc, char** argv, const std::function<void(CVirelmoApp&)>& f
     CMprisService mpris(theApp.GetMainWnd());
     if (HasSessionBus())
         mpris.Register(QDBusConnection::sessionBus());
+    // A player a person runs takes the files of later starts; runs of their own keep out.
+    CInstanceService instance(theApp.GetMainWnd());
+    if (options.bMayHandOver && HasSessionBus())
+        instance.Register(QDBusConnection::sessionBus());
     // Ctrl+C or a logout ends the program as Exit does: outputs are finished, temporary files go.
     CQuitOnSignals quitOnSignals([&theApp]() { theApp.OnAppExit(); });
     run.Start(&theApp);

@@ -192,6 +192,67 @@ TEST(CommandLineTest, TheParserAcceptsTheOptionsAndRefusesBadValues)
     }
 }
 
+// A start that gives only files (or nothing) may hand them to a player that runs; every other
+// option asks for a run of its own, and so does --new-instance. --enqueue takes files as --play
+// does, and a launcher's --enqueue without files asks for nothing.
+TEST(CommandLineTest, OnlyAStartThatGivesFilesMayHandThemOver)
+{
+    struct SCase
+    {
+        QStringList arguments;
+        bool bMayHandOver;
+        bool bEnqueue;
+        QStringList playFiles;
+    };
+    const QStringList ab = {QStringLiteral("a.mp3"), QStringLiteral("b c.mp3")};
+    const SCase cases[] = {
+        {{}, true, false, {}},
+        {{"a.mp3"}, true, false, {}},
+        {{"--play", "a.mp3", "b c.mp3"}, true, false, ab},
+        {{"--enqueue", "a.mp3", "b c.mp3"}, true, true, ab},
+        {{"--enqueue"}, true, false, {}},
+        {{"--new-instance", "--play", "a.mp3"}, false, false, {"a.mp3"}},
+        {{"--new-instance"}, false, false, {}},
+        {{"--play", "a.mp3", "--audio", "sdl"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--audio", "null"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--audio", "wav:out.wav"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--fast"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--exit-when-done"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--video", "out.mkv"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--frames", "dir"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--snapshot", "p.png"}, false, false, {"a.mp3"}},
+        {{"--enqueue", "a.mp3", "--mode", "bonfire"}, false, true, {"a.mp3"}},
+        {{"--play", "a.mp3", "--random"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--small"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--background", "102030"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--size", "320x200"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--picture-delay", "20"}, false, false, {"a.mp3"}},
+        {{"--play", "a.mp3", "--replaygain", "track"}, false, false, {"a.mp3"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        SVirelmoOptions options;
+        QString strError;
+        ASSERT_TRUE(ParseVirelmoCommandLine(QStringList{QStringLiteral("virelmo")} + c.arguments,
+                                            &options, &strError))
+            << qPrintable(strError);
+        EXPECT_EQ(options.bMayHandOver, c.bMayHandOver);
+        EXPECT_EQ(options.bEnqueue, c.bEnqueue);
+        EXPECT_EQ(options.playFiles, c.playFiles);
+    }
+    for (const char* pszArgs :
+         {"--play a.mp3 --enqueue b.mp3", "--enqueue a.mp3 --enqueue b.mp3", "--enqueue="}) {
+        SCOPED_TRACE(pszArgs);
+        SVirelmoOptions options;
+        QString strError;
+        EXPECT_FALSE(
+            ParseVirelmoCommandLine(QStringList{QStringLiteral("virelmo")} +
+                                        QString::fromLatin1(pszArgs).split(QLatin1Char(' ')),
+                                    &options, &strError));
+        EXPECT_FALSE(strError.isEmpty());
+    }
+}
+
 TEST(CommandLineTest, EachDrawingModeHasItsViewCommand)
 {
     const UINT expected[] = {32790, 32792, 32791, 32796, 32801, 32803, 32804};
