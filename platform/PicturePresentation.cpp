@@ -395,6 +395,12 @@ QImage CPicturePresentation::NewImage(const QSize& szPicture)
     return NewPictureImage(szPicture);
 }
 
+void CPicturePresentation::AfterWindowExposed()
+{
+    if (m_bUpdatePending && m_pOwner->IsPictureVisible())
+        m_pWidget->update();
+}
+
 void CPicturePresentation::OnWindowExposed()
 {
     // Qt answers the server with what its backing store holds; once the window has been shown

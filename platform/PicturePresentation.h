@@ -106,6 +106,10 @@ public:
     // picture into memory the X server shares. Called when the widget is shown, before its
     // window is mapped, so that the server reports its visibility from the start.
     void AttachWindowOutput();
+    // The window has come on screen: a step asked for while it was not is drawn now. Qt shows
+    // a window newly exposed from its backing store, without a paint, and the first paint of
+    // all comes before the window is first exposed, when it draws no step.
+    void AfterWindowExposed();
     // On X: the window shows steps that went to it straight from the picture since Qt last
     // painted the whole widget.
     bool IsShowingStepsDirectly() const { return m_bShownPastQt; }

@@ -192,6 +192,27 @@ void CVirelmoView::showEvent(QShowEvent* pEvent)
     CView::showEvent(pEvent);
     // Before the window is mapped, so that the server reports its visibility from the start.
     m_presentation.AttachWindowOutput();
+    WatchWindowExposure();
+}
+
+void CVirelmoView::WatchWindowExposure()
+{
+    QWindow* pWindow = window()->windowHandle();
+    if (pWindow == m_pExposureWindow)
+        return;
+    if (m_pExposureWindow)
+        m_pExposureWindow->removeEventFilter(this);
+    m_pExposureWindow = pWindow;
+    if (pWindow)
+        pWindow->installEventFilter(this);
+}
+
+bool CVirelmoView::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    // Seen before the window handles its exposure, which then paints what is asked for.
+    if (pEvent->type() == QEvent::Expose && pWatched == m_pExposureWindow)
+        m_presentation.AfterWindowExposed();
+    return CView::eventFilter(pWatched, pEvent);
 }
 
 void CVirelmoView::SetFrameCaption(const QString& strText)

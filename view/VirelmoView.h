@@ -380,6 +380,7 @@ public:
 protected:
     bool event(QEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
 
@@ -409,6 +410,10 @@ private:
     bool m_bFullScreenPicture = false;
     // Gives the surface the picture's size, keeping what is drawn where it still fits.
     void FitSurfaceToPicture();
+    // The window the view lies in, watched for its exposure: a step asked for while it was
+    // not on screen (the first one of all comes before it is first exposed) is drawn then.
+    QPointer<QWindow> m_pExposureWindow;
+    void WatchWindowExposure();
     std::function<void(const QImage&)> m_fnAfterPaint;
     CPlaybackListener* m_pListener = nullptr;
     bool m_bPaintAfterEachNotification = false;

@@ -1,6 +1,7 @@
 // The view as a window: its state after construction, the initial update, erasing, resizing
 // with the size text in the frame's status bar, the small-window switch, the background colour
 // through the colour dialog, the wave-out notifications reaching the view, and teardown.
+#include "EventPump.h"
 #include "FinishListener.h"
 #include "GoldenPicture.h"
 #include "ScriptedDialogs.h"
@@ -500,6 +501,25 @@ TEST_F(ViewWindowTest, AWindowOverThePictureNeitherSpoilsTheStepsNorLeavesAnOldP
     cover.hide();
     LetTheWindowSystemCatchUp();
     EXPECT_EQ(countDifferingOutside(QRect()), 0);
+}
+
+// The frame's caption is the view's (the status text, "Нет сообщения" at the start) from the
+// window's first exposure on, as the framework starts it: shown, the view's initial update,
+// then the framework's title. On X the first paint comes before the window is exposed and
+// draws no step; the step waits for the exposure.
+TEST_F(ViewWindowTest, TheCaptionIsTheViewsFromTheWindowsFirstExposure)
+{
+    SFrameWithView shown;
+    CDocument document;
+    shown.pView->SetDocument(&document);
+    shown.frame.resize(300, 200);
+    shown.frame.show();
+    shown.pView->OnInitialUpdate();
+    shown.frame.setWindowTitle(QStringLiteral("Untitled - Virelmo"));
+    ASSERT_TRUE(
+        PumpEventsUntil([&shown] { return shown.frame.windowHandle()->isExposed(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(shown.frame.windowTitle().toStdString(), "Нет сообщения");
 }
 
 // A top-level view of a window's size with a document, shown and started as the frame does.
