@@ -7,7 +7,8 @@
 // (s_dHybridOut, s_nOverlapHalf). All calls come from one thread.
 //
 // Members are public in the style of the program's plain classes: the view reads the header
-// fields, the PCM and the spectral lines directly, and the tests drive each step on its own.
+// fields, the PCM and the spectral lines directly, and the tests drive each step on its own. The
+// class shows first what its callers use, then the decoder's own workings and state.
 #pragma once
 
 #include "decoder/FrameShape.h"
@@ -92,42 +93,35 @@ using AllocTable = const AllocEntry (*)[L2_ALLOC_ROW];
 class CMpegAudioDecoder
 {
 public:
-    // Input buffer bytes: the look-ahead must hold the run of frames that confirms a header
-    // (two frames and the third header), also for free-format frames beyond the bitrate tables
-    // (up to 5760 bytes at 640 kbit/s and 8 kHz).
-    static constexpr int INBUF_SIZE = 16384;
-    // Headers in a row that confirm a frame found after passing over bytes: it and the two that
-    // follow it, each where the one before ends (fewer where the audio ends after them).
-    static constexpr int CONFIRMING_HEADERS = 3;
-    // The same for a free-format stream, whose length the search measures from the data
-    // itself: byte patterns that repeat (the dither of silent PCM, square waves) give runs of
-    // three far more often. Fewer where the look-ahead cannot hold so many frames.
-    static constexpr int FREE_FORMAT_CONFIRMING_HEADERS = 16;
-    // Bytes the search for a frame passes over without finding one to play before it gives the
-    // stream up: far more than damage or junk between frames ever spans, far less than the
-    // zeros of a file still being written or a device that never ends.
-    static constexpr long long SEARCH_LIMIT_BYTES = 4LL << 20;
-    static constexpr int MAX_PATH_BYTES = 10000; // Open refuses paths of this length or longer
-    // Bytes a stream must hold before a frame is taken from it: the refills one frame can cause
-    // (the look-ahead that confirms it, and one more while it is read), each of a whole buffer.
-    static constexpr int STREAM_RESERVE_BYTES = 2 * INBUF_SIZE;
-    static constexpr int MAIN_DATA_SIZE = 4096;
-    // Spectral lines per granule and channel: 32 sub-bands of 18 lines.
-    static constexpr int GRANULE_LINES = 576;
-    // Rows per synthesis column: 17 values and padding, so that every column starts on a
-    // 64-byte boundary and the widest vectors load rows 0..7 and 8..15 without splitting a line.
-    static constexpr int SYNTH_ROWS = 24;
-    static constexpr int HUFF_LOOKUP_BITS = 10;   // bits decoded by one lookup in a code table
-    static constexpr uint16_t HUFF_KIND = 0xC000; // the two bits that tell a lookup entry's kind
-    static constexpr uint16_t HUFF_DONE = 0x8000; // a whole code word with its sign bits
-    static constexpr uint16_t HUFF_LEAF = 0xC000; // a code word; signs or escapes lie beyond
+    // ==================================================================================
+    // What the view and the tools use
+    //
+    // A caller opens a file (Open) or a stream (OpenStream), decodes it one frame at a time
+    // (DecodeFrame; SeekFrame moves a file to another frame), reads after each decoded frame its
+    // header fields, its PCM and its spectral lines from the members of this part, and ends with
+    // Close. Everything after this part is the decoder's own.
 
     CMpegAudioDecoder();
     virtual ~CMpegAudioDecoder();
     CMpegAudioDecoder(const CMpegAudioDecoder&) = delete;
     CMpegAudioDecoder& operator=(const CMpegAudioDecoder&) = delete;
 
-    // ---- Stream and frame (input and header) ----
+    // Input buffer bytes: the look-ahead must hold the run of frames that confirms a header
+    // (two frames and the third header), also for free-format frames beyond the bitrate tables
+    // (up to 5760 bytes at 640 kbit/s and 8 kHz).
+    static constexpr int INBUF_SIZE = 16384;
+    // Bytes a stream must hold before a frame is taken from it: the refills one frame can cause
+    // (the look-ahead that confirms it, and one more while it is read), each of a whole buffer.
+    static constexpr int STREAM_RESERVE_BYTES = 2 * INBUF_SIZE;
+    // Bytes the search for a frame passes over without finding one to play before it gives the
+    // stream up: far more than damage or junk between frames ever spans, far less than the
+    // zeros of a file still being written or a device that never ends.
+    static constexpr long long SEARCH_LIMIT_BYTES = 4LL << 20;
+    static constexpr int MAX_PATH_BYTES = 10000; // Open refuses paths of this length or longer
+    // Spectral lines per granule and channel: 32 sub-bands of 18 lines.
+    static constexpr int GRANULE_LINES = 576;
+
+    // ---- Opening, decoding, seeking, closing ----
 
     // Starts a stream: resets the frame state, opens the path (bytes, UTF-8) and allocates a
     // fresh input buffer. Reads nothing yet. False when the path is too long, the file cannot
@@ -142,25 +136,112 @@ public:
     // frame whole (STREAM_RESERVE_BYTES) and more may come; DecodeFrame then returns
     // FRAME_NEED_INPUT and reads nothing. Always false for a file.
     bool InputIsWaiting() const;
+    // What DecodeFrame returns. FRAME_RESERVED_LAYER is never returned: a header with a reserved
+    // field is passed over like any other byte that starts no frame; the value keeps its number
+    // for callers that count results by number.
+    enum EFrameResult
+    {
+        FRAME_NOT_USABLE = 0,     // a Layer III frame whose data could not be decoded
+        FRAME_DECODED = 1,        // a frame decoded; its PCM and spectral lines are ready
+        FRAME_RESERVED_LAYER = 2, // never returned
+        FRAME_INPUT_ENDED = 3,    // the input ended during the search for a frame
+        FRAME_NEED_INPUT = 4      // a stream waits for more bytes (InputIsWaiting); try again
+    };
+    // Decodes the next frame; returns one of EFrameResult.
+    int DecodeFrame();
+    // Positions the stream of index (made for the file this decoder has open) so that the next
+    // DecodeFrame decodes frame nFrame (0 = the first frame of audio; clamped to the stream),
+    // exactly as decoding the stream from its start would: the frames before it that its bit
+    // reservoir and filter state need are decoded first, and not played. False when the input
+    // cannot be positioned.
+    bool SeekFrame(const CMpegStreamIndex& index, long long nFrame);
     // Forgets what decoding earlier streams left behind (filter memories, the program-wide ones
     // too, the bit reservoir, the state kept from frame to frame), so that the next stream
     // decodes exactly as in a decoder just made. The input and the tables are left alone.
     void ResetStreamState();
     // Closes the file, frees the input buffer and sounds 1000, 2000, 1000, 2000 Hz for 40 ms.
     void Close();
-    // What DecodeFrame returns. FRAME_RESERVED_LAYER (a joint-stereo header with the reserved
-    // layer) no longer occurs: a header with a reserved field is passed over like any other byte
-    // that starts no frame. The value stays reserved for callers that count results by number.
-    enum EFrameResult
-    {
-        FRAME_NOT_USABLE = 0,     // a Layer III frame whose data could not be decoded
-        FRAME_DECODED = 1,        // a frame decoded; its PCM and spectral lines are ready
-        FRAME_RESERVED_LAYER = 2, // no longer returned
-        FRAME_INPUT_ENDED = 3,    // the input ended during the search for a frame
-        FRAME_NEED_INPUT = 4      // a stream waits for more bytes (InputIsWaiting); try again
-    };
-    // Decodes the next frame; returns one of EFrameResult.
-    int DecodeFrame();
+
+    // ---- The frame just decoded: its header ----
+    // Set by DecodeFrame from the header of each frame it takes.
+
+    // Bitrate of the current header in kbit/s (0 for free format, bitrate index 15 and the
+    // reserved layer).
+    int GetBitrate() const;
+    // Sampling rate of the current header in Hz (0 for the reserved index).
+    int GetSamplingRate() const;
+    // Header of the current frame: the 32 bits as read, then each field.
+    uint32_t m_nHeaderWord;
+    int m_nId;
+    // 1 when the header's two version bits are 00 (MPEG 2.5: 11.025, 12 and 8 kHz, decoded as the
+    // lower sampling frequencies are); m_nId is 0 then. 0 for MPEG-1 and MPEG-2.
+    int m_nMpeg25;
+    int m_nLayer;
+    int m_nErrorProtection;
+    int m_nBitrateIndex;
+    int m_nSamplingIndex;
+    int m_nPadding;
+    int m_nPrivate;
+    int m_nMode;
+    int m_nModeExt;
+    int m_nCopyright;
+    int m_nOriginal;
+    int m_nEmphasis;
+
+    // Derived from the header.
+    int m_nChannels;
+    int m_nJsBound;
+    int m_nSbLimit;
+
+    // ---- The stream's state and the caller's settings ----
+
+    // The end-of-input flag as it stood when DecodeFrame last returned: non-zero once the input
+    // has ended, where a caller stops; 0 after Open.
+    int m_nStreamEnd;
+    // Why the last Open failed, as an errno value (ENAMETOOLONG, EINVAL for a path holding a
+    // NUL byte, EISDIR for a folder, ENOMEM, or what opening the file gave); 0 after success.
+    int m_nOpenError;
+    // Whether Layer I and II frames compute spectral lines for the picture (m_dSpectrum,
+    // m_nSpectrumGranules). A caller that shows no picture, such as a decoder to a file, turns
+    // it off to save the transform; those frames then report no granules and leave m_dSpectrum
+    // as it is. The PCM is the same either way; true after construction.
+    bool m_bLayer12Lines;
+
+    // ---- The frame's PCM and spectral lines ----
+
+    int m_nSamples;                // stereo pairs in m_pcmBuffer for the current frame
+    int16_t m_pcmBuffer[2 * 1152]; // interleaved left, right
+
+    // Layer III lines kept for the view: [granule][channel][18 * sb + k].
+    double m_dSpectrum[2][2][GRANULE_LINES];
+    int m_nSpectrumGranules;
+    int m_nSpectrumChannels;
+
+    // ==================================================================================
+    // The decoder's own workings
+    //
+    // What DecodeFrame and the operations above are made of, and the state they keep from frame
+    // to frame. Public so that the tests can drive each step on its own; callers outside the
+    // decoder and its tests leave them alone.
+
+    // Headers in a row that confirm a frame found after passing over bytes: it and the two that
+    // follow it, each where the one before ends (fewer where the audio ends after them).
+    static constexpr int CONFIRMING_HEADERS = 3;
+    // The same for a free-format stream, whose length the search measures from the data
+    // itself: byte patterns that repeat (the dither of silent PCM, square waves) give runs of
+    // three far more often. Fewer where the look-ahead cannot hold so many frames.
+    static constexpr int FREE_FORMAT_CONFIRMING_HEADERS = 16;
+    static constexpr int MAIN_DATA_SIZE = 4096;
+    // Rows per synthesis column: 17 values and padding, so that every column starts on a
+    // 64-byte boundary and the widest vectors load rows 0..7 and 8..15 without splitting a line.
+    static constexpr int SYNTH_ROWS = 24;
+    static constexpr int HUFF_LOOKUP_BITS = 10;   // bits decoded by one lookup in a code table
+    static constexpr uint16_t HUFF_KIND = 0xC000; // the two bits that tell a lookup entry's kind
+    static constexpr uint16_t HUFF_DONE = 0x8000; // a whole code word with its sign bits
+    static constexpr uint16_t HUFF_LEAF = 0xC000; // a code word; signs or escapes lie beyond
+
+    // ---- Reading the input ----
+
     // The next n bits (0..32), first bit most significant; other n return 0 and read nothing.
     // Takes the bits in one step where they are all in the buffer, else byte by byte
     // (GetBitsBytewise); both leave the same reader state.
@@ -188,10 +269,11 @@ public:
     // Moves the current byte and the unread bytes below it to the top of the buffer and fills
     // the rest from the file; the read position stays on the current byte.
     void MoveUnreadToTopAndFill();
+
+    // ---- Header arithmetic ----
+
+    // Chooses the Layer II allocation table of the current header; returns its sub-band limit.
     int SelectAllocTable();
-    int GetBitrate() const;
-    // Sampling rate of the current header in Hz (0 for the reserved index).
-    int GetSamplingRate() const;
     // Row of the rate and band tables for the current header: 0 the lower sampling frequencies
     // (MPEG-2), 1 MPEG-1, 2 MPEG 2.5.
     int RateRow() const { return m_nMpeg25 != 0 ? 2 : (m_nId & 1); }
@@ -307,12 +389,6 @@ public:
     // end of the file), and starts reading afresh there with an empty bit reservoir. False,
     // with nothing changed, when no stream is open or the file cannot be positioned.
     bool SeekInput(long long nOffset, long long nAudioEnd);
-    // Positions the stream of index (made for the file this decoder has open) so that the next
-    // DecodeFrame decodes frame nFrame (0 = the first frame of audio; clamped to the stream),
-    // exactly as decoding the stream from its start would: the frames before it that its bit
-    // reservoir and filter state need are decoded first, and not played. False when the input
-    // cannot be positioned.
-    bool SeekFrame(const CMpegStreamIndex& index, long long nFrame);
     // How many frames before nFrame SeekFrame decodes.
     long long PrimingFrames(const CMpegStreamIndex& index, long long nFrame) const;
 
@@ -356,21 +432,6 @@ public:
     // Selects the overlap halves of ch and transforms all 32 sub-bands of hy into
     // s_dHybridOut[ch].
     void HybridFilterbank(const double hy[GRANULE_LINES], int gr, int ch);
-
-    // ---- Vector paths of the synthesis and the hybrid filterbank ----
-    // Each path works on vectors of another width; every output value is formed by the same
-    // operations in the same order on every path, so all paths give the same bits.
-    enum VectorPath
-    {
-        VECTOR_PATH_SSE2 = 0,   // two doubles per vector, any x86-64 (and other processors)
-        VECTOR_PATH_AVX2 = 1,   // four doubles per vector
-        VECTOR_PATH_AVX512 = 2, // eight doubles per vector
-    };
-    // The widest path this processor and its operating system can run.
-    static int WidestVectorPath();
-    // Uses nPath, or the widest path available if nPath is wider; returns the path in use. The
-    // constructor selects the widest; tests select narrower ones to compare.
-    int SelectVectorPath(int nPath);
 
     // ---- Polyphase synthesis and PCM store ----
     // pColA and pColB point at row 0 of a column of a synthesis table; consecutive rows are
@@ -416,16 +477,23 @@ public:
     // Ends a Layer I or II frame: a frame that completed one granule shows it in both slots.
     void EndLayer12Spectrum();
 
-    // =====================================================================================
-    // Members, in the order of the object's outline.
+    // ---- Vector paths of the synthesis and the hybrid filterbank ----
+    // Each path works on vectors of another width; every output value is formed by the same
+    // operations in the same order on every path, so all paths give the same bits.
+    enum VectorPath
+    {
+        VECTOR_PATH_SSE2 = 0,   // two doubles per vector, any x86-64 (and other processors)
+        VECTOR_PATH_AVX2 = 1,   // four doubles per vector
+        VECTOR_PATH_AVX512 = 2, // eight doubles per vector
+    };
+    // The widest path this processor and its operating system can run.
+    static int WidestVectorPath();
+    // Uses nPath, or the widest path available if nPath is wider; returns the path in use. The
+    // constructor selects the widest; tests select narrower ones to compare.
+    int SelectVectorPath(int nPath);
 
-    int m_nSamples;                // stereo pairs in m_pcmBuffer for the current frame
-    int16_t m_pcmBuffer[2 * 1152]; // interleaved left, right
-
-    // Layer III lines kept for the view: [granule][channel][18 * sb + k].
-    double m_dSpectrum[2][2][GRANULE_LINES];
-    int m_nSpectrumGranules;
-    int m_nSpectrumChannels;
+    // ---- The decoder's state: working memories, tables, input ----
+    // What the steps above keep from frame to frame, and the tables the constructor builds.
 
     // Layer III working state and filter state.
     int m_nQuant[GRANULE_LINES];
@@ -486,18 +554,19 @@ public:
     uint16_t m_nHuffLookup[34][1 << HUFF_LOOKUP_BITS];
 
     // Frame state.
-    int m_nStreamEnd;
     int m_nL12Code[2][3][32];
     int m_nL12Alloc[2][32];
-    double m_dL12Sample[2][3][32];
+    // Sub-band samples of the frame's parts [channel][part][sub-band], on a 64-byte boundary as
+    // the synthesis reads them in whole vectors.
+    alignas(64) double m_dL12Sample[2][3][32];
     int m_nL12ScfIndex[2][3][32];
     int m_nL2Scfsi[2][32];
     // Layer I/II sub-band samples on their way to spectral lines: two granules of 18 samples
     // [half][channel][i][sub-band]; half m_nL12SpecHalf is being collected (m_nL12SpecFill
     // samples of it are there), the other holds the previous granule; m_nL12SpecLive is 1 per
     // channel and sub-band where the previous granule has a sample other than zero. Cleared by
-    // Open.
-    double m_dL12SpecBlock[2][2][18][32];
+    // Open. On a 64-byte boundary: the transform reads eight sub-bands at a time.
+    alignas(64) double m_dL12SpecBlock[2][2][18][32];
     int m_nL12SpecHalf;
     int m_nL12SpecFill;
     int m_nL12SpecLive[2][32];
@@ -528,9 +597,6 @@ public:
     uint32_t m_nFreeFormatFormat;
 
     // Input.
-    // Why the last Open failed, as an errno value (ENAMETOOLONG, EINVAL for a path holding a
-    // NUL byte, EISDIR for a folder, ENOMEM, or what opening the file gave); 0 after success.
-    int m_nOpenError;
     FILE* m_pFile;
     CByteStream* m_pByteStream; // the stream read instead of m_pFile (OpenStream); not owned
     unsigned char* m_pInBuf;    // owned; INBUF_SIZE bytes, filled from the top down
@@ -545,41 +611,13 @@ public:
     int m_bInputEnd;
     // Bytes of the file still to be read before a trailing ID3v1 tag; -1 when there is none.
     long long m_nInputBytesLeft;
-    // Whether Layer I and II frames compute spectral lines for the picture (m_dSpectrum,
-    // m_nSpectrumGranules). A caller that shows no picture, such as a decoder to a file, turns
-    // it off to save the transform; those frames then report no granules and leave m_dSpectrum
-    // as it is. The PCM is the same either way; true after construction.
-    bool m_bLayer12Lines;
     // The vector path of the synthesis and the hybrid filterbank (VectorPath); set only through
     // SelectVectorPath, so that it never names a path the processor lacks.
     int m_nVectorPath;
 
-    // Header of the current frame: the 32 bits as read, then each field.
-    uint32_t m_nHeaderWord;
-    int m_nId;
-    // 1 when the header's two version bits are 00 (MPEG 2.5: 11.025, 12 and 8 kHz, decoded as the
-    // lower sampling frequencies are); m_nId is 0 then. 0 for MPEG-1 and MPEG-2.
-    int m_nMpeg25;
-    int m_nLayer;
-    int m_nErrorProtection;
-    int m_nBitrateIndex;
-    int m_nSamplingIndex;
-    int m_nPadding;
-    int m_nPrivate;
-    int m_nMode;
-    int m_nModeExt;
-    int m_nCopyright;
-    int m_nOriginal;
-    int m_nEmphasis;
-
     // Layer II table choice.
     AllocTable m_pAllocTable;
     int m_nAllocTableNo;
-
-    // Derived from the header.
-    int m_nChannels;
-    int m_nJsBound;
-    int m_nSbLimit;
 
     // Layer III main-data store (bit reservoir), running indexes; store index = index mod 4096.
     unsigned char m_mainData[MAIN_DATA_SIZE];
