@@ -5,13 +5,24 @@
 #include "desktop/MprisService.h"
 #include "platform/StreamAddress.h"
 
+#include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QTimer>
 
+namespace {
+
+// How often a file handed over while a box is open looks whether the box has gone, ms.
+constexpr int BOX_WAIT_MS = 100;
+
+} // namespace
+
 CInstanceService::CInstanceService(CMainFrame* pFrame) : m_pFrame(pFrame), m_bus(QString())
 {
     new CInstanceAdaptor(this);
+    m_boxWait.setSingleShot(true);
+    m_boxWait.setInterval(BOX_WAIT_MS);
+    connect(&m_boxWait, &QTimer::timeout, this, &CInstanceService::PlayTakenFiles);
 }
 
 CInstanceService::~CInstanceService()
@@ -73,15 +84,30 @@ bool CInstanceService::TakeFiles(const QStringList& files, bool bEnqueue, QStrin
         return false;
     }
     // After the answer has gone: a box the files bring must not keep the caller waiting.
-    QTimer::singleShot(0, m_pFrame, [pFrame = m_pFrame, paths, bEnqueue]() {
-        if (!pFrame || !pFrame->Player())
-            return;
-        if (bEnqueue)
-            pFrame->Player()->EnqueueFiles(paths);
-        else
-            pFrame->Player()->PlayFiles(paths);
-    });
+    m_taken.push_back({paths, bEnqueue});
+    QTimer::singleShot(0, this, &CInstanceService::PlayTakenFiles);
     return true;
+}
+
+void CInstanceService::PlayTakenFiles()
+{
+    // Files opened inside an open box's loop would open under the command that shows it, which
+    // goes on when the box is answered: they wait for the answer instead.
+    if (QApplication::activeModalWidget()) {
+        m_boxWait.start();
+        return;
+    }
+    std::vector<STaken> taken;
+    taken.swap(m_taken);
+    for (const STaken& request : taken) {
+        CPlaybackController* pPlayer = m_pFrame ? m_pFrame->Player() : nullptr;
+        if (!pPlayer)
+            return;
+        if (request.bEnqueue)
+            pPlayer->EnqueueFiles(request.files);
+        else
+            pPlayer->PlayFiles(request.files);
+    }
 }
 
 CInstanceAdaptor::CInstanceAdaptor(CInstanceService* pService)

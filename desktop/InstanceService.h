@@ -21,6 +21,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <vector>
 
 class CMainFrame;
 
@@ -45,18 +48,30 @@ public:
     bool IsRegistered() const { return m_bRegistered; }
 
     // What the interface does: checks the files (an empty list, or a relative path, is refused
-    // with the reason in *pError) and plays or enqueues them once the call has been answered.
+    // with the reason in *pError) and plays or enqueues them once the call has been answered
+    // and no box or dialog is open, in the order the calls came.
     bool TakeFiles(const QStringList& files, bool bEnqueue, QString* pError);
     // Sends message on the bus the service is registered on.
     void Send(const QDBusMessage& message) const { m_bus.send(message); }
 
 private:
     void Unregister();
+    // Plays the files taken, unless a box or dialog is open: then once it has been answered.
+    void PlayTakenFiles();
+
+    struct STaken
+    {
+        QStringList files;
+        bool bEnqueue = false;
+    };
 
     QPointer<CMainFrame> m_pFrame;
     CDBusObject m_dbusObject{this};
     QDBusConnection m_bus;
     bool m_bRegistered = false;
+    std::vector<STaken> m_taken;
+    // Looks again, while a box or dialog is open, whether it has been answered.
+    QTimer m_boxWait;
 };
 
 // org.virelmo.Instance.

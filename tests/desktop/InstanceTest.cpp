@@ -1,8 +1,9 @@
 // One player at a time, on a private session bus of the test's own: a later start with files
 // hands them to the running player and ends (replacing its queue, or adding to it), a start of
 // its own (--new-instance, a headless run) never does, and a running player that is silent or
-// gone does not hold a start up.
+// gone does not hold a start up; files handed over while a box is open wait for its answer.
 #include "EventPump.h"
+#include "MprisFixture.h"
 #include "PrivateBus.h"
 #include "TestFiles.h"
 #include "desktop/CommandLine.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -308,6 +310,37 @@ TEST_F(InstanceTest, TheInterfaceRefusesFilesItCannotFind)
             << reply.errorMessage().toStdString();
     }
     EXPECT_EQ(Playing(INSTANCE), SongPath("Первая песня.mp3"));
+}
+
+// Files handed over while a box is open play once it has been answered, not from within its
+// loop, under the command that shows it; the caller has its answer at once all the same.
+class InstanceServiceTest : public CMprisFixture
+{
+};
+
+TEST_F(InstanceServiceTest, FilesHandedOverWhileABoxIsOpenPlayOnceItIsAnswered)
+{
+    CInstanceService service(Frame());
+    ASSERT_TRUE(service.Register(QDBusConnection(m_strServiceConnection)));
+    QMessageBox box(Frame());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &box);
+
+    const QString strFile = QString::fromStdString(FixturePath("l3-44k-stereo-128.mp3"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        INSTANCE, QString::fromLatin1(INSTANCE_OBJECT_PATH),
+        QString::fromLatin1(INSTANCE_INTERFACE), QStringLiteral("Play"));
+    call << QStringList{strFile};
+    const QDBusMessage reply = m_pClient->call(call, QDBus::BlockWithGui, 5000);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(View()->m_bPlaying);
+
+    box.hide();
+    ASSERT_TRUE(PumpEventsUntil([&] { return View()->m_bPlaying; }, 5000));
+    EXPECT_EQ(View()->m_strPathName, strFile);
 }
 
 } // namespace
