@@ -2,7 +2,8 @@
 // lets both go on, losing and repeating nothing; the seek keys move the place, the buffers in
 // flight are dropped and the cycle plays on from the new place; the status bar shows the time.
 #include "AppTestSupport.h"
-#include "FaultInjectingSink.h"
+#include "FakeClock.h"
+#include "ManualSink.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
 #include "app/AppResource.h"
@@ -14,7 +15,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -223,41 +226,77 @@ TEST_F(PauseSeekTest, ASeekDropsTheBuffersInFlightAndPlaysFromTheNewPlace)
 }
 
 // In real time a returned buffer is drawn as the handling of its return ends, before the event
-// loop turns again; buffers that come back together (a seek returns every one in flight) are
-// drawn in one step.
+// loop turns again; buffers that come back together are drawn in one step, which the next turn
+// of the event loop takes; buffers that come back unheard (a seek returns every one in flight)
+// draw nothing until sound of the new place is heard. The device takes its sound and the picture
+// reads its time as the test says, so that no return merges with another by chance.
 TEST_F(PauseSeekTest, ABufferIsDrawnAsItsReturnEndsAndNothingUnheardIsDrawn)
 {
+    using namespace std::chrono_literals;
+    constexpr size_t FRAME_BYTES = 4608; // 1152 pairs
+    constexpr auto FRAME_TIME = 26123us; // 1152 pairs at 44.1 kHz
     View()->SetPaintAfterEachNotification(false);
-    WaveOutSetSink(MakeNullSink(false)); // in real time
+    const auto pClock = std::make_shared<CFakeClock>();
+    View()->SetPictureClock([pClock] { return pClock->Now(); });
+    const auto pSink = std::make_shared<CManualSink>();
+    WaveOutSetSink(pSink);
     ASSERT_TRUE(Frame()
                     ->Player()
                     ->OpenFile(QString::fromStdString(FixturePath("bench-30s.mp3")))
                     .IsPlaying());
-    PumpFor(200); // the first paint erases the view; steps follow it
+    // The nine empty buffers come back at once and are refilled: the device holds ten frames.
+    // The first paint erases the view.
+    while (WaveOutDeliverNotifications() > 0) {
+    }
+    QCoreApplication::processEvents();
 
-    // Returns one at a time, as the null sink paces them.
+    // Returns one at a time, each drawn as it ends: the frame it played is heard.
+    int nPaintsBefore = 0;
     for (int n = 0; n < 10; ++n) {
-        const int nPaintsBefore = m_nPaints;
-        ASSERT_GT(WaveOutWaitForNotifications(1000), 0);
+        pClock->Advance(FRAME_TIME);
+        pSink->Take(FRAME_BYTES, pClock->Now());
+        pClock->Advance(1ms);
+        nPaintsBefore = m_nPaints;
+        ASSERT_EQ(WaveOutDeliverNotifications(), 1);
         EXPECT_EQ(m_nPaints, nPaintsBefore + 1) << "return " << n;
+        EXPECT_EQ(View()->PaintedFrame().nFrame, n);
     }
 
-    // A device that holds its buffers, all ten returned by the seek at once and refilled
-    // from the new place: none of it is heard, so nothing new is drawn.
-    const auto pStalled = std::make_shared<CFaultInjectingSink>();
-    pStalled->SetStalled(true);
-    WaveOutSetSink(pStalled);
-    ASSERT_TRUE(Frame()
-                    ->Player()
-                    ->OpenFile(QString::fromStdString(FixturePath("bench-30s.mp3")))
-                    .IsPlaying());
-    PumpFor(200);
-    const int nPaintsBefore = m_nPaints;
+    // Two returns together: one step for both, which the next turn of the event loop takes; the
+    // return after them is drawn as it ends again.
+    pClock->Advance(FRAME_TIME);
+    pSink->Take(2 * FRAME_BYTES, pClock->Now());
+    pClock->Advance(1ms);
+    nPaintsBefore = m_nPaints;
+    ASSERT_EQ(WaveOutDeliverNotifications(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_nPaints, nPaintsBefore + 1);
+    EXPECT_EQ(View()->PaintedFrame().nFrame, 10);
+    pClock->Advance(2 * FRAME_TIME);
+    pSink->Take(FRAME_BYTES, pClock->Now());
+    pClock->Advance(1ms);
+    nPaintsBefore = m_nPaints;
+    ASSERT_EQ(WaveOutDeliverNotifications(), 1);
+    EXPECT_EQ(m_nPaints, nPaintsBefore + 1);
+    EXPECT_EQ(View()->PaintedFrame().nFrame, 12);
+
+    // All ten returned by the seek at once and refilled from the new place: none of it is
+    // heard, so nothing new is drawn, however long the device then takes nothing.
+    nPaintsBefore = m_nPaints;
     ASSERT_TRUE(Frame()->SendCommand(ID_SEEK_FORWARD));
     EXPECT_EQ(WaveOutDeliverNotifications(), 10);
     EXPECT_EQ(m_nPaints, nPaintsBefore);
-    PumpFor(100);
+    pClock->Advance(1s);
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_nPaints, nPaintsBefore);
+
+    // Once the new place is heard, its return draws it.
+    pSink->Take(FRAME_BYTES, pClock->Now());
+    pClock->Advance(1ms);
+    ASSERT_EQ(WaveOutDeliverNotifications(), 1);
+    EXPECT_EQ(m_nPaints, nPaintsBefore + 1);
+    EXPECT_GE(View()->PaintedFrame().dStreamSeconds, 5.0);
+    EXPECT_LT(View()->PaintedFrame().dStreamSeconds, 5.5);
 }
 
 TEST_F(PauseSeekTest, TheCaptionAndTheStatusBarWhilePlaying)

@@ -7,7 +7,7 @@ class CFakeClock : public CClock
 {
 public:
     TimePoint Now() const override { return m_tNow; }
-    void Advance(std::chrono::milliseconds nStep) { m_tNow += nStep; }
+    void Advance(TimePoint::duration step) { m_tNow += step; }
 
 private:
     TimePoint m_tNow{std::chrono::hours(1)};

@@ -6,20 +6,19 @@
 
 #include "EventPump.h"
 #include "GoldenPicture.h"
+#include "ManualSink.h"
 #include "RecordingSink.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
 #include "framework/Document.h"
 #include "platform/Beep.h"
+#include "platform/WaveSink.h"
 #include "view/HeardFrames.h"
 #include "view/Resource.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QStatusBar>
-
-#include "platform/WaveOutQueue.h"
-#include "platform/WaveSink.h"
 
 #include <gtest/gtest.h>
 
@@ -226,34 +225,6 @@ TEST_F(PictureClockTest, FasterThanRealTimePaintNDrawsFrameNAsTheDecodersLinesWo
 }
 
 // ---- Playing in real time, by a clock the test moves ----
-
-// A sink whose device takes sound only when the test reads it, naming when it is heard.
-class CManualSink : public CWaveSink
-{
-public:
-    UINT DeviceCount() override { return 1; }
-    MMRESULT Start(const WAVEFORMATEX&, CWaveOutQueue* pQueue,
-                   std::unique_ptr<CWaveStream>* ppStream) override
-    {
-        m_pQueue = pQueue;
-        ppStream->reset(new CIdleStream);
-        return MMSYSERR_NOERROR;
-    }
-    // The device takes nBytes, heard from tHeard on.
-    void Take(size_t nBytes, Clock::time_point tHeard)
-    {
-        std::vector<char> bytes(nBytes);
-        ASSERT_EQ(m_pQueue->Read(bytes.data(), nBytes, tHeard), nBytes);
-    }
-
-private:
-    class CIdleStream : public CWaveStream
-    {
-    public:
-        bool Finish() override { return true; }
-    };
-    CWaveOutQueue* m_pQueue = nullptr;
-};
 
 class PictureClockRealTime : public PictureClockTest
 {
