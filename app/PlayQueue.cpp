@@ -35,6 +35,20 @@ void CPlayQueue::RemoveAt(int nIndex)
         --m_nCurrent;
 }
 
+void CPlayQueue::ReplaceAt(int nIndex, const QStringList& files)
+{
+    if (nIndex < 0 || nIndex >= Count())
+        return;
+    const bool bWasCurrent = nIndex == m_nCurrent;
+    RemoveAt(nIndex);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        m_files.insert(nIndex + i, files[i]);
+    if (bWasCurrent && !files.isEmpty())
+        m_nCurrent = nIndex;
+    else if (m_nCurrent >= nIndex)
+        m_nCurrent += static_cast<int>(files.size());
+}
+
 void CPlayQueue::Move(int nFrom, int nTo)
 {
     if (nFrom < 0 || nFrom >= Count() || nTo < 0 || nTo >= Count() || nFrom == nTo)

@@ -23,6 +23,10 @@ public:
     void Append(const QStringList& files);
     // Takes file nIndex out; when it was the current one, none is current.
     void RemoveAt(int nIndex);
+    // Puts files in the place of file nIndex (a playlist's entries in the place of the
+    // playlist); the first of them is current when file nIndex was, and none when files is
+    // empty.
+    void ReplaceAt(int nIndex, const QStringList& files);
     // Moves file nFrom to index nTo (both within the list).
     void Move(int nFrom, int nTo);
 

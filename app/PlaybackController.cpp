@@ -37,6 +37,7 @@ bool CPlaybackController::PlayFiles(const QStringList& files)
 {
     // A new queue ends the one playing now: that stops as the stop command stops it.
     m_entryTitles.clear();
+    m_fetchedEntries.clear();
     QStringList notes;
     QList<QPair<QString, QString>> skipped;
     m_queue.SetFiles(ExpandPlaylists(files, &m_entryTitles, &notes, &skipped));

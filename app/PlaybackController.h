@@ -178,6 +178,10 @@ private:
     void OnPlaybackFinished() override;
     void OnStreamTitleChanged() override;
     bool OnFileChosen(const QString& strPath) override;
+    // A stream's address gave a playlist (PlaybackControllerPlaylists.cpp): its entries take
+    // the address's place in the queue, which goes on with the first of them.
+    bool OnStreamPlaylist(const QString& strPath, const SFetchedPlaylist& playlist,
+                          QString* pstrRefusal) override;
 
     // Plays the first file that can be played from nIndex on, going by nStep (+1 or -1).
     // False when none could. bWithinQueue: the playback it stops belongs to the same queue,
@@ -214,6 +218,7 @@ private:
     std::mt19937 m_random{std::random_device{}()};
     QString m_strTrack;                    // the file TrackChanged last named
     QHash<QString, QString> m_entryTitles; // the titles playlists gave the queue's entries
+    QSet<QString> m_fetchedEntries;        // the queue's entries from playlists of servers
     int m_nFilesPlayed = 0;
     int m_nFilesSkipped = 0;
 

@@ -28,9 +28,17 @@ QString DecodePlaylistText(const QByteArray& text, EPlaylistFormat format)
     return strText;
 }
 
-// The entry a line names, resolved against strFolder; empty for a line that names nothing the
+// Where a playlist's relative entries are taken from: the folder of a playlist file, or the
+// address of a playlist a server sent (when valid).
+struct SEntryBase
+{
+    QString strFolder;
+    QUrl url;
+};
+
+// The entry a line names, resolved against base; empty for a line that names nothing the
 // player can open.
-QString ResolveEntry(const QString& strLine, const QString& strFolder)
+QString ResolveEntry(const QString& strLine, const SEntryBase& base)
 {
     switch (ClassifyAddress(strLine)) {
     case EAddressKind::STREAM:
@@ -40,20 +48,27 @@ QString ResolveEntry(const QString& strLine, const QString& strFolder)
     case EAddressKind::LOCAL_PATH:
         break;
     }
+    if (base.url.isValid()) {
+        // A server's playlist names addresses on the network, never a file of this machine.
+        const QString strAddress = base.url.resolved(QUrl(strLine)).toString();
+        return ClassifyAddress(strAddress) == EAddressKind::STREAM
+                   ? StreamUrlOf(strAddress).toString()
+                   : QString();
+    }
     const QString strPath = LocalPathOf(strLine);
     if (strPath.isEmpty() || strPath.contains(QChar(0)))
         return QString();
-    return QDir::cleanPath(QDir(strFolder).absoluteFilePath(strPath));
+    return QDir::cleanPath(QDir(base.strFolder).absoluteFilePath(strPath));
 }
 
 // Adds an entry with its title; false (counted as broken by the caller) when it names nothing
 // or the playlist holds its most entries already.
 bool AddEntry(SPlaylist& playlist, const QString& strLine, const QString& strTitle,
-              const QString& strFolder)
+              const SEntryBase& base)
 {
     if (playlist.entries.size() >= MAX_PLAYLIST_ENTRIES)
         return false;
-    const QString strEntry = ResolveEntry(strLine, strFolder);
+    const QString strEntry = ResolveEntry(strLine, base);
     if (strEntry.isEmpty())
         return false;
     playlist.entries << strEntry;
@@ -68,7 +83,7 @@ QString ExtinfTitle(const QString& strLine)
     return nComma < 0 ? QString() : strLine.mid(nComma + 1).trimmed();
 }
 
-void ParseM3u(const QString& strText, const QString& strFolder, SPlaylist& playlist)
+void ParseM3u(const QString& strText, const SEntryBase& base, SPlaylist& playlist)
 {
     QString strTitle;
     for (const QString& strRaw : strText.split(QLatin1Char('\n'))) {
@@ -79,9 +94,13 @@ void ParseM3u(const QString& strText, const QString& strFolder, SPlaylist& playl
             // Directives and comments; only the title of the next entry is kept.
             if (strLine.startsWith(QLatin1String("#EXTINF:"), Qt::CaseInsensitive))
                 strTitle = ExtinfTitle(strLine);
+            // A media playlist's segment length, a master playlist's variant streams.
+            if (strLine.startsWith(QLatin1String("#EXT-X-TARGETDURATION"), Qt::CaseInsensitive) ||
+                strLine.startsWith(QLatin1String("#EXT-X-STREAM-INF"), Qt::CaseInsensitive))
+                playlist.bHls = true;
             continue;
         }
-        if (!AddEntry(playlist, strLine, strTitle, strFolder))
+        if (!AddEntry(playlist, strLine, strTitle, base))
             ++playlist.nBrokenLines;
         strTitle.clear();
     }
@@ -89,7 +108,7 @@ void ParseM3u(const QString& strText, const QString& strFolder, SPlaylist& playl
 
 // [playlist] with FileN=, TitleN=, LengthN=, NumberOfEntries= and Version=; entries in the
 // order of their numbers.
-void ParsePls(const QString& strText, const QString& strFolder, SPlaylist& playlist)
+void ParsePls(const QString& strText, const SEntryBase& base, SPlaylist& playlist)
 {
     std::map<int, QString> files;
     std::map<int, QString> titles;
@@ -127,8 +146,7 @@ void ParsePls(const QString& strText, const QString& strFolder, SPlaylist& playl
     }
     for (const auto& [nIndex, strFile] : files) {
         const auto title = titles.find(nIndex);
-        if (!AddEntry(playlist, strFile, title != titles.end() ? title->second : QString(),
-                      strFolder))
+        if (!AddEntry(playlist, strFile, title != titles.end() ? title->second : QString(), base))
             ++playlist.nBrokenLines;
     }
 }
@@ -152,16 +170,47 @@ bool IsPlaylistName(const QString& strPath, EPlaylistFormat* pFormat)
     return true;
 }
 
-SPlaylist ParsePlaylist(const QByteArray& text, EPlaylistFormat format, const QString& strFolder)
+namespace {
+
+SPlaylist ParsePlaylistText(const QByteArray& text, EPlaylistFormat format, const SEntryBase& base)
 {
     SPlaylist playlist;
     QString strText = DecodePlaylistText(text, format);
     strText.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (format == EPlaylistFormat::PLS)
-        ParsePls(strText, strFolder, playlist);
+        ParsePls(strText, base, playlist);
     else
-        ParseM3u(strText, strFolder, playlist);
+        ParseM3u(strText, base, playlist);
     return playlist;
+}
+
+} // namespace
+
+SPlaylist ParsePlaylist(const QByteArray& text, EPlaylistFormat format, const QString& strFolder)
+{
+    return ParsePlaylistText(text, format, {strFolder, QUrl()});
+}
+
+SPlaylist ParseFetchedPlaylist(const QByteArray& text, EPlaylistFormat format, const QUrl& url)
+{
+    return ParsePlaylistText(text, format, {QString(), url});
+}
+
+EPlaylistFormat FetchedPlaylistFormat(const QByteArray& text, const QString& strType,
+                                      const QUrl& url)
+{
+    QByteArray start = text.left(64);
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start.remove(0, 3);
+    if (start.trimmed().toLower().startsWith("[playlist]"))
+        return EPlaylistFormat::PLS;
+    EPlaylistFormat format = EPlaylistFormat::M3U;
+    if (IsPlaylistName(url.path(), &format))
+        return format;
+    if (strType.contains(QLatin1String("scpls")) || strType == QLatin1String("application/pls+xml"))
+        return EPlaylistFormat::PLS;
+    return strType == QLatin1String("application/vnd.apple.mpegurl") ? EPlaylistFormat::M3U8
+                                                                     : EPlaylistFormat::M3U;
 }
 
 bool ReadPlaylistFile(const QString& strPath, SPlaylist* pPlaylist, QString* pError)

@@ -1,8 +1,11 @@
 // Playlist files (.m3u, .m3u8 and .pls): what they list, in their order. An entry is a local
 // path (a relative one taken from the playlist's folder) or the address of a stream; the titles
 // of #EXTINF lines and of .pls Title keys come with their entries. Lines that name nothing
-// playable are passed over and counted, never fatal.
+// playable are passed over and counted, never fatal. A playlist a server sent lists addresses
+// only (relative ones taken from its own address).
 #pragma once
+
+#include "platform/StreamAddress.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -10,12 +13,16 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 struct SPlaylist
 {
     QStringList entries; // absolute local paths and http/https addresses, in order
     QStringList titles;  // the title given for each entry, empty where none is
     int nBrokenLines = 0;
+    // The playlist is HLS (media segments, or the variants of a stream), not a list of
+    // stations.
+    bool bHls = false;
 };
 
 enum class EPlaylistFormat
@@ -25,8 +32,6 @@ enum class EPlaylistFormat
     PLS
 };
 
-// Playlists are small: a file larger than this is no playlist the player reads.
-constexpr qint64 MAX_PLAYLIST_BYTES = 1024 * 1024;
 // Entries taken from one playlist at most; further ones count as broken lines.
 constexpr int MAX_PLAYLIST_ENTRIES = 10000;
 
@@ -35,6 +40,15 @@ bool IsPlaylistName(const QString& strPath, EPlaylistFormat* pFormat = nullptr);
 
 // The entries of a playlist's text; relative paths are taken from strFolder.
 SPlaylist ParsePlaylist(const QByteArray& text, EPlaylistFormat format, const QString& strFolder);
+
+// The entries of a playlist a server sent from url: addresses, relative ones taken from url. A
+// local path or file: URL in it names no file of this machine and counts as a broken line.
+SPlaylist ParseFetchedPlaylist(const QByteArray& text, EPlaylistFormat format, const QUrl& url);
+// The format of a playlist a server sent with the content type strType (lowercase, without
+// parameters) from url: .pls when its text opens with "[playlist]", else by its type or the
+// address's name; M3U (UTF-8 or Latin-1) when neither tells.
+EPlaylistFormat FetchedPlaylistFormat(const QByteArray& text, const QString& strType,
+                                      const QUrl& url);
 
 // Reads and parses the playlist file strPath. False, with a reason in *pError (Russian, for
 // the status bar or a box), when the file cannot be read or is too large.

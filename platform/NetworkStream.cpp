@@ -111,7 +111,8 @@ void CNetworkStream::Stop()
     m_stallTimer.stop();
     m_reconnectTimer.stop();
     DropReply();
-    if (m_eState != EState::IDLE && m_eState != EState::ENDED && m_eState != EState::FAILED)
+    if (m_eState != EState::IDLE && m_eState != EState::ENDED && m_eState != EState::FAILED &&
+        m_eState != EState::PLAYLIST)
         m_eState = EState::IDLE;
     m_pStore->MarkEnded();
 }
@@ -159,6 +160,8 @@ void CNetworkStream::Request(const QUrl& url)
     m_nAudioLeft = 0;
     m_nMetaLeft = -1;
     m_metadata.clear();
+    m_bPlaylist = false;
+    m_playlistText.clear();
     m_pReply = new CHttpGet(this);
     connect(m_pReply, &CHttpGet::HeadArrived, this, &CNetworkStream::OnHeadArrived);
     connect(m_pReply, &CHttpGet::ReadyRead, this, &CNetworkStream::OnReadyRead);
@@ -212,13 +215,15 @@ void CNetworkStream::OnHeadArrived()
     const QString strType = QString::fromLatin1(head.Value("content-type"));
     m_strContentType =
         strType.section(QLatin1Char(';'), 0, 0).trimmed().toLower().left(MAX_HEADER_CHARS);
+    m_bPlaylist = IsPlaylistAnswer(m_strContentType, m_url) ||
+                  IsPlaylistAnswer(m_strContentType, m_answerUrl);
     if (!head.Value("icy-name").isNull())
         m_strStationName = ServerText(head.Value("icy-name"), m_limits.nMaxTitleChars);
     bool bNumber = false;
     const int nBitrate = head.Value("icy-br").split(',').value(0).trimmed().toInt(&bNumber);
     m_nAnnouncedBitrate = bNumber && nBitrate > 0 && nBitrate <= 640 ? nBitrate : 0;
     const qint64 nMetaInt = head.Value("icy-metaint").toLongLong(&bNumber);
-    m_nMetaInt = bNumber && nMetaInt > 0 && nMetaInt <= MAX_METAINT ? nMetaInt : 0;
+    m_nMetaInt = bNumber && nMetaInt > 0 && nMetaInt <= MAX_METAINT && !m_bPlaylist ? nMetaInt : 0;
     m_nAudioLeft = m_nMetaInt;
 
     // A file's length, for resuming after a drop; a stream with titles is live and has none.
@@ -250,7 +255,13 @@ void CNetworkStream::Pump()
     if (!pReply)
         return;
     bool bTook = false;
-    while (m_pStore->Room() > 0) {
+    if (m_bPlaylist) {
+        const qsizetype nHad = m_playlistText.size();
+        if (!TakePlaylist())
+            return;
+        bTook = m_playlistText.size() > nHad;
+    }
+    while (!m_bPlaylist && m_pStore->Room() > 0) {
         // Raw bytes never yield more audio than they are, so this many always fit.
         const qint64 nWant =
             std::min<qint64>(static_cast<qint64>(m_pStore->Room()), sizeof(m_readBuffer));
@@ -273,8 +284,26 @@ void CNetworkStream::Pump()
     // The answer's own end may have come while the store was full.
     if (pReply->IsFinished() && pReply->BytesAvailable() == 0)
         OnReplyFinished();
-    else
+    else if (!m_bPlaylist)
         emit BytesArrived();
+}
+
+bool CNetworkStream::TakePlaylist()
+{
+    for (;;) {
+        const qint64 nGot = m_pReply->Read(m_readBuffer, sizeof(m_readBuffer));
+        if (nGot <= 0)
+            return true;
+        if (m_playlistText.size() + nGot > m_limits.nMaxPlaylistBytes) {
+            Fail(OpenFailedText(QString::fromUtf8("сервер прислал список больше %1 КБ")
+                                    .arg(m_limits.nMaxPlaylistBytes / 1024),
+                                QStringLiteral("The playlist is larger than %1 KB")
+                                    .arg(m_limits.nMaxPlaylistBytes / 1024),
+                                177));
+            return false;
+        }
+        m_playlistText.append(m_readBuffer, nGot);
+    }
 }
 
 void CNetworkStream::TakeBody(const char* pData, qint64 nBytes)
@@ -353,21 +382,27 @@ void CNetworkStream::OnReplyFinished()
         return;
     }
     const CHttpGet::EError eError = pReply->Error();
+    if (eError == CHttpGet::EError::NONE && m_bPlaylist) {
+        End(EState::PLAYLIST);
+        return;
+    }
     if (eError == CHttpGet::EError::NONE) {
         m_nBodyOffset += m_nBodyTaken;
         m_nBodyTaken = 0;
         // A file served with its length ends with its last byte; anything else that closes
         // (a live stream has no end) has dropped.
         if (m_nContentLength > 0 && m_nBodyOffset >= m_nContentLength) {
-            End();
+            End(EState::ENDED);
             return;
         }
         ConnectionLost(QString::fromUtf8("сервер закрыл соединение"));
         return;
     }
-    // Refusals and failures before any audio are not drops: trying again would not help.
-    const bool bDrop = m_bBodyStarted && (eError == CHttpGet::EError::CONNECTION ||
-                                          eError == CHttpGet::EError::CLOSED_EARLY);
+    // Refusals and failures before any audio are not drops: trying again would not help. Nor
+    // is a playlist cut short tried again.
+    const bool bDrop =
+        m_bBodyStarted && !m_bPlaylist &&
+        (eError == CHttpGet::EError::CONNECTION || eError == CHttpGet::EError::CLOSED_EARLY);
     if (bDrop) {
         m_nBodyOffset += m_nBodyTaken;
         m_nBodyTaken = 0;
@@ -482,12 +517,12 @@ void CNetworkStream::Fail(const QString& strText)
     emit Finished();
 }
 
-void CNetworkStream::End()
+void CNetworkStream::End(EState eEnd)
 {
     DropReply();
     m_firstByteTimer.stop();
     m_stallTimer.stop();
-    m_eState = EState::ENDED;
+    m_eState = eEnd;
     m_pStore->MarkEnded();
     emit BytesArrived();
     emit Finished();

@@ -7,10 +7,16 @@
 // titles, the redirects, the time to the first byte and the time between bytes. A connection
 // that drops is opened again a bounded number of times, with growing waits.
 //
+// An answer that is a playlist (by its content type, or by the address's .pls, .m3u or .m3u8
+// where the type is not audio) is not audio: its text is gathered, at most MAX_PLAYLIST_BYTES,
+// and the stream ends in the state PLAYLIST with the text in PlaylistText.
+//
 // The byte store passed in must remain live while this object exists. Reading stops while the
 // store is full and goes on when the caller has taken bytes and calls Pump. Stop (and the
 // destructor) returns at once whatever the network does; nothing is signalled after it.
 #pragma once
+
+#include "platform/StreamAddress.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -41,6 +47,7 @@ public:
         // Bytes the socket may hold before the reader takes them; bounds memory while the
         // decoder's store is full.
         qint64 nReadBufferBytes = 64 * 1024;
+        qint64 nMaxPlaylistBytes = MAX_PLAYLIST_BYTES;
     };
 
     enum class EState
@@ -50,6 +57,8 @@ public:
         STREAMING,    // audio arrives
         RECONNECTING, // waiting to try again after a drop
         ENDED,        // the stream ran to its end; the store is marked ended
+        PLAYLIST,     // the answer was a playlist, now whole in PlaylistText; the store is
+                      // marked ended and holds nothing
         FAILED        // given up (ErrorText says why); the store is marked ended
     };
 
@@ -71,6 +80,10 @@ public:
 
     EState State() const { return m_eState; }
     QUrl Url() const { return m_url; }
+    // The address the last answer came from, after its redirects.
+    QUrl AnswerUrl() const { return m_answerUrl; }
+    // The text of a playlist the server answered with (State PLAYLIST).
+    QByteArray PlaylistText() const { return m_playlistText; }
     // The station's name (icy-name) and the title now playing (StreamTitle), empty until sent.
     QString StationName() const { return m_strStationName; }
     QString StreamTitle() const { return m_strStreamTitle; }
@@ -111,10 +124,13 @@ private:
     // The connection has gone (a drop, a stall): try again or give up.
     void ConnectionLost(const QString& strWhy);
     void Fail(const QString& strText);
-    void End();
+    // The stream is over as eEnd (ENDED or PLAYLIST) says.
+    void End(EState eEnd);
     // Takes raw bytes of the body: audio into the store, metadata blocks parsed.
     void TakeBody(const char* pData, qint64 nBytes);
     void TakeMetadata(const QByteArray& block);
+    // Gathers the bytes of a playlist answer; false when it has failed for its size.
+    bool TakePlaylist();
     QString ReplyErrorText(CHttpGet* pReply) const;
     // "Поток ... не открыт: <strWhy>." with the English line and the error number.
     QString OpenFailedText(const QString& strWhy, const QString& strEnglish, int nNumber) const;
@@ -122,8 +138,10 @@ private:
     CByteStream* m_pStore;
     SLimits m_limits;
     QPointer<CHttpGet> m_pReply;
-    QUrl m_answerUrl;     // the address asked for last, after the redirects so far
-    int m_nRedirects = 0; // followed on this connection
+    QUrl m_answerUrl;         // the address asked for last, after the redirects so far
+    int m_nRedirects = 0;     // followed on this connection
+    bool m_bPlaylist = false; // this answer is a playlist, gathered in m_playlistText
+    QByteArray m_playlistText;
     QTimer m_firstByteTimer;
     QTimer m_stallTimer;
     QTimer m_reconnectTimer;

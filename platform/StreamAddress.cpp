@@ -65,3 +65,21 @@ QString UnsupportedAddressText(const QString& strText)
                              "https.\n\nV - Only http and https streams can be played (%2) - 170.")
         .arg(strText.trimmed(), strScheme.isEmpty() ? QStringLiteral("?") : strScheme);
 }
+
+bool IsPlaylistAnswer(const QString& strType, const QUrl& url)
+{
+    static const char* const s_playlistTypes[] = {
+        "audio/x-scpls",       "audio/scpls",
+        "application/pls+xml", "audio/x-mpegurl",
+        "audio/mpegurl",       "application/x-mpegurl",
+        "application/mpegurl", "application/vnd.apple.mpegurl"};
+    for (const char* pszType : s_playlistTypes) {
+        if (strType == QLatin1String(pszType))
+            return true;
+    }
+    const QString strPath = url.path().toLower();
+    const bool bNamesPlaylist = strPath.endsWith(QLatin1String(".pls")) ||
+                                strPath.endsWith(QLatin1String(".m3u")) ||
+                                strPath.endsWith(QLatin1String(".m3u8"));
+    return bNamesPlaylist && !strType.startsWith(QLatin1String("audio/"));
+}

@@ -24,3 +24,11 @@ QUrl StreamUrlOf(const QString& strText);
 
 // The box text for an address the player cannot open: the scheme is named.
 QString UnsupportedAddressText(const QString& strText);
+
+// Playlists are small: a larger one, on disk or from a server, is no playlist the player reads.
+constexpr qint64 MAX_PLAYLIST_BYTES = 1024 * 1024;
+
+// True when a server's answer of the content type strType (lowercase, without parameters) for
+// url is a playlist rather than sound: a playlist's type, or an address naming a .pls, .m3u or
+// .m3u8 file served as anything but audio.
+bool IsPlaylistAnswer(const QString& strType, const QUrl& url);

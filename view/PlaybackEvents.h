@@ -2,7 +2,9 @@
 // hears of each playback event (one per view; the application's playback controller).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 // What became of an open: the file plays, or why not, with the words of the box that said so.
 enum class EOpenOutcome
@@ -43,6 +45,15 @@ struct SOpenOptions
     bool bFreshStream = false;
 };
 
+// A playlist that a stream's address gave in place of sound: its text (whole), the address it
+// came from after redirects (its relative entries are taken from there) and its content type.
+struct SFetchedPlaylist
+{
+    QByteArray text;
+    QUrl url;
+    QString strContentType;
+};
+
 // The view's playback events, each on the GUI thread as it happens. The listener must outlive
 // the view or be taken off it (SetPlaybackListener(nullptr)) before it goes.
 class CPlaybackListener
@@ -66,6 +77,14 @@ public:
     virtual void OnPlaybackFinished() = 0;
     // A stream playing has sent a new title (or its station's name).
     virtual void OnStreamTitleChanged() {}
+    // The stream strPath is a playlist: true when the listener plays its entries in the
+    // stream's place (the view then does nothing more for this stream); otherwise
+    // *pstrRefusal may give the box's text, and the view ends the stream as one that failed.
+    virtual bool OnStreamPlaylist(const QString& /*strPath*/, const SFetchedPlaylist& /*playlist*/,
+                                  QString* /*pstrRefusal*/)
+    {
+        return false;
+    }
     // The open command's dialog gave strPath: true when the listener plays it itself (a
     // playlist, whose entries it queues); the view then opens nothing.
     virtual bool OnFileChosen(const QString& /*strPath*/) { return false; }

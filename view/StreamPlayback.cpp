@@ -129,6 +129,10 @@ void CVirelmoView::OnStreamBytes()
 {
     if (!m_bStreamInput)
         return;
+    if (m_bStreamStarting && m_pNetStream->State() == CNetworkStream::EState::PLAYLIST) {
+        TakeStreamPlaylist();
+        return;
+    }
     const size_t nTarget = StreamTargetBytes();
     const size_t nHave = m_pStreamStore->Available();
     const bool bReady = nHave >= nTarget || m_pStreamStore->Ended();
@@ -194,6 +198,24 @@ void CVirelmoView::TryStartStream()
         if (!(m_pListener && m_pListener->OnDeviceClosed(false)))
             FinishPlayback();
     }
+}
+
+void CVirelmoView::TakeStreamPlaylist()
+{
+    const SFetchedPlaylist playlist{m_pNetStream->PlaylistText(), m_pNetStream->AnswerUrl(),
+                                    m_pNetStream->ContentType()};
+    m_pNetStream->Stop();
+    m_bStreamStarting = false;
+    m_bPlaying = false;
+    // The listener may open another file or stream before it returns.
+    QString strRefusal;
+    if (m_pListener && m_pListener->OnStreamPlaylist(m_strPathName, playlist, &strRefusal))
+        return;
+    if (strRefusal.isEmpty())
+        strRefusal = QString::fromUtf8("Поток %1 не открыт: по адресу список, а не звук.\n\n"
+                                       "V - The address gives a playlist, not sound - 181.")
+                         .arg(m_pNetStream->Url().toString(QUrl::RemoveUserInfo));
+    FailStreamStart({EOpenOutcome::CannotOpen, AfxGetAppTitle(), strRefusal});
 }
 
 void CVirelmoView::FailStreamStart(const SOpenResult& result)

@@ -552,6 +552,9 @@ private:
     void TryStartStream();
     // The stream ends before it played: the listener hears why (result), and the playback ends.
     void FailStreamStart(const SOpenResult& result);
+    // The stream's address gave a playlist: the listener plays its entries in its place, or it
+    // ends as a stream that failed.
+    void TakeStreamPlaylist();
     // For the returned buffer k whose decode gave nResult: true when the stream has too few
     // bytes (or lost its frames for a moment) and the buffer is held.
     bool HoldBufferForStream(int k, int nResult);

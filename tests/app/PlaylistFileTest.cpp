@@ -1,6 +1,6 @@
 // Playlist files: entries in order, relative paths from the playlist's folder, stream
 // addresses, #EXTINF and .pls titles, the text encodings, and broken lines passed over and
-// counted.
+// counted; playlists a server sent, which list addresses only, their format and HLS told apart.
 #include "app/PlaylistFile.h"
 #include "platform/StreamAddress.h"
 
@@ -149,6 +149,66 @@ TEST(PlaylistFile, TakesAtMostItsLimitOfEntries)
     EXPECT_EQ(playlist.nBrokenLines, 3);
     EXPECT_FALSE(BrokenLinesNote(QStringLiteral("/l.m3u"), 3).isEmpty());
     EXPECT_TRUE(BrokenLinesNote(QStringLiteral("/l.m3u"), 0).isEmpty());
+}
+
+TEST(PlaylistFile, AFetchedPlaylistListsAddressesTakenFromItsOwn)
+{
+    const QUrl url(QStringLiteral("http://radio.example/lists/radio.m3u"));
+    const SPlaylist m3u = ParseFetchedPlaylist("#EXTM3U\n#EXTINF:-1,Up\n../up.mp3\nlive\n/top/s\n"
+                                               "https://other.example/z?q=1\nfile:///etc/passwd\n"
+                                               "C:\\music\\a.mp3\nftp://x.example/f\n",
+                                               EPlaylistFormat::M3U, url);
+    EXPECT_EQ(m3u.entries,
+              (QStringList{"http://radio.example/up.mp3", "http://radio.example/lists/live",
+                           "http://radio.example/top/s", "https://other.example/z?q=1"}));
+    EXPECT_EQ(m3u.titles, (QStringList{"Up", "", "", ""}));
+    EXPECT_EQ(m3u.nBrokenLines, 3);
+    EXPECT_FALSE(m3u.bHls);
+
+    const SPlaylist pls = ParseFetchedPlaylist(
+        "[playlist]\nFile1=stream\nTitle1=One\nFile2=/home/u/a.mp3\nNumberOfEntries=2\n",
+        EPlaylistFormat::PLS, QUrl(QStringLiteral("https://radio.example:8443/a/b.pls")));
+    EXPECT_EQ(pls.entries, (QStringList{"https://radio.example:8443/a/stream",
+                                        "https://radio.example:8443/home/u/a.mp3"}));
+    EXPECT_EQ(pls.titles, (QStringList{"One", ""}));
+}
+
+TEST(PlaylistFile, TellsHlsPlaylistsFromListsOfStations)
+{
+    const QUrl url(QStringLiteral("http://radio.example/index.m3u8"));
+    const char* const hls[] = {
+        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\nseg1.mp3\n",
+        "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\nlow/index.m3u8\n"};
+    for (const char* pszText : hls)
+        EXPECT_TRUE(ParseFetchedPlaylist(pszText, EPlaylistFormat::M3U8, url).bHls) << pszText;
+    EXPECT_FALSE(ParseFetchedPlaylist("#EXTM3U\n#EXTINF:-1,Radio\nhttp://r.example/live\n",
+                                      EPlaylistFormat::M3U8, url)
+                     .bHls);
+}
+
+TEST(PlaylistFile, TakesTheFormatOfAFetchedPlaylistFromItsTextTypeOrName)
+{
+    struct SCase
+    {
+        const char* pszText;
+        const char* pszType;
+        const char* pszUrl;
+        EPlaylistFormat format;
+    };
+    const SCase cases[] = {
+        {"\xEF\xBB\xBF  [Playlist]\nFile1=x\n", "text/plain", "http://r.example/x.m3u",
+         EPlaylistFormat::PLS},
+        {"File1=x\n", "audio/x-scpls", "http://r.example/listen", EPlaylistFormat::PLS},
+        {"x\n", "application/octet-stream", "http://r.example/a.PLS", EPlaylistFormat::PLS},
+        {"x\n", "audio/x-mpegurl", "http://r.example/a.m3u8", EPlaylistFormat::M3U8},
+        {"x\n", "application/vnd.apple.mpegurl", "http://r.example/live", EPlaylistFormat::M3U8},
+        {"x\n", "audio/x-mpegurl", "http://r.example/live", EPlaylistFormat::M3U},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(FetchedPlaylistFormat(c.pszText, QString::fromLatin1(c.pszType),
+                                        QUrl(QString::fromLatin1(c.pszUrl))),
+                  c.format)
+            << c.pszText << c.pszType << c.pszUrl;
 }
 
 struct SAddressCase

@@ -1,12 +1,14 @@
 // Streams from the command line: `virelmo --play URL --audio wav:OUT --fast --exit-when-done`
 // records a stream served by a small HTTP server on 127.0.0.1, and a stream that ends gives
 // exactly what virelmo-decode writes for the served file (Icy metadata blocks removed); a
-// playlist pointing at the stream does the same; what is not MPEG audio, and addresses of other
-// schemes, are refused with their messages.
+// playlist pointing at the stream does the same, also one served at an address; what is not
+// MPEG audio, playlists at an address that list no stations, and addresses of other schemes
+// are refused with their messages.
 #include "EventPump.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "ToolRunner.h"
+#include "platform/StreamAddress.h"
 
 #include <QFile>
 #include <QProcess>
@@ -106,6 +108,69 @@ TEST_F(StreamCommandLineTest, AStreamThatEndsIsRecordedAsTheDecodeToolDecodesIts
             << run.wav.size() << " bytes, " << expected.size() << " expected";
     }
     EXPECT_EQ(m_server.LastRequestHeader("Icy-MetaData"), QByteArray("1"));
+}
+
+TEST_F(StreamCommandLineTest, APlaylistAtAnAddressPlaysItsEntries)
+{
+    const char* pszFixture = "l3-44k-stereo-128.mp3";
+    const QByteArray expected = DecodedWav(pszFixture);
+    STestRoute icy;
+    icy.body = FixtureBody(pszFixture);
+    icy.bContentLength = true;
+    icy.nMetaInt = 8000;
+    icy.titles = {QStringLiteral("Song")};
+    m_server.SetRoute("/lists/icy", icy);
+    // A .pls known by its content type alone, and an .m3u by its name whose entry is relative
+    // to the playlist's address.
+    STestRoute pls;
+    pls.contentType = "audio/x-scpls";
+    pls.body = "[playlist]\nNumberOfEntries=1\nFile1=" +
+               m_server.Url(QStringLiteral("/lists/icy")).toUtf8() + "\nTitle1=Radio\n";
+    m_server.SetRoute("/listen", pls);
+    STestRoute m3u;
+    m3u.contentType = "text/plain";
+    m3u.body = "#EXTM3U\n#EXTINF:-1,Radio\nicy\n";
+    m_server.SetRoute("/lists/radio.m3u", m3u);
+    for (const char* pszPath : {"/listen", "/lists/radio.m3u"}) {
+        SCOPED_TRACE(pszPath);
+        const SStreamRun run = Play(m_server.Url(QString::fromLatin1(pszPath)));
+        EXPECT_EQ(run.nExitCode, 0) << run.strErr.toStdString();
+        EXPECT_TRUE(run.wav == expected)
+            << run.wav.size() << " bytes, " << expected.size() << " expected";
+    }
+}
+
+TEST_F(StreamCommandLineTest, APlaylistAtAnAddressThatIsNoListOfStationsIsRefused)
+{
+    STestRoute hls;
+    hls.contentType = "application/vnd.apple.mpegurl";
+    hls.body = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\nseg1.mp3\n#EXTINF:10.0,\n"
+               "seg2.mp3\n";
+    m_server.SetRoute("/hls/index.m3u8", hls);
+    STestRoute big;
+    big.contentType = "audio/x-scpls";
+    big.body = "[playlist]\n" + QByteArray(MAX_PLAYLIST_BYTES, ';');
+    m_server.SetRoute("/big.pls", big);
+    STestRoute empty;
+    empty.contentType = "audio/x-mpegurl";
+    empty.body = "#EXTM3U\nfile:///etc/passwd\n";
+    m_server.SetRoute("/empty.m3u", empty);
+    struct SCase
+    {
+        const char* pszPath;
+        const char* pszSaid;
+    };
+    for (const SCase& c : {SCase{"/hls/index.m3u8", "HLS"}, SCase{"/big.pls", " - 177."},
+                           SCase{"/empty.m3u", " - 180."}}) {
+        SCOPED_TRACE(c.pszPath);
+        const int nBefore = m_server.Requests();
+        const SStreamRun run = Play(m_server.Url(QString::fromLatin1(c.pszPath)));
+        EXPECT_EQ(run.nExitCode, 1) << run.strErr.toStdString();
+        EXPECT_TRUE(run.strErr.contains(QString::fromLatin1(c.pszSaid)))
+            << run.strErr.toStdString();
+        // Nothing the list names is asked for.
+        EXPECT_EQ(m_server.Requests() - nBefore, 1);
+    }
 }
 
 TEST_F(StreamCommandLineTest, AStreamThatPausesIsRecordedWhole)

@@ -2,8 +2,8 @@
 // in order, Icy metadata blocks are taken out of the audio and their titles told, redirects are
 // followed up to the limit, a pause of the server is waited out, a dropped connection is opened
 // again with growing waits, a server that never ends its headers is given up, a full store
-// holds the reading back, and Stop returns at once. SHOUTcast's "ICY 200 OK" answers play, and an
-// answer's head is bounded.
+// holds the reading back, and Stop returns at once. SHOUTcast's "ICY 200 OK" answers play, an
+// answer's head is bounded, and playlists served in place of sound are gathered as text.
 #include "platform/NetworkStream.h"
 #include "EventPump.h"
 #include "TestFiles.h"
@@ -227,6 +227,65 @@ TEST_F(NetworkStreamTest, AShoutcastStationThatAnswersIcyPlaysWithItsTitles)
     EXPECT_EQ(m_reader.StationName(), QStringLiteral("Shoutcast One"));
     EXPECT_EQ(m_reader.AnnouncedBitrate(), 128);
     EXPECT_TRUE(m_reader.ContentTypeMayBeMpeg());
+}
+
+TEST_F(NetworkStreamTest, AnAnswerThatIsAPlaylistIsGatheredAsText)
+{
+    struct SCase
+    {
+        const char* pszPath;
+        QByteArray contentType;
+        bool bPlaylist;
+    };
+    const SCase cases[] = {
+        {"/listen", "audio/x-scpls", true},
+        {"/live.m3u", "audio/x-mpegurl", true},
+        {"/index", "application/vnd.apple.mpegurl; charset=utf-8", true},
+        {"/station.pls", "text/plain", true},
+        {"/station.M3U8", "application/octet-stream", true},
+        // An address that names a playlist but is served as sound is sound.
+        {"/stream.m3u", "audio/mpeg", false},
+    };
+    const QByteArray text = "[playlist]\nFile1=http://127.0.0.1:1/a\n";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszPath);
+        STestRoute route;
+        route.contentType = c.contentType;
+        route.body = text;
+        m_server.SetRoute(c.pszPath, route);
+        m_received.clear();
+        m_nFinished = 0;
+        m_reader.Start(QUrl(m_server.Url(QString::fromLatin1(c.pszPath))));
+        ASSERT_TRUE(PumpEventsUntil([this, &text] {
+            return m_nFinished > 0 || m_reader.State() == CNetworkStream::EState::RECONNECTING;
+        }));
+        m_reader.Stop();
+        EXPECT_EQ(m_reader.State() == CNetworkStream::EState::PLAYLIST, c.bPlaylist);
+        EXPECT_EQ(m_reader.PlaylistText(), c.bPlaylist ? text : QByteArray());
+        EXPECT_EQ(m_received, c.bPlaylist ? QByteArray() : text);
+    }
+}
+
+TEST_F(NetworkStreamTest, APlaylistOverItsBoundIsRefused)
+{
+    STestRoute route;
+    route.contentType = "audio/x-mpegurl";
+    route.body = "#EXTM3U\n" + QByteArray(MAX_PLAYLIST_BYTES, '#');
+    m_server.SetRoute("/big.m3u", route);
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/big.m3u")));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral(" - 177.")))
+        << m_reader.ErrorText().toStdString();
+    EXPECT_TRUE(m_reader.PlaylistText().size() <= MAX_PLAYLIST_BYTES);
+
+    // One that just fits is taken whole.
+    route.body.truncate(MAX_PLAYLIST_BYTES);
+    route.bContentLength = true;
+    m_server.SetRoute("/fits.m3u", route);
+    m_nFinished = 0;
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/fits.m3u")));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::PLAYLIST);
+    EXPECT_EQ(m_reader.PlaylistText(), route.body);
 }
 
 TEST_F(NetworkStreamTest, AnotherContentTypeIsToldAndRefusalsAreNotRetried)
