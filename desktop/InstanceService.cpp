@@ -139,6 +139,16 @@ EHandOver HandOverToRunningPlayer(const QDBusConnection& bus, const QStringList&
 {
     if (!bus.isConnected())
         return EHandOver::NoPlayer;
+    // The bus carries UTF-8 text only: a name made of other bytes would reach the player as
+    // another name.
+    for (const QString& strFile : files) {
+        if (QString::fromUtf8(strFile.toUtf8()) != strFile) {
+            *pReason = QStringLiteral("the file name %1 is not UTF-8 text, which cannot be handed "
+                                      "to the running player")
+                           .arg(strFile);
+            return EHandOver::Failed;
+        }
+    }
     const QString strName = QString::fromLatin1(INSTANCE_SERVICE_NAME);
     // Without files the running player's window comes to the front, as MPRIS raises it.
     QDBusMessage call =

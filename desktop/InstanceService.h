@@ -102,6 +102,7 @@ enum class EHandOver
 
 // Gives files (absolute paths or stream addresses) to the player that has the name on bus, to
 // play (bEnqueue: to enqueue), or asks it to raise its window when there are none; waits
-// INSTANCE_ANSWER_MS at most. On Failed, *pReason says why in one line.
+// INSTANCE_ANSWER_MS at most. On Failed, *pReason says why in one line; a file name that is not
+// UTF-8 (which the bus cannot carry) fails before anything is asked.
 EHandOver HandOverToRunningPlayer(const QDBusConnection& bus, const QStringList& files,
                                   bool bEnqueue, QString* pReason);

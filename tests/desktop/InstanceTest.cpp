@@ -29,6 +29,7 @@
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -92,7 +93,8 @@ protected:
     }
 
     // Starts the player on the private bus, on the offscreen platform, in strFolder.
-    QProcess* Start(const QStringList& args, const QString& strFolder = QString())
+    QProcess* Start(const QStringList& args, const QString& strFolder = QString(),
+                    const QString& strProgram = QString::fromLatin1(VIRELMO_PLAYER))
     {
         auto pPlayer = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -103,7 +105,7 @@ protected:
             pPlayer->setWorkingDirectory(strFolder);
         // A player left running would hold the bus's names for the next test program.
         pPlayer->setChildProcessModifier([]() { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        pPlayer->start(QString::fromLatin1(VIRELMO_PLAYER), args);
+        pPlayer->start(strProgram, args);
         EXPECT_TRUE(pPlayer->waitForStarted(10000));
         m_players.push_back(std::move(pPlayer));
         return m_players.back().get();
@@ -228,8 +230,8 @@ TEST_F(InstanceTest, ALaterStartHandsItsFilesToTheRunningPlayerAndEnds)
               QStringList{QString::fromLatin1(MPRIS_SERVICE_NAME)});
 }
 
-// --new-instance, and a headless run, play on their own while a player runs; the running
-// player's queue is left alone.
+// --new-instance, a headless run and a start with a file name the bus cannot carry play on
+// their own while a player runs; the running player's queue is left alone.
 TEST_F(InstanceTest, AStartOfItsOwnIsNeverHandedOver)
 {
     StartFirstPlayer();
@@ -255,6 +257,28 @@ TEST_F(InstanceTest, AStartOfItsOwnIsNeverHandedOver)
         EXIT_OK)
         << strErr.toStdString();
     EXPECT_GT(QFileInfo(strWav).size(), 44);
+
+    // A name that is not UTF-8 cannot go over the bus: the start plays it itself.
+    const std::filesystem::path bytesName =
+        std::filesystem::path(m_strFolder.toStdString()) / "\xff\xfe noise.mp3";
+    std::filesystem::copy_file(FixturePath("bench-30s.mp3"), bytesName);
+    QProcess* pShell =
+        Start({QStringLiteral("-c"),
+               QStringLiteral("exec \"$0\" --play \"$(printf '\\377\\376 noise.mp3')\""),
+               QString::fromLatin1(VIRELMO_PLAYER)},
+              m_strFolder, QStringLiteral("/bin/sh"));
+    const QString strBytesName = QStringLiteral("%1.instance%2")
+                                     .arg(QString::fromLatin1(MPRIS_SERVICE_NAME))
+                                     .arg(pShell->processId());
+    ASSERT_TRUE(WaitForName(strBytesName, pShell));
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] { return Get(strBytesName, "PlaybackStatus").toString() == QLatin1String("Playing"); },
+        20000));
+    Call(strBytesName, QString::fromLatin1(MPRIS_ROOT_INTERFACE), QStringLiteral("Quit"));
+    EXPECT_TRUE(pShell->waitForFinished(20000));
+    EXPECT_TRUE(
+        QString::fromUtf8(pShell->readAllStandardError()).contains(QLatin1String("not UTF-8")));
+    std::filesystem::remove(bytesName); // Qt cannot name it to remove the folder
 
     EXPECT_EQ(Playing(INSTANCE), SongPath("Первая песня.mp3"));
     EXPECT_FALSE(Get(INSTANCE, "CanGoNext").toBool());
