@@ -59,7 +59,39 @@ protected:
         return {pAction->isEnabled(), pAction->isChecked()};
     }
 
+    // Opens pszFixture (44.1 kHz) on a device that takes its sound, and with a picture that
+    // reads its time, only as the test says, so that buffers come back exactly when and as many
+    // at a time as the test wants: the nine empty buffers of the start come back and are
+    // refilled, and the first paint erases the view.
+    void OpenOnTheTestsClock(const char* pszFixture)
+    {
+        View()->SetPaintAfterEachNotification(false);
+        View()->SetPictureClock([pClock = m_pClock] { return pClock->Now(); });
+        WaveOutSetSink(m_pManualSink);
+        ASSERT_TRUE(Frame()
+                        ->Player()
+                        ->OpenFile(QString::fromStdString(FixturePath(pszFixture)))
+                        .IsPlaying());
+        while (WaveOutDeliverNotifications() > 0) {
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // The device takes nFrames frames, heard from now on; their returns are handled a
+    // millisecond later (the count of those handled is returned), the event loop not turning.
+    int HearFrames(int nFrames)
+    {
+        m_pManualSink->Take(nFrames * FRAME_BYTES, m_pClock->Now());
+        m_pClock->Advance(std::chrono::milliseconds(1));
+        return WaveOutDeliverNotifications();
+    }
+
+    static constexpr size_t FRAME_BYTES = 4608;                   // 1152 pairs
+    static constexpr std::chrono::microseconds FRAME_TIME{26123}; // 1152 pairs at 44.1 kHz
+
     int m_nPaints = 0;
+    std::shared_ptr<CFakeClock> m_pClock = std::make_shared<CFakeClock>();
+    std::shared_ptr<CManualSink> m_pManualSink = std::make_shared<CManualSink>();
 };
 
 // ---- Pause ----
@@ -233,50 +265,29 @@ TEST_F(PauseSeekTest, ASeekDropsTheBuffersInFlightAndPlaysFromTheNewPlace)
 TEST_F(PauseSeekTest, ABufferIsDrawnAsItsReturnEndsAndNothingUnheardIsDrawn)
 {
     using namespace std::chrono_literals;
-    constexpr size_t FRAME_BYTES = 4608; // 1152 pairs
-    constexpr auto FRAME_TIME = 26123us; // 1152 pairs at 44.1 kHz
-    View()->SetPaintAfterEachNotification(false);
-    const auto pClock = std::make_shared<CFakeClock>();
-    View()->SetPictureClock([pClock] { return pClock->Now(); });
-    const auto pSink = std::make_shared<CManualSink>();
-    WaveOutSetSink(pSink);
-    ASSERT_TRUE(Frame()
-                    ->Player()
-                    ->OpenFile(QString::fromStdString(FixturePath("bench-30s.mp3")))
-                    .IsPlaying());
-    // The nine empty buffers come back at once and are refilled: the device holds ten frames.
-    // The first paint erases the view.
-    while (WaveOutDeliverNotifications() > 0) {
-    }
-    QCoreApplication::processEvents();
+    OpenOnTheTestsClock("bench-30s.mp3");
 
     // Returns one at a time, each drawn as it ends: the frame it played is heard.
     int nPaintsBefore = 0;
     for (int n = 0; n < 10; ++n) {
-        pClock->Advance(FRAME_TIME);
-        pSink->Take(FRAME_BYTES, pClock->Now());
-        pClock->Advance(1ms);
+        m_pClock->Advance(FRAME_TIME);
         nPaintsBefore = m_nPaints;
-        ASSERT_EQ(WaveOutDeliverNotifications(), 1);
+        ASSERT_EQ(HearFrames(1), 1);
         EXPECT_EQ(m_nPaints, nPaintsBefore + 1) << "return " << n;
         EXPECT_EQ(View()->PaintedFrame().nFrame, n);
     }
 
     // Two returns together: one step for both, which the next turn of the event loop takes; the
     // return after them is drawn as it ends again.
-    pClock->Advance(FRAME_TIME);
-    pSink->Take(2 * FRAME_BYTES, pClock->Now());
-    pClock->Advance(1ms);
+    m_pClock->Advance(FRAME_TIME);
     nPaintsBefore = m_nPaints;
-    ASSERT_EQ(WaveOutDeliverNotifications(), 2);
+    ASSERT_EQ(HearFrames(2), 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_nPaints, nPaintsBefore + 1);
     EXPECT_EQ(View()->PaintedFrame().nFrame, 10);
-    pClock->Advance(2 * FRAME_TIME);
-    pSink->Take(FRAME_BYTES, pClock->Now());
-    pClock->Advance(1ms);
+    m_pClock->Advance(2 * FRAME_TIME);
     nPaintsBefore = m_nPaints;
-    ASSERT_EQ(WaveOutDeliverNotifications(), 1);
+    ASSERT_EQ(HearFrames(1), 1);
     EXPECT_EQ(m_nPaints, nPaintsBefore + 1);
     EXPECT_EQ(View()->PaintedFrame().nFrame, 12);
 
@@ -286,17 +297,46 @@ TEST_F(PauseSeekTest, ABufferIsDrawnAsItsReturnEndsAndNothingUnheardIsDrawn)
     ASSERT_TRUE(Frame()->SendCommand(ID_SEEK_FORWARD));
     EXPECT_EQ(WaveOutDeliverNotifications(), 10);
     EXPECT_EQ(m_nPaints, nPaintsBefore);
-    pClock->Advance(1s);
+    m_pClock->Advance(1s);
     QCoreApplication::processEvents();
     EXPECT_EQ(m_nPaints, nPaintsBefore);
 
     // Once the new place is heard, its return draws it.
-    pSink->Take(FRAME_BYTES, pClock->Now());
-    pClock->Advance(1ms);
-    ASSERT_EQ(WaveOutDeliverNotifications(), 1);
+    ASSERT_EQ(HearFrames(1), 1);
     EXPECT_EQ(m_nPaints, nPaintsBefore + 1);
     EXPECT_GE(View()->PaintedFrame().dStreamSeconds, 5.0);
     EXPECT_LT(View()->PaintedFrame().dStreamSeconds, 5.5);
+}
+
+// A held picture stays on a window resized meanwhile, where it still fits; the first step after
+// the playback goes on erases it, as the steps draw at the new size from then on.
+TEST_F(PauseSeekTest, AHeldPictureStaysThroughAResizeAndTheNextStepErasesIt)
+{
+    View()->m_nViewMode = VIEW_SONOGRAM;
+    OpenOnTheTestsClock("bench-30s.mp3");
+    for (int n = 0; n < 30; ++n) {
+        m_pClock->Advance(FRAME_TIME);
+        ASSERT_EQ(HearFrames(1), 1);
+    }
+    ASSERT_TRUE(Frame()->SendCommand(ID_PAUSE));
+    const QImage held = View()->Surface().copy();
+    Frame()->resize(Frame()->width() - 60, Frame()->height() - 20);
+    QCoreApplication::processEvents();
+    const QSize szNew = View()->PictureSize();
+    ASSERT_EQ(szNew, held.size() - QSize(60, 20));
+    EXPECT_EQ(View()->Surface(), held.copy(QRect(QPoint(0, 0), szNew)));
+
+    // The steps of the sonogram after the erase: a row each at the bottom, the rest erased.
+    const int nPaintsHeld = m_nPaints;
+    ASSERT_TRUE(Frame()->SendCommand(ID_PAUSE));
+    m_pClock->Advance(FRAME_TIME);
+    ASSERT_EQ(HearFrames(1), 1);
+    QCoreApplication::processEvents();
+    const int nSteps = m_nPaints - nPaintsHeld;
+    ASSERT_GE(nSteps, 1);
+    QImage erased(szNew.width(), szNew.height() - nSteps, QImage::Format_RGB32);
+    erased.fill(PixelFromColorRef(View()->m_crBackground));
+    EXPECT_EQ(View()->Surface().copy(erased.rect()), erased);
 }
 
 TEST_F(PauseSeekTest, TheCaptionAndTheStatusBarWhilePlaying)
