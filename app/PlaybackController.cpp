@@ -133,6 +133,8 @@ bool CPlaybackController::MoveInQueue(int nIndex, int nStep, bool bWithinQueue)
     // A playback running now is stopped by the open; within the queue its close is no end of
     // playback, as the queue goes on.
     m_eMove = bWithinQueue ? EMove::WithinQueue : EMove::NewQueue;
+    m_nJoinIndex = -1;
+    m_bResumeAfterClose = false;
     bool bPlaying = false;
     // Each file is tried once at most, also when the order goes round.
     int nTries = 0;
@@ -204,7 +206,8 @@ bool CPlaybackController::OpenQueueFile(int nIndex)
     // file before it reaches its first frames.
     const bool bQuiet = m_bQuietOpens || m_queue.Count() > 1;
     m_pView->SetNextStreamTitle(m_entryTitles.value(strPath));
-    const SOpenResult result = m_pView->OpenFile(strPath, {.bQuiet = bQuiet, .bFreshStream = true});
+    const SOpenResult result = m_pView->OpenFile(
+        strPath, {.bQuiet = bQuiet, .bFreshStream = true, .bJoinsNext = IsFollowed(nIndex)});
     // A stream tells the listener of its open only once it has buffered; until then its start
     // is what the open came to.
     if (m_pView->IsStreaming())
@@ -214,6 +217,11 @@ bool CPlaybackController::OpenQueueFile(int nIndex)
     // A file without a single frame may open the device, which closes again at once; its
     // close moves the queue on.
     return result.IsPlaying() || m_pView->IsDeviceOpen();
+}
+
+bool CPlaybackController::IsFollowed(int nIndex) const
+{
+    return m_eRepeat == ERepeat::File || StepInOrder(nIndex, +1) >= 0;
 }
 
 void CPlaybackController::NoteSkippedFile(const QString& strPath, const QString& strReason)
@@ -348,13 +356,19 @@ void CPlaybackController::OnFileOpened(const QString& strPath, const SOpenResult
         MakeOrder();
         emit QueueChanged();
     }
+    AnnounceFile(strPath, result.IsPlaying(), true);
+}
+
+void CPlaybackController::AnnounceFile(const QString& strPath, bool bStarted, bool bApplyGain)
+{
     if (strPath != m_strTrack) {
         m_strTrack = strPath;
         emit TrackChanged(strPath);
     }
-    if (result.IsPlaying()) {
+    if (bStarted) {
         ++m_nFilesPlayed;
-        ApplyGainAtStart(strPath);
+        if (bApplyGain)
+            ApplyGainAtStart(strPath);
         emit Started(strPath);
     }
 }
@@ -391,11 +405,64 @@ bool CPlaybackController::OnDeviceClosed(bool bStreamEnded)
     }
     if (!bStreamEnded || !IsQueuePlaying())
         return false;
+    // The end was offered for a join and the queue found where it goes on then.
+    if (m_bResumeAfterClose) {
+        m_bResumeAfterClose = false;
+        return m_nResumeIndex >= 0 && MoveInQueue(m_nResumeIndex, +1, true);
+    }
     // Opened from within the close notification: the device has gone, so the open finds
     // nothing to stop and opens the next file at once.
     if (m_eRepeat == ERepeat::File)
         return MoveInQueue(m_queue.Current(), +1, true);
     return MoveInQueue(StepInOrder(m_queue.Current(), +1), +1, true);
+}
+
+bool CPlaybackController::OnStreamEnding()
+{
+    m_nJoinIndex = -1;
+    m_bResumeAfterClose = false;
+    if (m_eMove != EMove::None || !m_pView || !IsQueuePlaying() || IsStream())
+        return false;
+    // The next file in the order of play, or this one again; one that cannot be played is
+    // noted and passed over, as when the queue moves on.
+    int nIndex =
+        m_eRepeat == ERepeat::File ? m_queue.Current() : StepInOrder(m_queue.Current(), +1);
+    int nTries = 0;
+    for (; nIndex >= 0 && nTries < m_queue.Count(); nIndex = StepInOrder(nIndex, +1), ++nTries) {
+        const QString strPath = m_queue.Files().at(nIndex);
+        // Its level from its first frame on.
+        ApplyGainAtStart(strPath);
+        const SOpenResult result = m_pView->JoinFile(
+            strPath, {.bQuiet = true, .bFreshStream = true, .bJoinsNext = IsFollowed(nIndex)});
+        if (result.IsPlaying()) {
+            m_nJoinIndex = nIndex;
+            return true;
+        }
+        // A stream, or a file at another rate, opens once the device has closed, as any file
+        // of the queue does.
+        if (result.eOutcome == EOpenOutcome::NotJoined)
+            break;
+        NoteSkippedFile(strPath, result.Reason(AfxGetAppTitle()));
+    }
+    m_bResumeAfterClose = true;
+    m_nResumeIndex = nTries < m_queue.Count() ? nIndex : -1;
+    return false;
+}
+
+void CPlaybackController::OnJoinedFileHeard(const QString& strPath)
+{
+    // The queue may have been edited since the join: the file is looked for again.
+    int nIndex = m_nJoinIndex;
+    m_nJoinIndex = -1;
+    if (nIndex < 0 || nIndex >= m_queue.Count() || m_queue.Files().at(nIndex) != strPath)
+        nIndex = m_queue.Files().indexOf(strPath);
+    if (nIndex >= 0) {
+        m_queue.SetCurrent(nIndex);
+        emit QueueChanged();
+    }
+    m_lastOpen = SOpenResult{EOpenOutcome::Playing, QString(), QString()};
+    // Its gain was given as it joined.
+    AnnounceFile(strPath, true, false);
 }
 
 void CPlaybackController::OnPlaybackFinished()

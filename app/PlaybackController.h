@@ -6,7 +6,9 @@
 // It is the view's playback listener: the view tells it each open, pause, seek, volume change
 // and close, and it turns them into signals. A queue of files plays one after the other: the
 // end of one starts the next without the closing signal in between; a file that cannot be
-// played is skipped with a line (FileSkipped); Next and Previous move through the list.
+// played is skipped with a line (FileSkipped); Next and Previous move through the list. Files
+// follow each other without a break: the next is joined to the one playing as its decoding
+// ends, and becomes the current file (Started, TrackChanged) when it is heard.
 //
 // The view must outlive the controller; the controller takes itself off the view when it goes.
 // Everything runs on the GUI thread.
@@ -182,6 +184,8 @@ private:
     // the address's place in the queue, which goes on with the first of them.
     bool OnStreamPlaylist(const QString& strPath, const SFetchedPlaylist& playlist,
                           QString* pstrRefusal) override;
+    bool OnStreamEnding() override;
+    void OnJoinedFileHeard(const QString& strPath) override;
 
     // Plays the first file that can be played from nIndex on, going by nStep (+1 or -1).
     // False when none could. bWithinQueue: the playback it stops belongs to the same queue,
@@ -195,6 +199,11 @@ private:
     // Opens file nIndex; false when it could not be played (noted, when the queue has more
     // than one file).
     bool OpenQueueFile(int nIndex);
+    // True when another file plays after file nIndex, so that it can join it.
+    bool IsFollowed(int nIndex) const;
+    // The file last opened is strPath: TrackChanged when it is another one; and when bStarted,
+    // the tally, its gain (bApplyGain) and Started.
+    void AnnounceFile(const QString& strPath, bool bStarted, bool bApplyGain);
     void NoteSkippedFile(const QString& strPath, const QString& strReason);
 
     // What the queue is doing while it opens a file of its own.
@@ -221,6 +230,12 @@ private:
     QSet<QString> m_fetchedEntries;        // the queue's entries from playlists of servers
     int m_nFilesPlayed = 0;
     int m_nFilesSkipped = 0;
+    // The file joined to the one playing, until it is heard; -1 when none is.
+    int m_nJoinIndex = -1;
+    // Files the end of the last one could not join (a stream, or none left): where the queue
+    // goes on once the device has closed, -1 for nowhere.
+    bool m_bResumeAfterClose = false;
+    int m_nResumeIndex = -1;
 
     // ReplayGain (PlaybackControllerReplayGain.cpp).
     // A new queue: the gains known go (the files may have been tagged since) and its files'

@@ -25,6 +25,20 @@ public:
     // to be played, interleaved; the span lasts until the next call. At the end of the stream
     // the pairs still held are the ones the trim drops.
     std::span<const int16_t> Add(const int16_t* pPairs, int nPairs);
+    // Nothing takes the place of the stream's end after all: hands out the pairs held back,
+    // at most MAX_FRAME_PAIRS a call (call again while HeldPairs is not 0), and holds nothing
+    // back from now on. The span lasts until the next call.
+    std::span<const int16_t> Release();
+    // Starts again with trim, as a new trimmer would (after a seek); allocates only when trim
+    // holds back more than any trim before.
+    void Reset(const SGaplessTrim& trim);
+
+    // Pairs still to be skipped at the start, and pairs held back now (not handed out yet).
+    long long SkipLeft() const { return m_nSkipLeft; }
+    long long HeldPairs() const
+    {
+        return static_cast<long long>(m_held.size() / 2 - m_nReadyPairs);
+    }
 
 private:
     long long m_nSkipLeft;

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-void CHeardFrames::Add(const CMpegAudioDecoder& decoder, uint32_t nBytes, long long nStreamSample)
+void CHeardFrames::Add(const CMpegAudioDecoder& decoder, uint32_t nBytes, long long nStreamSample,
+                       uint64_t nLeadBytes)
 {
     SFrameLines& frame = m_frames[m_nNextSequence % CAPACITY];
     std::memcpy(frame.dSpectrum, decoder.m_dSpectrum, sizeof(frame.dSpectrum));
@@ -13,9 +14,20 @@ void CHeardFrames::Add(const CMpegAudioDecoder& decoder, uint32_t nBytes, long l
     frame.nFrame = m_nNextSequence - m_nFrameBase;
     frame.nStreamSample = nStreamSample;
     frame.nSamplingRate = decoder.GetSamplingRate();
-    frame.nFirstByte = m_nQueuedBytes;
+    frame.nFirstByte = m_nQueuedBytes + nLeadBytes;
     m_nQueuedBytes += nBytes;
     ++m_nNextSequence;
+}
+
+void CHeardFrames::DropFrom(uint64_t nByte)
+{
+    // The frames kept start in the order they were added, so those to go are the newest.
+    const long long nFirst = std::max(m_nFirstUnheard, m_nNextSequence - CAPACITY);
+    while (m_nNextSequence > nFirst &&
+           m_frames[(m_nNextSequence - 1) % CAPACITY].nFirstByte >= nByte)
+        --m_nNextSequence;
+    m_nPicked = std::min(m_nPicked, m_nNextSequence - 1);
+    m_nFrameBase = std::min(m_nFrameBase, m_nNextSequence);
 }
 
 void CHeardFrames::Restart()

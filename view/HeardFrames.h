@@ -32,9 +32,18 @@ public:
     CHeardFrames& operator=(const CHeardFrames&) = delete;
 
     // Keeps decoder's lines for the frame just queued with nBytes of sound. Its first byte is
-    // the sum of the bytes queued before it since the last Restart; nStreamSample is where it
-    // starts in the stream.
-    void Add(const CMpegAudioDecoder& decoder, uint32_t nBytes, long long nStreamSample);
+    // the sum of the bytes queued before it since the last Restart, and nLeadBytes more where
+    // sound of earlier frames is still to be queued ahead of it (a trim holds back a stream's
+    // last samples); nStreamSample is where it starts in the stream.
+    void Add(const CMpegAudioDecoder& decoder, uint32_t nBytes, long long nStreamSample,
+             uint64_t nLeadBytes = 0);
+    // nBytes of sound queued that no frame of its own brought (samples held back before).
+    void AddQueuedBytes(uint32_t nBytes) { m_nQueuedBytes += nBytes; }
+    // The sound from byte nByte on will not be queued after all (a join cut it): the frames
+    // that start there go.
+    void DropFrom(uint64_t nByte);
+    // A new file follows in the same count of bytes: its frames are numbered from 0.
+    void StartFile() { m_nFrameBase = m_nNextSequence; }
     // The device counts from 0 again (a new device, or a reset): every frame not yet picked
     // will not be heard and goes; the one picked last stays for paints until a new one is.
     // The frame numbers go on from where they were.

@@ -20,11 +20,12 @@ bool CVirelmoView::HeardBytes(uint64_t* pnBytes) const
     return WaveOutGetHeardBytes(m_hWaveOut, tPicture, pnBytes) == MMSYSERR_NOERROR;
 }
 
-void CVirelmoView::KeepFrameLines(DWORD nBytes)
+void CVirelmoView::KeepFrameLines(DWORD nBytes, uint64_t nLeadBytes)
 {
+    const uint64_t nFirstByte = m_pHeardFrames->QueuedBytes() + nLeadBytes;
     m_pHeardFrames->Add(m_decoder, nBytes,
-                        m_nPositionSamples +
-                            static_cast<long long>(m_pHeardFrames->QueuedBytes() / 4));
+                        DecodedPositionSamples() + static_cast<long long>(nFirstByte / 4),
+                        nLeadBytes);
 }
 
 void CVirelmoView::RestartHeardFrames()

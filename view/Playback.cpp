@@ -123,23 +123,16 @@ SOpenResult CVirelmoView::OpenChosenFile(SOpenOptions options)
     if (options.bFreshStream)
         m_decoder.ResetStreamState();
     m_decoder.Close();
-    // Only a regular file is opened: a named pipe would hold the window until something writes
-    // to it, and a device such as /dev/zero never ends. The box gives the path and why.
-    const QByteArray path = EncodeFileName(m_strPathName);
-    QString strRefusal = InputFileRefusal(path);
-    if (strRefusal.isEmpty() && !m_decoder.Open(path.toStdString()))
-        strRefusal = m_decoder.m_nOpenError != 0
-                         ? QString::fromLocal8Bit(std::strerror(m_decoder.m_nOpenError))
-                         : QStringLiteral("The file cannot be read");
+    const QString strRefusal = OpenDecoderInput(m_strPathName);
     if (!strRefusal.isEmpty()) {
-        return OpenFailed(EOpenOutcome::CannotOpen, options.bQuiet,
-                          QStringLiteral("%1\n\nV - %2 - 171.")
-                              .arg(QDir::toNativeSeparators(m_strPathName), strRefusal),
-                          QString::fromUtf8("Не удалось открыть входной битстрим"));
+        const SOpenResult failed = CannotOpenResult(m_strPathName, strRefusal);
+        return OpenFailed(failed.eOutcome, options.bQuiet, failed.strText, failed.strCaption);
     }
 
-    // The stream's length and the places of its frames, for the time shown and for seeking.
+    // The stream's length and the places of its frames, for the time shown and for seeking;
+    // the end is held back when another file is to join it.
     OpenStreamIndex();
+    StartTrim(m_pStreamIndex->GaplessTrim(), false, options.bJoinsNext);
 
     // The first frame that decodes stays in the decoder's PCM buffer; it is played first, from
     // the last buffer, once the device reports that it is open.
@@ -150,6 +143,27 @@ SOpenResult CVirelmoView::OpenChosenFile(SOpenOptions options)
     } while (nResult != CMpegAudioDecoder::FRAME_DECODED && !m_decoder.m_nStreamEnd);
     m_bFirstFrameFound = nResult == CMpegAudioDecoder::FRAME_DECODED;
     return OpenDeviceForFirstFrame(options);
+}
+
+QString CVirelmoView::OpenDecoderInput(const QString& strPath)
+{
+    // Only a regular file is opened: a named pipe would hold the window until something writes
+    // to it, and a device such as /dev/zero never ends.
+    const QByteArray path = EncodeFileName(strPath);
+    QString strRefusal = InputFileRefusal(path);
+    if (strRefusal.isEmpty() && !m_decoder.Open(path.toStdString()))
+        strRefusal = m_decoder.m_nOpenError != 0
+                         ? QString::fromLocal8Bit(std::strerror(m_decoder.m_nOpenError))
+                         : QStringLiteral("The file cannot be read");
+    return strRefusal;
+}
+
+SOpenResult CVirelmoView::CannotOpenResult(const QString& strPath, const QString& strReason)
+{
+    // The box gives the path and why.
+    return {
+        EOpenOutcome::CannotOpen, QString::fromUtf8("Не удалось открыть входной битстрим"),
+        QStringLiteral("%1\n\nV - %2 - 171.").arg(QDir::toNativeSeparators(strPath), strReason)};
 }
 
 SOpenResult CVirelmoView::OpenDeviceForFirstFrame(SOpenOptions options)
@@ -227,6 +241,7 @@ void CVirelmoView::OnStopPlayback()
     waveOutReset(m_hWaveOut);
     RestartHeardFrames();
     ForgetHeldStart();
+    ForgetJoin();
     m_bPlaying = false;
     m_bPaused = false;
     m_mmResult = waveOutClose(m_hWaveOut);
@@ -261,8 +276,6 @@ void CVirelmoView::OnWomOpen()
     for (int k = 0; k < PCM_BUFFER_COUNT; ++k) {
         const DWORD nBytes =
             k == PCM_BUFFER_COUNT - 1 && m_bFirstFrameFound ? CopyFrameToBuffer(k) : 0;
-        if (nBytes > 0)
-            KeepFrameLines(nBytes);
         FillHeader(k, nBytes);
         m_mmResult = waveOutPrepareHeader(m_hWaveOut, &m_waveHdr[k], sizeof(WAVEHDR));
         if (m_mmResult != MMSYSERR_NOERROR) {
@@ -345,18 +358,30 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
         MessageBox(this, strText, QString::fromUtf8("Ошибка на звуковой плате"), MB_OK);
     } else {
         m_strStatus.clear();
+        // A file joined becomes the file playing once it is heard.
+        CheckJoinHeard();
         // A frame at another rate than the device's waits in the decoder, and nothing more is
         // decoded, until this device has played what it holds and closed; a device at the new
         // rate then opens with that frame (FormatChange.cpp).
-        const int nResult =
+        int nResult =
             m_bFormatChangePending ? CMpegAudioDecoder::FRAME_DECODED : m_decoder.DecodeFrame();
         // A stream that has too few bytes for the next frame holds the buffer until it has
         // refilled.
         if (!m_bFormatChangePending && m_bStreamInput && HoldBufferForStream(k, nResult))
             return;
+        // At the end of a file the next one of a queue may join it: its first frame takes this
+        // buffer. Files tried and not joined leave the end as it was.
+        const bool bFileEnded = m_decoder.m_nStreamEnd && !m_bFormatChangePending;
+        const bool bJoined = bFileEnded && OfferJoin();
+        if (bJoined)
+            nResult = CMpegAudioDecoder::FRAME_DECODED;
         if (!m_bFormatChangePending && IsFormatChange(nResult))
             m_bFormatChangePending = true;
-        if (m_decoder.m_nStreamEnd || m_bFormatChangePending) {
+        const bool bEnded =
+            (bFileEnded && !bJoined) || m_decoder.m_nStreamEnd || m_bFormatChangePending;
+        // The end held back for a join that did not come is played after all, before the close.
+        const DWORD nHeldBytes = bEnded ? CopyHeldEnd(k) : 0;
+        if (bEnded && nHeldBytes == 0) {
             // The frame during which the input ended is not played. The device refuses to
             // close while other buffers are queued; each of them tries again on its return,
             // and the last one closes it.
@@ -366,37 +391,15 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
                 m_bDeviceClosing = true;
             m_bBufferIdle[k] = true;
         } else {
-            BuildBufferStatus();
-
-            // A frame that did not decode goes round as an empty buffer and comes straight
-            // back for the next one.
-            const DWORD nBytes =
-                nResult == CMpegAudioDecoder::FRAME_DECODED ? CopyFrameToBuffer(k) : 0;
-            if (nBytes > 0)
-                KeepFrameLines(nBytes);
-            FillHeader(k, nBytes);
-            m_mmResult = waveOutPrepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
-            const bool bPrepared = m_mmResult == MMSYSERR_NOERROR;
-            if (!bPrepared) {
-                if (BufferRefused())
-                    return;
-                m_strMessage =
-                    QString::fromUtf8("Не удалось приготовить waveOutPrepareHeader.\n\n") +
-                    ErrorLine(s_prepareLines, m_mmResult);
-                AfxMessageBox(m_strMessage, MB_OK);
+            DWORD nBytes = nHeldBytes;
+            if (!bEnded) {
+                BuildBufferStatus();
+                // A frame that did not decode goes round as an empty buffer and comes straight
+                // back for the next one.
+                nBytes = nResult == CMpegAudioDecoder::FRAME_DECODED ? CopyFrameToBuffer(k) : 0;
             }
-            m_mmResult = waveOutWrite(m_hWaveOut, pHeader, sizeof(WAVEHDR));
-            if (m_mmResult == MMSYSERR_NOERROR) {
-                m_nBuffersRefusedInRow = 0;
-            } else {
-                // A failed prepare has counted this buffer already.
-                if (bPrepared && BufferRefused())
-                    return;
-                m_strMessage = QString::fromUtf8(
-                                   "Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n") +
-                               ErrorLine(s_writeLines, m_mmResult);
-                AfxMessageBox(m_strMessage, MB_OK);
-            }
+            if (!RequeueBuffer(k, nBytes))
+                return;
         }
     }
 
@@ -419,6 +422,34 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
     }
 }
 
+bool CVirelmoView::RequeueBuffer(int k, DWORD nBytes)
+{
+    WAVEHDR* pHeader = &m_waveHdr[k];
+    FillHeader(k, nBytes);
+    m_mmResult = waveOutPrepareHeader(m_hWaveOut, pHeader, sizeof(WAVEHDR));
+    const bool bPrepared = m_mmResult == MMSYSERR_NOERROR;
+    if (!bPrepared) {
+        if (BufferRefused())
+            return false;
+        m_strMessage = QString::fromUtf8("Не удалось приготовить waveOutPrepareHeader.\n\n") +
+                       ErrorLine(s_prepareLines, m_mmResult);
+        AfxMessageBox(m_strMessage, MB_OK);
+    }
+    m_mmResult = waveOutWrite(m_hWaveOut, pHeader, sizeof(WAVEHDR));
+    if (m_mmResult == MMSYSERR_NOERROR) {
+        m_nBuffersRefusedInRow = 0;
+    } else {
+        // A failed prepare has counted this buffer already.
+        if (bPrepared && BufferRefused())
+            return false;
+        m_strMessage =
+            QString::fromUtf8("Не удалось добавить звуковой буфер - waveOutAddBuffer.\n\n") +
+            ErrorLine(s_writeLines, m_mmResult);
+        AfxMessageBox(m_strMessage, MB_OK);
+    }
+    return true;
+}
+
 void CVirelmoView::OnWomClose()
 {
     // The stop command clears m_bPlaying before it closes; the end of the stream leaves it set.
@@ -431,6 +462,12 @@ void CVirelmoView::OnWomClose()
     ForgetHeldStart();
     m_bPaused = false;
     m_bDeviceClosing = false;
+    // A file joined that the device closed before it was heard: after a stop it never will be;
+    // at the end, everything before it has been heard, and it comes next (a device at its
+    // rate, or the file after it).
+    if (bStreamEnded && m_join.bPending)
+        CompleteJoin();
+    ForgetJoin();
     // The stream goes on at another rate: a device at that rate takes over, as between the
     // files of a queue, but without the closing signal.
     if (m_bFormatChangePending && m_bPlaying && ContinueAtNewRate(nPlayedBytes))
@@ -456,21 +493,26 @@ void CVirelmoView::FinishPlayback()
         m_pListener->OnPlaybackFinished();
 }
 
-// What the user is told of the file last chosen when it holds no MPEG audio.
-QString CVirelmoView::NoMpegAudioText() const
+// What the user is told of a file when it holds no MPEG audio.
+QString CVirelmoView::NoMpegAudioText(const QString& strPath)
 {
     return QString::fromUtf8("В файле %1 не найден звук MPEG.\n\n"
                              "V - No MPEG audio was found in the file - 145.")
-        .arg(QDir::toNativeSeparators(m_strPathName));
+        .arg(QDir::toNativeSeparators(strPath));
 }
 
-// Copies the decoder's current frame into buffer k and returns its byte count.
+// Copies the decoder's current frame into buffer k (as the trim leaves it, where the file has
+// one), keeps its lines for the picture, and returns the byte count.
 DWORD CVirelmoView::CopyFrameToBuffer(int k)
 {
     const int nPairs = std::clamp(m_decoder.m_nSamples, 0, PCM_BUFFER_BYTES / 4);
+    if (m_pTrimmer)
+        return CopyTrimmedFrame(k, nPairs);
     const DWORD nBytes = 4 * static_cast<DWORD>(nPairs);
     std::memcpy(m_pPcmBuf[k], m_decoder.m_pcmBuffer, nBytes);
     ApplyPcmGain(m_pPcmBuf[k], 2 * nPairs, m_nGain);
+    if (nBytes > 0)
+        KeepFrameLines(nBytes);
     return nBytes;
 }
 

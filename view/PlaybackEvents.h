@@ -13,6 +13,9 @@ enum class EOpenOutcome
     NoMpegAudio,   // not a frame in the file (the device may be open; it closes at once)
     CannotOpen,    // the file could not be opened
     DeviceRefused, // the sound device (or the one before it) refused, or memory ran out
+    // Not joined to the file playing (CVirelmoView::JoinFile): it needs a device of another
+    // rate, or it is a stream. It opens as a playback of its own once the device has closed.
+    NotJoined,
 };
 
 struct SOpenResult
@@ -43,6 +46,9 @@ struct SOpenOptions
     // Nothing of the file played before (filter memories, bit reservoir) reaches the first
     // frames of this one, as if it were the first file opened.
     bool bFreshStream = false;
+    // Another file is to follow this one without a break (JoinFile): the encoder's padding at
+    // its end is held back as it plays, so that the join can leave it out.
+    bool bJoinsNext = false;
 };
 
 // A playlist that a stream's address gave in place of sound: its text (whole), the address it
@@ -88,4 +94,10 @@ public:
     // The open command's dialog gave strPath: true when the listener plays it itself (a
     // playlist, whose entries it queues); the view then opens nothing.
     virtual bool OnFileChosen(const QString& /*strPath*/) { return false; }
+    // The file playing has been decoded to its end while the device still holds its last
+    // buffers: true when the listener has joined the next file to it (CVirelmoView::JoinFile),
+    // which then follows without a break; false lets the stream end as it would alone.
+    virtual bool OnStreamEnding() { return false; }
+    // The file joined last has begun to be heard: it is the file playing now.
+    virtual void OnJoinedFileHeard(const QString& /*strPath*/) {}
 };

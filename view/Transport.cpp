@@ -96,17 +96,28 @@ void CVirelmoView::OpenStreamIndex()
     m_pHeardFrames->Reset();
     m_heardTimer.stop();
     std::fill(std::begin(m_bBufferIdle), std::end(m_bBufferIdle), false);
+    // A new playback: nothing joined, and the file plays whole until its open says otherwise.
+    ForgetJoin();
+    StartTrim(SGaplessTrim(), false, false);
     // A network stream has no length and no places to seek to.
     if (m_bStreamInput)
-        m_streamIndex.Close();
-    else if (m_streamIndex.Open(EncodeFileName(m_strPathName).toStdString()))
-        m_streamIndex.Walk(WALK_BYTES_AT_OPEN);
+        m_pStreamIndex->Close();
+    else
+        OpenIndexOf(m_strPathName, m_pStreamIndex.get());
+}
+
+void CVirelmoView::OpenIndexOf(const QString& strPath, CMpegStreamIndex* pIndex)
+{
+    if (pIndex->Open(EncodeFileName(strPath).toStdString()))
+        pIndex->Walk(WALK_BYTES_AT_OPEN);
 }
 
 void CVirelmoView::WalkStreamIndex()
 {
-    if (!m_streamIndex.IsComplete())
-        m_streamIndex.Walk(WALK_BYTES_PER_BUFFER);
+    if (!m_pStreamIndex->IsComplete())
+        m_pStreamIndex->Walk(WALK_BYTES_PER_BUFFER);
+    if (m_join.bPending && !m_pJoinIndex->IsComplete())
+        m_pJoinIndex->Walk(WALK_BYTES_PER_BUFFER);
 }
 
 double CVirelmoView::ElapsedSeconds() const
@@ -117,8 +128,10 @@ double CVirelmoView::ElapsedSeconds() const
     uint64_t nHeard = 0;
     if (!HeardBytes(&nHeard))
         nHeard = 0;
+    // From the first sample of a file joined on, its own time.
+    const long long nBase = IsJoinHeard(nHeard) ? m_join.nPositionSamples : m_nPositionSamples;
     const double dElapsed =
-        static_cast<double>(m_nPositionSamples + static_cast<long long>(nHeard / 4)) /
+        static_cast<double>(std::max(0LL, nBase + static_cast<long long>(nHeard / 4))) /
         static_cast<double>(m_waveFormat.nSamplesPerSec);
     const double dTotal = TotalSeconds();
     return dTotal > 0.0 ? std::min(dElapsed, dTotal) : dElapsed;
@@ -126,7 +139,10 @@ double CVirelmoView::ElapsedSeconds() const
 
 double CVirelmoView::TotalSeconds() const
 {
-    return m_streamIndex.Seconds();
+    uint64_t nHeard = 0;
+    if (m_join.bPending && HeardBytes(&nHeard) && IsJoinHeard(nHeard))
+        return m_pJoinIndex->Seconds();
+    return m_pStreamIndex->Seconds();
 }
 
 QString CVirelmoView::PlayTimeText() const
@@ -143,23 +159,31 @@ QString CVirelmoView::PlayTimeText() const
 bool CVirelmoView::CanSeek() const
 {
     // A start held for its ReplayGain has nothing queued to give back yet.
-    return m_bPlaying && m_hWaveOut != nullptr && !m_bStartHeld && m_streamIndex.FrameCount() > 0;
+    return m_bPlaying && m_hWaveOut != nullptr && !m_bStartHeld && m_pStreamIndex->FrameCount() > 0;
 }
 
 void CVirelmoView::SeekToSeconds(double dSeconds)
 {
     if (!CanSeek())
         return;
-    const SMpegFrameShape& shape = m_streamIndex.FirstFrame();
+    // The seek is in the file heard: a file joined and not heard yet is given up (its end will
+    // be offered again), and the decoder goes back to the file heard.
+    CheckJoinHeard();
+    if (m_join.bPending && !ReturnToHeardFile())
+        return;
+    const SMpegFrameShape& shape = m_pStreamIndex->FirstFrame();
     const double dFrame = std::max(0.0, dSeconds) * shape.nSamplingRate / shape.nSamplesPerFrame;
     // The first frame that starts at the place or after it, so that the time shown after a
     // seek is the one asked for.
     const long long nFrame =
-        std::min(static_cast<long long>(std::ceil(dFrame - 1e-6)), m_streamIndex.FrameCount());
-    if (!m_decoder.SeekFrame(m_streamIndex, nFrame))
+        std::min(static_cast<long long>(std::ceil(dFrame - 1e-6)), m_pStreamIndex->FrameCount());
+    if (!m_decoder.SeekFrame(*m_pStreamIndex, nFrame))
         return;
     m_nPositionSamples = nFrame * shape.nSamplesPerFrame;
     m_bFormatChangePending = false; // the frame that waited for it is not played now
+    // What the trim held back belongs to the old place; the start is not skipped after a seek.
+    StartTrim(m_fileTrim, false, m_bFileJoinsNext);
+    m_bEndOffered = false;
     ++m_nSeekCount;
     // The buffers in flight hold sound of the old place: the reset gives them back at once,
     // their frames are never drawn, and each return is refilled from the new place. Buffers the end

@@ -30,6 +30,11 @@ CVirelmoView::CVirelmoView(QWidget* pParent) : CView(pParent)
     }
 
     m_pHeardFrames = std::make_unique<CHeardFrames>();
+    m_pStreamIndex = std::make_unique<CMpegStreamIndex>();
+    m_pJoinIndex = std::make_unique<CMpegStreamIndex>();
+    m_joinTimer.setSingleShot(true);
+    m_joinTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_joinTimer, &QTimer::timeout, this, [this] { CheckJoinHeard(); });
     m_pPictureLines = m_decoder.m_dSpectrum;
     m_heardTimer.setSingleShot(true);
     m_heardTimer.setTimerType(Qt::PreciseTimer);

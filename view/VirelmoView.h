@@ -13,6 +13,7 @@
 #pragma once
 
 #include "decoder/ByteStream.h"
+#include "decoder/GaplessTrimmer.h"
 #include "decoder/MpegAudioDecoder.h"
 #include "decoder/StreamIndex.h"
 #include "framework/View.h"
@@ -169,6 +170,22 @@ public:
     bool IsDeviceOpen() const { return m_hWaveOut != nullptr; }
     // True when the last open found a frame that decoded (the file has sound to play).
     bool FoundFirstFrame() const { return m_bFirstFrameFound; }
+
+    // ---- Gapless joins (GaplessJoin.cpp) ----
+    // Within a queue the next file follows the one playing without a break: once the file
+    // playing has been decoded to its end, the listener's OnStreamEnding may join the next one
+    // to it. The device stays open (one at another rate takes over once the first has played
+    // everything, as for a change of rate within a file); the encoder's padding at the end of
+    // the one (held back when it was opened or joined with bJoinsNext) and the encoder's and the
+    // decoder's delay at the start of the other are left out, to the sample, where the files
+    // tell them (a LAME tag, an iTunSMPB comment). The file joined is the file playing, for the
+    // time, the caption and the listener, once its first sample is heard.
+    // Opens strPath as the next file, quietly (the result says why it could not be joined), and
+    // decodes its first frame, which the returned buffer then takes. Only from within
+    // OnStreamEnding, while a file (not a stream) plays and no file joined before is unheard.
+    SOpenResult JoinFile(const QString& strPath, SOpenOptions options);
+    // The file joined last, while its sound is on its way to be heard; empty otherwise.
+    const QString& JoinedPathName() const { return m_join.strPath; }
 
     // ---- The picture's clock (PictureClock.cpp) ----
     // Each paint draws the frame whose first sample is being heard, as the sound device
@@ -458,7 +475,8 @@ private:
     bool m_bReportsNoMpegAudio = true;
     bool m_bPaused = false; // the device is held by the pause command
     // Time and seeking (Transport.cpp).
-    CMpegStreamIndex m_streamIndex; // the open file's length and frame places
+    // The length and frame places of the file heard (made once, with the view).
+    std::unique_ptr<CMpegStreamIndex> m_pStreamIndex;
     // Sample pairs of the stream before the first one the device counts (from its open or its
     // last reset): with what it has played, the place played to.
     long long m_nPositionSamples = 0;
@@ -467,6 +485,8 @@ private:
     int m_nSeekCount = 0;
     bool m_bDeviceClosing = false; // the close at the end of the stream has succeeded
     void OpenStreamIndex();
+    // Opens pIndex on the file strPath and walks the start of it.
+    static void OpenIndexOf(const QString& strPath, CMpegStreamIndex* pIndex);
     void WalkStreamIndex();
     // The picture's clock (PictureClock.cpp).
     std::unique_ptr<CHeardFrames> m_pHeardFrames; // made once, with the view
@@ -484,8 +504,9 @@ private:
     // The device's count of bytes heard at the picture's moment (now less the delay); false
     // when no device is open.
     bool HeardBytes(uint64_t* pnBytes) const;
-    // Keeps the lines of the frame just copied into a buffer of nBytes.
-    void KeepFrameLines(DWORD nBytes);
+    // Keeps the lines of the frame just copied into a buffer of nBytes; nLeadBytes of sound
+    // held back from earlier frames go to the device before its first sample.
+    void KeepFrameLines(DWORD nBytes, uint64_t nLeadBytes = 0);
     // The device counts from 0 again: frames not heard are dropped.
     void RestartHeardFrames();
     // Before each paint: points m_pPictureLines at the lines of the frame to draw; false when
@@ -562,7 +583,13 @@ private:
     bool StopStreamInput();
     size_t StreamTargetBytes() const;
     void ShowStreamLine(const QString& strLine);
-    QString NoMpegAudioText() const;
+    QString NoMpegAudioText() const { return NoMpegAudioText(m_strPathName); }
+    static QString NoMpegAudioText(const QString& strPath);
+    // Opens the decoder's input on the file strPath (no beeps); the reason it could not, empty
+    // when it could.
+    QString OpenDecoderInput(const QString& strPath);
+    // The box's caption and text when the file strPath could not be opened for strReason.
+    static SOpenResult CannotOpenResult(const QString& strPath, const QString& strReason);
     // Tells of a failed open in a box (unless bQuiet), and returns it as the result; an empty
     // caption is the application's title.
     SOpenResult OpenFailed(EOpenOutcome eOutcome, bool bQuiet, const QString& strText,
@@ -572,4 +599,60 @@ private:
     bool StopOnLastingFault();
     bool BufferRefused();
     void StopForFault(const QString& strText);
+    // Prepares and writes returned buffer k with nBytes of sound again; false when that
+    // stopped the playback (a device that refuses buffer after buffer).
+    bool RequeueBuffer(int k, DWORD nBytes);
+
+    // Gapless joins (GaplessJoin.cpp).
+    // The trim of the file being decoded; null while it plays whole, as the open command plays
+    // a file alone. Made with the first file that needs one.
+    std::unique_ptr<CGaplessTrimmer> m_pTrimmer;
+    SGaplessTrim m_fileTrim;       // that file's trim as its tags give it
+    bool m_bFileJoinsNext = false; // its end is held back for the next file
+    bool m_bEndOffered = false;    // its end has been offered to the listener
+    bool m_bOfferingEnd = false;   // the listener is being offered it now
+    // A file joined whose first sample has not been heard yet.
+    struct SPendingJoin
+    {
+        bool bPending = false;
+        QString strPath;
+        uint64_t nFirstByte = 0;        // its first sample's byte in the device's count
+        long long nPositionSamples = 0; // as m_nPositionSamples, for it
+        // The file heard before it: its trim and whether its end was held back, for a seek
+        // back into it.
+        SGaplessTrim heardTrim;
+        bool bHeardJoinsNext = false;
+    };
+    SPendingJoin m_join;
+    std::unique_ptr<CMpegStreamIndex> m_pJoinIndex; // the file joined (made once)
+    QTimer m_joinTimer;                             // the moment the file joined is heard
+    // The trim of the file now decoded: its start skipped when bSkipStart, its end held back
+    // when bJoinsNext.
+    void StartTrim(const SGaplessTrim& trim, bool bSkipStart, bool bJoinsNext);
+    // Copies what the trim hands out of the decoder's frame into buffer k and keeps the
+    // frame's lines; returns the byte count.
+    DWORD CopyTrimmedFrame(int k, int nPairs);
+    // At the end of the file decoded: the end held back for a join that did not come goes into
+    // buffer k after all; returns its byte count (0: nothing was held).
+    DWORD CopyHeldEnd(int k);
+    // Offers the end of the file decoded to the listener, once; true when a file was joined.
+    bool OfferJoin();
+    // The position base of the file being decoded (m_nPositionSamples, or the file joined's).
+    long long DecodedPositionSamples() const
+    {
+        return m_join.bPending ? m_join.nPositionSamples : m_nPositionSamples;
+    }
+    // True when a file joined is pending and nHeardBytes reach its first sample.
+    bool IsJoinHeard(uint64_t nHeardBytes) const
+    {
+        return m_join.bPending && nHeardBytes > m_join.nFirstByte;
+    }
+    // The file joined becomes the file playing once it is heard; the timer looks again then.
+    void CheckJoinHeard();
+    void CompleteJoin();
+    // The file joined will not be heard (a stop, a new file).
+    void ForgetJoin();
+    // Before a seek while a file joined is not yet heard: the decoder goes back to the file
+    // heard. False when that file cannot be opened again.
+    bool ReturnToHeardFile();
 };
