@@ -341,6 +341,21 @@ LAME_VBR=(lame --quiet --noreplaygain -V 4 -m s --resample 44.1)
 run_quiet "${LAME_VBR[@]}" "$src/bands-44k-stereo.wav" "$fixtures/vbr-l3-44k-xing.mp3"
 run_quiet "${LAME_VBR[@]}" -t "$src/bands-44k-stereo.wav" "$fixtures/vbr-l3-44k-bands.mp3"
 
+# --- A piece cut in three (joins without a break) -----------------------------------------------
+# 3 s of two sweeps at 44.1 kHz stereo (left 150 to 1500 Hz, right 1200 down to 300 Hz, peak
+# 0.5), cut at samples 44100 and 101430 into parts of 1.0, 1.3 and 0.7 s; each part and the
+# whole encoded by lame with its information frame and LAME tag (no -t), which tell the encoder's
+# delay and padding. tests/app/GaplessQueueTest.cpp holds the same parameters.
+LAME_GAPLESS=(lame --quiet --noreplaygain --cbr -b 96 -m s --resample 44.1)
+run_quiet "${SOX[@]}" -n -r 44100 -c 2 -b 16 "$src/gapless-whole.wav" \
+    synth 3 sine 150-1500 sine 1200-300 vol 0.5
+run_quiet "${SOX[@]}" "$src/gapless-whole.wav" "$src/gapless-1.wav" trim 0s 44100s
+run_quiet "${SOX[@]}" "$src/gapless-whole.wav" "$src/gapless-2.wav" trim 44100s 57330s
+run_quiet "${SOX[@]}" "$src/gapless-whole.wav" "$src/gapless-3.wav" trim 101430s
+for part in whole 1 2 3; do
+    run_quiet "${LAME_GAPLESS[@]}" "$src/gapless-$part.wav" "$fixtures/gapless-$part.mp3"
+done
+
 # --- ID3v2 tag before the first frame --------------------------------------------------------
 # A hand-written ID3v2.3 tag (title and artist as ISO-8859-1 text, then 256 bytes of zero padding)
 # in front of l3-44k-stereo-128.mp3, so the audio decodes exactly like that file. The tag holds no

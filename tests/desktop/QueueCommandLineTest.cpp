@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +59,79 @@ TEST(QueueCommandLineTest, TheFilesPlayOneAfterTheOtherIntoOneWavFile)
     const uint32_t nDataBytes = run.wav[40] | run.wav[41] << 8 | run.wav[42] << 16 |
                                 static_cast<uint32_t>(run.wav[43]) << 24;
     EXPECT_EQ(nDataBytes, expected.size());
+}
+
+// The piece of tools/make-fixtures.sh: 3 s of two sweeps at 44.1 kHz, cut in three at these
+// samples, each part and the whole encoded by lame with its LAME tag.
+constexpr size_t PIECE_PAIRS = 132300;
+constexpr size_t PIECE_JOINS[] = {44100, 101430};
+
+// The largest step from one sample to the next, in either channel, over pairs [nFrom, nTo).
+int LargestStep(const std::vector<int16_t>& pcm, size_t nFrom, size_t nTo)
+{
+    int nLargest = 0;
+    for (size_t n = std::max<size_t>(nFrom, 1); n < nTo && 2 * n + 1 < pcm.size(); ++n) {
+        for (size_t ch = 0; ch < 2; ++ch)
+            nLargest = std::max(nLargest, std::abs(pcm[2 * n + ch] - pcm[2 * n - 2 + ch]));
+    }
+    return nLargest;
+}
+
+TEST(QueueCommandLineTest, APieceCutInThreePlaysAsTheWholeWithoutAGapOrAClick)
+{
+    const std::vector<std::string> parts = {
+        FixturePath("gapless-1.mp3"), FixturePath("gapless-2.mp3"), FixturePath("gapless-3.mp3")};
+    const SRun run = PlayAll(parts);
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.stdErr;
+    const std::vector<int16_t> played = WavSamples(run.wav);
+
+    // The first part starts and the last one ends as each plays alone; between them, every
+    // sample of each part's sound and nothing else: the padding at the end of one and the
+    // delays at the start of the next are gone, and the length is the source's to the sample.
+    size_t nLead = 0;
+    size_t nTail = 0;
+    const std::vector<uint8_t> expected = JoinedPcmWithTool(parts, &nLead, &nTail);
+    ASSERT_EQ(played.size() * 2, expected.size());
+    EXPECT_TRUE(std::memcmp(played.data(), expected.data(), expected.size()) == 0);
+    ASSERT_EQ(played.size() / 2 - nLead - nTail, PIECE_PAIRS);
+    EXPECT_EQ(nLead, 1152u + 576 + 529); // the information frame and the two delays
+
+    // Against the whole piece encoded at once: the same sound within the codec's error, no
+    // gap and no click where the parts meet.
+    const std::vector<uint8_t> wholeBytes = GaplessPcmWithTool(FixturePath("gapless-whole.mp3"));
+    ASSERT_EQ(wholeBytes.size(), 4 * PIECE_PAIRS);
+    std::vector<int16_t> whole(2 * PIECE_PAIRS);
+    std::memcpy(whole.data(), wholeBytes.data(), wholeBytes.size());
+    const std::vector<int16_t> piece(played.begin() + static_cast<long>(2 * nLead),
+                                     played.begin() + static_cast<long>(2 * (nLead + PIECE_PAIRS)));
+    constexpr size_t NEAR = 2048; // the encoders' own error at the cuts reaches this far
+    const auto fnNearJoin = [&](size_t n, size_t nWithin) {
+        return std::any_of(std::begin(PIECE_JOINS), std::end(PIECE_JOINS), [&](size_t nJoin) {
+            return n + nWithin >= nJoin && n < nJoin + nWithin;
+        });
+    };
+    double dSquares = 0.0;
+    int nLargestAway = 0;
+    for (size_t i = 0; i < piece.size(); ++i) {
+        const int nDiff = std::abs(piece[i] - whole[i]);
+        dSquares += static_cast<double>(nDiff) * nDiff;
+        if (!fnNearJoin(i / 2, NEAR) && i / 2 + NEAR < PIECE_PAIRS)
+            nLargestAway = std::max(nLargestAway, nDiff);
+    }
+    EXPECT_LT(std::sqrt(dSquares / static_cast<double>(piece.size())), 200.0); // -44 dB
+    EXPECT_LT(nLargestAway, 200);
+    // A gap of silence or a jump to other sound steps by up to the sweeps' peak (16384); the
+    // cuts' own error steps by less than twice the sweeps' steps elsewhere.
+    constexpr size_t WITHIN = 64;
+    int nStepElsewhere = 0;
+    for (size_t n = 1; n + 1 < PIECE_PAIRS; ++n) {
+        if (!fnNearJoin(n, WITHIN))
+            nStepElsewhere = std::max(nStepElsewhere, LargestStep(piece, n, n + 1));
+    }
+    for (const size_t nJoin : PIECE_JOINS) {
+        SCOPED_TRACE(nJoin);
+        EXPECT_LT(LargestStep(piece, nJoin - WITHIN, nJoin + WITHIN), 2 * nStepElsewhere);
+    }
 }
 
 TEST(QueueCommandLineTest, AFileThatCannotBePlayedIsSkippedWithOneLine)

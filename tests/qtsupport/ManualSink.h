@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,13 @@ public:
     {
         std::vector<char> bytes(nBytes);
         ASSERT_EQ(m_pQueue->Read(bytes.data(), nBytes, tHeard), nBytes);
+    }
+    // The same for what is queued, up to nBytes; returns the bytes taken.
+    std::vector<uint8_t> TakeUpTo(size_t nBytes, std::chrono::steady_clock::time_point tHeard)
+    {
+        std::vector<uint8_t> bytes(nBytes);
+        bytes.resize(m_pQueue ? m_pQueue->Read(bytes.data(), nBytes, tHeard) : 0);
+        return bytes;
     }
 
 private:

@@ -1,0 +1,109 @@
+// The files of a queue follow each other without a break: at the same rate on one device that
+// stays open, without the decoder's beeps or the closing signal between them, each announced as
+// it starts; a file at another rate gets a device of its own; a file played alone keeps its whole
+// sound.
+#include "AppTestSupport.h"
+#include "RecordingSink.h"
+#include "TestFiles.h"
+#include "ToolRunner.h"
+#include "app/AppResource.h"
+
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The closing signal (the decoder's own beeps are not heard here).
+const std::vector<int> CLOSING_SIGNAL = {0,    1000, 2000, 3000, 4000, 5000,
+                                         1000, 2000, 3000, 4000, 5000};
+
+class GaplessQueueTest : public CAppTestBase
+{
+protected:
+    void SetUp() override
+    {
+        CAppTestBase::SetUp();
+        m_pRecorder = std::make_shared<CRecordingSink>();
+        ASSERT_TRUE(StartPlayer(m_pRecorder));
+        QObject::connect(Frame()->Player(), &CPlaybackController::Started, Frame(),
+                         [this](const QString& strPath) { m_started << strPath; });
+        QObject::connect(Frame()->Player(), &CPlaybackController::TrackChanged, Frame(),
+                         [this](const QString& strPath) { m_tracks << strPath; });
+    }
+
+    bool PlayToTheEnd(const std::vector<std::string>& files)
+    {
+        return Frame()->Player()->PlayFiles(Paths(files)) &&
+               PumpUntil([this] { return !View()->IsDeviceOpen() && !View()->m_bPlaying; });
+    }
+
+    static QStringList Paths(const std::vector<std::string>& files)
+    {
+        QStringList list;
+        for (const std::string& strFile : files)
+            list << QString::fromStdString(strFile);
+        return list;
+    }
+
+    std::shared_ptr<CRecordingSink> m_pRecorder;
+    QStringList m_started;
+    QStringList m_tracks;
+};
+
+TEST_F(GaplessQueueTest, ThePartsOfAPieceFollowEachOtherOnOneDevice)
+{
+    const std::vector<std::string> parts = {
+        FixturePath("gapless-1.mp3"), FixturePath("gapless-2.mp3"), FixturePath("gapless-3.mp3")};
+    ASSERT_TRUE(PlayToTheEnd(parts));
+
+    const std::vector<SDeviceLog> devices = m_pRecorder->Devices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_TRUE(devices[0].bytes == JoinedPcmWithTool(parts));
+    // Each part is announced, in order; the closing signal sounds once, at the end.
+    EXPECT_EQ(m_started, Paths(parts));
+    EXPECT_EQ(m_tracks, Paths(parts));
+    EXPECT_EQ(m_beeps, CLOSING_SIGNAL);
+    EXPECT_EQ(Frame()->Player()->Queue().Current(), 2);
+    EXPECT_EQ(View()->m_strPathName, QString::fromStdString(parts[2]));
+    EXPECT_EQ(Frame()->Player()->FilesPlayed(), 3);
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+}
+
+TEST_F(GaplessQueueTest, AFileAtAnotherRateGetsADeviceOfItsOwnAndBothPlayWhole)
+{
+    const std::vector<std::string> files = {FixturePath("gapless-1.mp3"),
+                                            FixturePath("l3-48k-stereo-128.mp3")};
+    ASSERT_TRUE(PlayToTheEnd(files));
+
+    const std::vector<SDeviceLog> devices = m_pRecorder->Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].format.nSamplesPerSec, 44100u);
+    EXPECT_EQ(devices[1].format.nSamplesPerSec, 48000u);
+    // Nothing joined: the first ends as it would alone (its padding, held back for a join,
+    // plays after all), the second starts as the open command starts it.
+    EXPECT_TRUE(devices[0].bytes == DecodedPcmWithTool(files[0]));
+    EXPECT_TRUE(devices[1].bytes == DecodedPcmWithTool(files[1]));
+    EXPECT_EQ(m_started, Paths(files));
+    EXPECT_EQ(m_beeps, CLOSING_SIGNAL);
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+}
+
+TEST_F(GaplessQueueTest, AFileOpenedAloneKeepsItsWholeSound)
+{
+    // The open command, and a queue of one file: nothing is trimmed.
+    const std::string strFile = FixturePath("gapless-2.mp3");
+    m_pScript->AnswerFile(QString::fromStdString(strFile));
+    ASSERT_TRUE(Frame()->SendCommand(ID_OPEN_MP3));
+    ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen(); }));
+    ASSERT_TRUE(PlayToTheEnd({strFile}));
+
+    const std::vector<SDeviceLog> devices = m_pRecorder->Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    const std::vector<uint8_t> whole = DecodedPcmWithTool(strFile);
+    EXPECT_TRUE(devices[0].bytes == whole);
+    EXPECT_TRUE(devices[1].bytes == whole);
+}
+
+} // namespace
