@@ -1,6 +1,7 @@
 #include "app/SoundFileCheck.h"
 
 #include "decoder/ContainerSignature.h"
+#include "decoder/FrameShape.h"
 #include "decoder/StreamIndex.h"
 #include "platform/FileNames.h"
 
@@ -37,6 +38,25 @@ uint32_t BigEndianWord(const unsigned char* p)
            static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
+// The length of the frame whose header is at i: from its bit-rate, or measured as the decoder
+// measures a free-format frame; 0 when there is no frame there.
+int FrameBytesAt(const unsigned char* pBytes, int nBytes, int i, SMpegFrameShape& shape)
+{
+    const uint32_t nWord = BigEndianWord(pBytes + i);
+    if (!ReadFrameShape(nWord, shape))
+        return 0;
+    if (shape.nFrameBytes > 0)
+        return shape.nFrameBytes;
+    const auto fnWordAt = [&](int nAt, uint32_t& nNext) {
+        if (nAt < 0 || nAt > nBytes - 4 - i)
+            return false;
+        nNext = BigEndianWord(pBytes + i + nAt);
+        return true;
+    };
+    const int nUnpadded = MeasureFreeFormatBytes(nWord, fnWordAt);
+    return nUnpadded > 0 ? MpegFreeFormatFrameBytes(nWord, nUnpadded) : 0;
+}
+
 // True when bytes hold a frame header followed by another of the same stream where the first
 // frame ends.
 bool HoldsMpegFrames(const unsigned char* pBytes, int nBytes)
@@ -45,9 +65,10 @@ bool HoldsMpegFrames(const unsigned char* pBytes, int nBytes)
         if (pBytes[i] != 0xFF)
             continue;
         SMpegFrameShape first;
-        if (!ReadFrameShape(BigEndianWord(pBytes + i), first) || first.nFrameBytes <= 0)
+        const int nFrameBytes = FrameBytesAt(pBytes, nBytes, i, first);
+        if (nFrameBytes <= 0)
             continue;
-        const int nNext = i + first.nFrameBytes;
+        const int nNext = i + nFrameBytes;
         SMpegFrameShape next;
         if (nNext + 4 <= nBytes && ReadFrameShape(BigEndianWord(pBytes + nNext), next) &&
             next.nFormat == first.nFormat)

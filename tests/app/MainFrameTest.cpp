@@ -511,9 +511,18 @@ TEST_F(MainFrameTest, SaveProposesANewNameAndNeverReplacesASoundFile)
     junkThenMp3.insert(junkThenMp3.end(), mp3.begin(), mp3.end());
     std::vector<uint8_t> flac = {'f', 'L', 'a', 'C', 0, 0, 0, 34};
     flac.resize(100, 0);
+    // Free-format frames carry no bit-rate: their length is measured, as the decoder does.
+    const auto fnAfterJunk = [](const char* pszFixture) {
+        std::vector<uint8_t> bytes(3000, 0x20);
+        const std::vector<uint8_t> frames = ReadWholeFile(FixturePath(pszFixture));
+        bytes.insert(bytes.end(), frames.begin(), frames.end());
+        return bytes;
+    };
     const std::pair<const char*, std::vector<uint8_t>> sounds[] = {
         {"an MP3", mp3},
         {"an MP3 after other bytes", junkThenMp3},
+        {"a free-format MP3 after other bytes", fnAfterJunk("ff-l3-44k-stereo-256.mp3")},
+        {"a free-format Layer II file after other bytes", fnAfterJunk("ff-l2-48k-mono-80.mp2")},
         {"a FLAC file", flac},
         {"an ID3v2 tag", {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0}},
     };
