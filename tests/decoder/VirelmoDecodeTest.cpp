@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdlib.h>
 
 namespace {
 
@@ -146,8 +147,11 @@ TEST(VirelmoDecode, NamesAfterADoubleDashAreFilesAlsoWhenTheyStartWithADash)
     CBitWriter w;
     PutSilentFrame(w, FrameHeaderFields{});
     PutSilentFrame(w, FrameHeaderFields{});
-    const auto dir = std::filesystem::temp_directory_path() / "virelmo-decode-dashes";
-    std::filesystem::create_directories(dir);
+    // A folder of this run's own: test runs of several builds share the temporary folder.
+    std::string strTemplate =
+        (std::filesystem::temp_directory_path() / "virelmo-decode-dashes-XXXXXX").string();
+    ASSERT_NE(mkdtemp(strTemplate.data()), nullptr);
+    const std::filesystem::path dir = strTemplate;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     {
