@@ -3,6 +3,7 @@
 // it starts; a file at another rate gets a device of its own; a file played alone keeps its whole
 // sound.
 #include "AppTestSupport.h"
+#include "ManualSink.h"
 #include "RecordingSink.h"
 #include "TestFiles.h"
 #include "ToolRunner.h"
@@ -10,6 +11,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@ protected:
     std::shared_ptr<CRecordingSink> m_pRecorder;
     QStringList m_started;
     QStringList m_tracks;
+    std::chrono::steady_clock::time_point m_tNow; // the clock of a test that sets it
 };
 
 TEST_F(GaplessQueueTest, ThePartsOfAPieceFollowEachOtherOnOneDevice)
@@ -88,6 +91,46 @@ TEST_F(GaplessQueueTest, AFileAtAnotherRateGetsADeviceOfItsOwnAndBothPlayWhole)
     EXPECT_EQ(m_started, Paths(files));
     EXPECT_EQ(m_beeps, CLOSING_SIGNAL);
     EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+}
+
+TEST_F(GaplessQueueTest, NextBeforeTheFileJoinedIsHeardPlaysItFromItsStart)
+{
+    // The device takes sound when the test says, heard by the test's clock.
+    auto pManual = std::make_shared<CManualSink>();
+    WaveOutSetSink(pManual);
+    m_tNow = std::chrono::steady_clock::now();
+    View()->SetPictureClock([this] { return m_tNow; });
+    const std::vector<std::string> parts = {
+        FixturePath("gapless-1.mp3"), FixturePath("gapless-2.mp3"), FixturePath("gapless-3.mp3")};
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(Paths(parts)));
+    const auto fnTake = [&] {
+        pManual->TakeUpTo(4608, m_tNow);
+        m_tNow += std::chrono::microseconds(26123);
+        while (WaveOutDeliverNotifications() > 0) {
+        }
+    };
+    for (int n = 0; n < 400 && View()->JoinedPathName().isEmpty(); ++n)
+        fnTake();
+    ASSERT_EQ(View()->JoinedPathName(), Paths(parts)[1]);
+    EXPECT_EQ(Frame()->Player()->Queue().Current(), 0); // the first is still heard
+
+    // Next goes to the second part, from its start as the open command plays it: nothing of
+    // the first part's end or of the second's decoded ahead is left in the buffers.
+    Frame()->Player()->Next();
+    while (WaveOutDeliverNotifications() > 0) {
+    }
+    EXPECT_EQ(Frame()->Player()->Queue().Current(), 1);
+    EXPECT_EQ(m_started, Paths({parts[0], parts[1]}));
+    std::vector<uint8_t> taken;
+    for (int n = 0; n < 3; ++n) {
+        const std::vector<uint8_t> bytes = pManual->TakeUpTo(4608, m_tNow);
+        taken.insert(taken.end(), bytes.begin(), bytes.end());
+        while (WaveOutDeliverNotifications() > 0) {
+        }
+    }
+    const std::vector<uint8_t> second = DecodedPcmWithTool(parts[1]);
+    ASSERT_EQ(taken.size(), 3u * 4608);
+    EXPECT_TRUE(std::equal(taken.begin(), taken.end(), second.begin()));
 }
 
 TEST_F(GaplessQueueTest, AFileOpenedAloneKeepsItsWholeSound)

@@ -208,6 +208,27 @@ TEST_F(GaplessJoinTest, ASeekBeforeTheFileJoinedIsHeardStaysInTheFileHeard)
     EXPECT_LE(itInSecond - second.begin(), static_cast<long>(nFrom + FRAME_BYTES));
 }
 
+TEST_F(GaplessJoinTest, APauseBeforeTheFileJoinedIsHeardHoldsItUntilThePlaybackGoesOn)
+{
+    OpenFirstPart();
+    ASSERT_TRUE(TakeUntil([this] { return !m_pView->JoinedPathName().isEmpty(); }));
+    m_pView->OnPause();
+    ASSERT_TRUE(m_pView->IsPaused());
+    const size_t nHeld = m_taken.size();
+    for (int n = 0; n < 20; ++n)
+        TakeFrame();
+    EXPECT_EQ(m_taken.size(), nHeld); // the device is held: nothing is taken or heard
+    EXPECT_EQ(m_pView->m_strPathName, m_strFirst);
+    EXPECT_TRUE(m_listener.m_heard.isEmpty());
+    m_pView->OnPause();
+    ASSERT_TRUE(TakeUntil([this] { return !m_listener.m_heard.isEmpty(); }));
+    EXPECT_EQ(m_pView->m_strPathName, m_strSecond);
+    m_listener.m_strNext.clear();
+    ASSERT_TRUE(TakeUntil([this] { return !m_pView->IsDeviceOpen(); }, 2000));
+    EXPECT_TRUE(m_taken ==
+                JoinedPcmWithTool({m_strFirst.toStdString(), m_strSecond.toStdString()}));
+}
+
 TEST_F(GaplessJoinTest, AStopOrAnotherFileBeforeTheFileJoinedIsHeardLeavesNothingOfIt)
 {
     for (const bool bStop : {true, false}) {
