@@ -47,7 +47,7 @@ public:
         // Bytes the socket may hold before the reader takes them; bounds memory while the
         // decoder's store is full.
         qint64 nReadBufferBytes = 64 * 1024;
-        qint64 nMaxPlaylistBytes = MAX_PLAYLIST_BYTES;
+        qint64 nMaxPlaylistBytes = MAX_PLAYLIST_BYTES; // a playlist answer's text, at most
     };
 
     enum class EState

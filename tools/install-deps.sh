@@ -12,6 +12,7 @@ packages=(
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
     desktop-file-utils appstream
     dbus
+    openssl
 )
 missing=()
 for p in "${packages[@]}"; do

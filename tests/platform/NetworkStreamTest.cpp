@@ -3,9 +3,12 @@
 // followed up to the limit, a pause of the server is waited out, a dropped connection is opened
 // again with growing waits, a server that never ends its headers is given up, a full store
 // holds the reading back, and Stop returns at once. SHOUTcast's "ICY 200 OK" answers play, an
-// answer's head is bounded, and playlists served in place of sound are gathered as text.
+// answer's head is bounded, and playlists served in place of sound are gathered as text. Over
+// HTTPS (a server of the test's own with throwaway certificates) only a trusted certificate
+// for the address's own name is taken.
 #include "platform/NetworkStream.h"
 #include "EventPump.h"
+#include "TestCertificates.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "decoder/ByteStream.h"
@@ -13,6 +16,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -268,18 +272,22 @@ TEST_F(NetworkStreamTest, AnAnswerThatIsAPlaylistIsGatheredAsText)
 
 TEST_F(NetworkStreamTest, APlaylistOverItsBoundIsRefused)
 {
+    // A bound of a test's own, to serve less (the player's own is taken in the command-line
+    // tests).
+    m_limits.nMaxPlaylistBytes = 64 * 1024;
+    m_reader.SetLimits(m_limits);
     STestRoute route;
     route.contentType = "audio/x-mpegurl";
-    route.body = "#EXTM3U\n" + QByteArray(MAX_PLAYLIST_BYTES, '#');
+    route.body = "#EXTM3U\n" + QByteArray(m_limits.nMaxPlaylistBytes, '#');
     m_server.SetRoute("/big.m3u", route);
     ASSERT_TRUE(RunToEnd(QStringLiteral("/big.m3u")));
     EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
     EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral(" - 177.")))
         << m_reader.ErrorText().toStdString();
-    EXPECT_TRUE(m_reader.PlaylistText().size() <= MAX_PLAYLIST_BYTES);
+    EXPECT_TRUE(m_reader.PlaylistText().size() <= m_limits.nMaxPlaylistBytes);
 
     // One that just fits is taken whole.
-    route.body.truncate(MAX_PLAYLIST_BYTES);
+    route.body.truncate(m_limits.nMaxPlaylistBytes);
     route.bContentLength = true;
     m_server.SetRoute("/fits.m3u", route);
     m_nFinished = 0;
@@ -352,6 +360,57 @@ TEST_F(NetworkStreamTest, HttpsThatCannotBeVerifiedFailsClearly)
     EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
     EXPECT_TRUE(m_received.isEmpty());
     EXPECT_FALSE(m_reader.ErrorText().isEmpty());
+}
+
+TEST_F(NetworkStreamTest, HttpsPlaysFromATrustedServerUnderItsOwnNameOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    STestCertificates certificates;
+    QString strError;
+    ASSERT_TRUE(MakeTestCertificates(dir.path(), &certificates, &strError))
+        << strError.toStdString();
+    CTestHttpServer tls;
+    ASSERT_TRUE(tls.ListenTls(certificates.serverConfig));
+    STestRoute route;
+    route.body = FixtureBody("l3-44k-stereo-128.mp3");
+    route.bContentLength = true;
+    tls.SetRoute("/tls.mp3", route);
+    const QString strUrl = tls.Url(QStringLiteral("/tls.mp3"));
+
+    // Signed by an authority the system does not know: refused.
+    m_reader.Start(QUrl(strUrl));
+    ASSERT_TRUE(PumpEventsUntil([this] { return m_nFinished > 0; }));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral(" - 173.")))
+        << m_reader.ErrorText().toStdString();
+    EXPECT_TRUE(m_received.isEmpty());
+
+    // Trusted, the stream plays; under a name its certificate does not give, it is refused.
+    const QSslConfiguration systemConfig = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = systemConfig;
+    trusting.addCaCertificate(certificates.authority);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    m_nFinished = 0;
+    m_reader.Start(QUrl(strUrl));
+    const bool bPlayed = PumpEventsUntil([this] { return m_nFinished > 0; });
+    const CNetworkStream::EState ePlayed = m_reader.State();
+    const QByteArray played = m_received;
+    m_received.clear();
+    m_nFinished = 0;
+    QString strOtherName = strUrl;
+    strOtherName.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    m_reader.Start(QUrl(strOtherName));
+    const bool bRefused = PumpEventsUntil([this] { return m_nFinished > 0; });
+    QSslConfiguration::setDefaultConfiguration(systemConfig);
+    ASSERT_TRUE(bPlayed);
+    EXPECT_EQ(ePlayed, CNetworkStream::EState::ENDED) << m_reader.ErrorText().toStdString();
+    EXPECT_EQ(played, route.body);
+    ASSERT_TRUE(bRefused);
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral(" - 173.")))
+        << m_reader.ErrorText().toStdString();
+    EXPECT_TRUE(m_received.isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -56,12 +57,27 @@ CTestHttpServer::~CTestHttpServer()
 
 bool CTestHttpServer::Listen()
 {
+    m_pListening = &m_server;
     return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+bool CTestHttpServer::ListenTls(const QSslConfiguration& config)
+{
+    m_pTlsServer = std::make_unique<QSslServer>();
+    // A TLS connection is handed over once its handshake is done.
+    connect(m_pTlsServer.get(), &QSslServer::pendingConnectionAvailable, this,
+            &CTestHttpServer::OnNewConnection);
+    m_pTlsServer->setSslConfiguration(config);
+    m_pListening = m_pTlsServer.get();
+    return m_pTlsServer->listen(QHostAddress::LocalHost, 0);
 }
 
 QString CTestHttpServer::Url(const QString& strPath) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(strPath);
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(m_pListening == &m_server ? QStringLiteral("http") : QStringLiteral("https"))
+        .arg(m_pListening->serverPort())
+        .arg(strPath);
 }
 
 QByteArray CTestHttpServer::IcyBody(const QByteArray& body, int nMetaInt, const QStringList& titles)
@@ -97,7 +113,7 @@ QByteArray CTestHttpServer::LastRequestHeader(const QByteArray& name) const
 
 void CTestHttpServer::OnNewConnection()
 {
-    while (QTcpSocket* pSocket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* pSocket = m_pListening->nextPendingConnection()) {
         m_connections[pSocket] = new SConnection;
         connect(pSocket, &QTcpSocket::readyRead, this, [this, pSocket] { OnRequestData(pSocket); });
         connect(pSocket, &QTcpSocket::bytesWritten, this, [this, pSocket] { SendMore(pSocket); });

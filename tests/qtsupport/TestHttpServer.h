@@ -2,18 +2,22 @@
 // event loop. Each path answers as its route says: a body (with Icy metadata blocks put in
 // every so many bytes, if asked), a redirect, a pause in the middle, a close in the middle, or
 // headers without end. Bodies go out in pieces as the socket takes them, so a test sees the
-// server and the reader interleave as on a network.
+// server and the reader interleave as on a network. It speaks HTTPS instead when it listens
+// with a certificate.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QStringList>
 #include <QTcpServer>
 
 #include <map>
+#include <memory>
 
+class QSslServer;
 class QTcpSocket;
 
 struct STestRoute
@@ -49,7 +53,9 @@ public:
 
     // Listens on 127.0.0.1 at a port of the system's choice; false when it cannot.
     bool Listen();
-    // http://127.0.0.1:<port><strPath>
+    // The same, speaking HTTPS with the certificate and key of config.
+    bool ListenTls(const QSslConfiguration& config);
+    // http://127.0.0.1:<port><strPath> (https:// when listening with TLS)
     QString Url(const QString& strPath) const;
     void SetRoute(const QByteArray& path, const STestRoute& route) { m_routes[path] = route; }
 
@@ -71,6 +77,8 @@ private:
     void SendMore(QTcpSocket* pSocket);
 
     QTcpServer m_server;
+    std::unique_ptr<QSslServer> m_pTlsServer; // made when asked for, as it loads the TLS library
+    QTcpServer* m_pListening = &m_server;
     std::map<QByteArray, STestRoute> m_routes;
     std::map<QTcpSocket*, SConnection*> m_connections;
     int m_nRequests = 0;
