@@ -2,6 +2,7 @@
 // addresses, #EXTINF and .pls titles, the text encodings, and broken lines passed over and
 // counted; playlists a server sent, which list addresses only, their format and HLS told apart.
 #include "app/PlaylistFile.h"
+#include "app/PlayQueue.h"
 #include "platform/StreamAddress.h"
 
 #include <QDir>
@@ -209,6 +210,33 @@ TEST(PlaylistFile, TakesTheFormatOfAFetchedPlaylistFromItsTextTypeOrName)
                                         QUrl(QString::fromLatin1(c.pszUrl))),
                   c.format)
             << c.pszText << c.pszType << c.pszUrl;
+}
+
+TEST(PlayQueue, APlaylistsEntriesTakeItsPlaceAndTheCurrentFileStays)
+{
+    struct SCase
+    {
+        int nCurrent;
+        int nReplaced;
+        QStringList entries;
+        QStringList files;
+        int nCurrentAfter;
+    };
+    const SCase cases[] = {
+        {1, 1, {"x", "y"}, {"a", "x", "y", "c"}, 1}, // the playlist playing: its first entry
+        {2, 0, {"x", "y"}, {"x", "y", "b", "c"}, 3}, // a file after it moves on
+        {0, 2, {"x", "y"}, {"a", "b", "x", "y"}, 0}, // a file before it stays
+        {1, 1, {}, {"a", "c"}, -1},                  // no entries: nothing is current
+        {2, 0, {}, {"b", "c"}, 1},
+    };
+    for (const SCase& c : cases) {
+        CPlayQueue queue;
+        queue.SetFiles({"a", "b", "c"});
+        queue.SetCurrent(c.nCurrent);
+        queue.ReplaceAt(c.nReplaced, c.entries);
+        EXPECT_EQ(queue.Files(), c.files) << c.nCurrent << " " << c.nReplaced;
+        EXPECT_EQ(queue.Current(), c.nCurrentAfter) << c.nCurrent << " " << c.nReplaced;
+    }
 }
 
 struct SAddressCase

@@ -362,7 +362,7 @@ TEST_F(NetworkStreamTest, HttpsThatCannotBeVerifiedFailsClearly)
     EXPECT_FALSE(m_reader.ErrorText().isEmpty());
 }
 
-TEST_F(NetworkStreamTest, HttpsPlaysFromATrustedServerUnderItsOwnNameOnly)
+TEST_F(NetworkStreamTest, HttpsPlaysFromATrustedServerUnderItsOwnNameAndStaysHttps)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -408,8 +408,28 @@ TEST_F(NetworkStreamTest, HttpsPlaysFromATrustedServerUnderItsOwnNameOnly)
     EXPECT_EQ(played, route.body);
     ASSERT_TRUE(bRefused);
     EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_TRUE(m_received.isEmpty());
     EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral(" - 173.")))
         << m_reader.ErrorText().toStdString();
+
+    // Nor does a trusted server's redirect lead from https to http.
+    STestRoute plain = route;
+    m_server.SetRoute("/plain.mp3", plain);
+    STestRoute down;
+    down.redirectTo = m_server.Url(QStringLiteral("/plain.mp3")).toUtf8();
+    tls.SetRoute("/down", down);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    m_nFinished = 0;
+    const int nPlainRequests = m_server.Requests();
+    m_reader.Start(QUrl(tls.Url(QStringLiteral("/down"))));
+    const bool bDown = PumpEventsUntil([this] { return m_nFinished > 0; });
+    QSslConfiguration::setDefaultConfiguration(systemConfig);
+    ASSERT_TRUE(bDown);
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral("https")))
+        << m_reader.ErrorText().toStdString();
+    EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral(" - 172.")));
+    EXPECT_EQ(m_server.Requests(), nPlainRequests);
     EXPECT_TRUE(m_received.isEmpty());
 }
 
