@@ -37,7 +37,9 @@ EAddressKind ClassifyAddress(const QString& strText)
                                                          : EAddressKind::UNSUPPORTED;
     }
     if (strScheme == QLatin1String("http") || strScheme == QLatin1String("https")) {
-        const QUrl url(strTrimmed, QUrl::StrictMode);
+        // Tolerant: an address shown as text has its spaces and other characters decoded
+        // ("a b.mp3" for "a%20b.mp3"), and the request encodes them again.
+        const QUrl url(strTrimmed);
         return url.isValid() && !url.host().isEmpty() ? EAddressKind::STREAM
                                                       : EAddressKind::UNSUPPORTED;
     }
@@ -55,7 +57,7 @@ QUrl StreamUrlOf(const QString& strText)
 {
     if (ClassifyAddress(strText) != EAddressKind::STREAM)
         return QUrl();
-    return QUrl(strText.trimmed(), QUrl::StrictMode);
+    return QUrl(strText.trimmed());
 }
 
 QString UnsupportedAddressText(const QString& strText)

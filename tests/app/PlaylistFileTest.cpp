@@ -251,6 +251,9 @@ TEST(StreamAddress, TellsStreamsFromPathsAndOtherSchemes)
         {"http://radio.example/stream", EAddressKind::STREAM},
         {"  https://radio.example:8000/a.mp3  ", EAddressKind::STREAM},
         {"HTTP://RADIO.EXAMPLE/", EAddressKind::STREAM},
+        {"http://[::1]:8000/a%20b.mp3?x=1", EAddressKind::STREAM},
+        {"http://radio.example/my station.mp3", EAddressKind::STREAM},
+        {"http://radio example/", EAddressKind::UNSUPPORTED},
         {"http:///nohost", EAddressKind::UNSUPPORTED},
         {"ftp://files.example/a.mp3", EAddressKind::UNSUPPORTED},
         {"rtsp://x.example/", EAddressKind::UNSUPPORTED},
@@ -261,8 +264,15 @@ TEST(StreamAddress, TellsStreamsFromPathsAndOtherSchemes)
         {"C:\\music\\a.mp3", EAddressKind::LOCAL_PATH},
         {"odd name: with colon.mp3", EAddressKind::LOCAL_PATH},
     };
-    for (const SAddressCase& c : cases)
+    for (const SAddressCase& c : cases) {
         EXPECT_EQ(ClassifyAddress(QString::fromUtf8(c.pszText)), c.kind) << c.pszText;
+        // An address as the player shows it is the same address.
+        if (c.kind == EAddressKind::STREAM) {
+            const QString strShown = StreamUrlOf(QString::fromUtf8(c.pszText)).toString();
+            EXPECT_EQ(ClassifyAddress(strShown), EAddressKind::STREAM) << strShown.toStdString();
+            EXPECT_EQ(StreamUrlOf(strShown), StreamUrlOf(QString::fromUtf8(c.pszText)));
+        }
+    }
     EXPECT_EQ(LocalPathOf(QStringLiteral("file:///tmp/a%20b.mp3")), QStringLiteral("/tmp/a b.mp3"));
     EXPECT_TRUE(UnsupportedAddressText(QStringLiteral("ftp://x/")).contains(QStringLiteral("ftp")));
 }
