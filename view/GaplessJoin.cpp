@@ -69,11 +69,12 @@ DWORD CVirelmoView::CopyHeldEnd(int k)
 
 bool CVirelmoView::OfferJoin()
 {
-    // Once per end; a file joined must be heard before the next one can join (a file shorter
-    // than the sound on its way is followed once it is heard, or after the device has closed).
-    if (m_bEndOffered || m_bStreamInput || m_join.bPending || !m_pListener)
+    // Once per end, and only once the file joined before is the file playing.
+    if (m_bEndOffered || m_join.bPending)
         return false;
     m_bEndOffered = true;
+    if (m_bStreamInput || !m_pListener)
+        return false;
     m_bOfferingEnd = true;
     const bool bJoined = m_pListener->OnStreamEnding();
     m_bOfferingEnd = false;

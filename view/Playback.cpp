@@ -372,6 +372,10 @@ void CVirelmoView::OnWomDone(WAVEHDR* pHeader)
         // At the end of a file the next one of a queue may join it: its first frame takes this
         // buffer. Files tried and not joined leave the end as it was.
         const bool bFileEnded = m_decoder.m_nStreamEnd && !m_bFormatChangePending;
+        // A file joined that ends before it is heard (shorter than the sound on its way) is the
+        // file playing from now on, so that the next can join it.
+        if (bFileEnded && m_join.bPending)
+            CompleteJoin();
         const bool bJoined = bFileEnded && OfferJoin();
         if (bJoined)
             nResult = CMpegAudioDecoder::FRAME_DECODED;

@@ -6,7 +6,8 @@
 // Its pieces live in the .cpp files named after their concern: ViewWindow.cpp (construction,
 // initial update, erase, size, small window, background colour, the Qt plumbing),
 // ViewCommands.cpp (the message map: command and update routing by id), Playback.cpp (opening a
-// file, the buffer cycle, stop), LevelTables.cpp (colour weights and levels), SpectrumAnalysis.cpp
+// file, the buffer cycle, stop), GaplessJoin.cpp (the next file of a queue joined without a
+// break), LevelTables.cpp (colour weights and levels), SpectrumAnalysis.cpp
 // (per-paint analysis, colours, sound events), DrawingModes.cpp (the paint handler and its
 // modes), ViewSelection.cpp (mode commands and selection by sound event), Volume.cpp (the gain on
 // the PCM and its commands).
@@ -179,7 +180,9 @@ public:
     // the one (held back when it was opened or joined with bJoinsNext) and the encoder's and the
     // decoder's delay at the start of the other are left out, to the sample, where the files
     // tell them (a LAME tag, an iTunSMPB comment). The file joined is the file playing, for the
-    // time, the caption and the listener, once its first sample is heard.
+    // time, the caption and the listener, once its first sample is heard (a file shorter than
+    // the sound on its way to the device: once it has been decoded to its end, so that the next
+    // can join it).
     // Opens strPath as the next file, quietly (the result says why it could not be joined), and
     // decodes its first frame, which the returned buffer then takes. Only from within
     // OnStreamEnding, while a file (not a stream) plays and no file joined before is unheard.

@@ -38,13 +38,22 @@ public:
     bool OnStreamEnding() override
     {
         ++m_nEndings;
-        return !m_strNext.isEmpty() &&
-               m_pView->JoinFile(m_strNext, {.bQuiet = true, .bFreshStream = true}).IsPlaying();
+        return !m_strNext.isEmpty() && m_pView
+                                           ->JoinFile(m_strNext, {.bQuiet = true,
+                                                                  .bFreshStream = true,
+                                                                  .bJoinsNext = !m_after.isEmpty()})
+                                           .IsPlaying();
     }
-    void OnJoinedFileHeard(const QString& strPath) override { m_heard << strPath; }
+    // Once heard, the file joined is followed by the first of m_after.
+    void OnJoinedFileHeard(const QString& strPath) override
+    {
+        m_heard << strPath;
+        m_strNext = m_after.isEmpty() ? QString() : m_after.takeFirst();
+    }
 
     CVirelmoView* m_pView;
     QString m_strNext;
+    QStringList m_after;
     int m_nEndings = 0;
     QStringList m_heard;
     std::vector<bool> m_closes;
@@ -161,6 +170,30 @@ TEST_F(GaplessJoinTest, TheFileJoinedPlaysFromItsFirstSampleHeard)
     EXPECT_EQ(m_listener.m_closes, std::vector<bool>{true});
     EXPECT_EQ(m_beeps, Concat(DECODER_CLOSE_BEEPS, DEVICE_CLOSED_BEEPS));
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(GaplessJoinTest, AFileShorterThanTheSoundOnItsWayIsJoinedAndSoIsTheNext)
+{
+    // Five frames of the second part (and its information frame): about 0.13 s, less than the
+    // ten buffers hold.
+    const std::vector<std::vector<uint8_t>> frames =
+        SplitFrames(ReadWholeFile(m_strSecond.toStdString()));
+    ASSERT_GT(frames.size(), 6u);
+    const CTempFile shortFile(Join({frames.begin(), frames.begin() + 6}), ".mp3");
+    const QString strShort = QString::fromStdString(shortFile.Path());
+    const QString strThird = QString::fromStdString(FixturePath("gapless-3.mp3"));
+    m_listener.m_after = {strThird};
+    m_listener.m_strNext = strShort;
+    ASSERT_TRUE(m_pView->OpenFile(m_strFirst, {.bJoinsNext = true}).IsPlaying());
+    Deliver();
+    ASSERT_TRUE(TakeUntil([this] { return !m_pView->IsDeviceOpen(); }, 2000));
+
+    // One device from the first sample to the last, the three joined.
+    EXPECT_TRUE(m_taken == JoinedPcmWithTool({m_strFirst.toStdString(), shortFile.Path(),
+                                              strThird.toStdString()}));
+    EXPECT_EQ(m_listener.m_heard, (QStringList{strShort, strThird}));
+    EXPECT_EQ(m_listener.m_closes, std::vector<bool>{true});
+    EXPECT_EQ(m_beeps, Concat(DECODER_CLOSE_BEEPS, DEVICE_CLOSED_BEEPS));
 }
 
 TEST_F(GaplessJoinTest, ASeekBeforeTheFileJoinedIsHeardStaysInTheFileHeard)
