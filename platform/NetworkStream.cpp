@@ -277,7 +277,10 @@ void CNetworkStream::Pump()
         return;
     if (!m_bBodyStarted) {
         m_bBodyStarted = true;
-        m_firstByteTimer.stop();
+        // A playlist must come whole within the time allowed to the first byte of audio: a
+        // server that sends it a byte at a time never ends it otherwise.
+        if (!m_bPlaylist)
+            m_firstByteTimer.stop();
         m_eState = EState::STREAMING;
     }
     m_stallTimer.start(m_limits.nStallMs);
@@ -460,10 +463,16 @@ void CNetworkStream::OnFirstByteTimeout()
         return;
     const int nSeconds = (m_limits.nFirstByteMs + 999) / 1000;
     const QString strText =
-        QString::fromUtf8("Поток %1 не открыт: сервер не прислал звука за %2 с.\n\n"
-                          "V - The server sent no audio in %2 s - 174.")
-            .arg(m_url.toString(QUrl::RemoveUserInfo))
-            .arg(nSeconds);
+        m_bPlaylist
+            ? OpenFailedText(
+                  QString::fromUtf8("сервер не прислал список целиком за %1 с").arg(nSeconds),
+                  QStringLiteral("The server did not send the whole playlist in %1 s")
+                      .arg(nSeconds),
+                  174)
+            : QString::fromUtf8("Поток %1 не открыт: сервер не прислал звука за %2 с.\n\n"
+                                "V - The server sent no audio in %2 s - 174.")
+                  .arg(m_url.toString(QUrl::RemoveUserInfo))
+                  .arg(nSeconds);
     // Before any audio of a reconnection, the stream counts as dropped once more.
     if (m_nReconnects > 0) {
         ConnectionLost(QString::fromUtf8("сервер не отвечает"));

@@ -37,8 +37,8 @@ public:
     struct SLimits
     {
         int nMaxRedirects = 5;
-        // From the request to the first byte of audio (the answer's head itself is bounded in
-        // size by CHttpAnswerHead).
+        // From the request to the first byte of audio, or to the end of a playlist (the
+        // answer's head itself is bounded in size by CHttpAnswerHead).
         int nFirstByteMs = 10000;
         int nStallMs = 20000;        // without a byte while streaming: the connection has dropped
         int nMaxReconnects = 5;      // tries after a drop before the stream is given up

@@ -296,6 +296,25 @@ TEST_F(NetworkStreamTest, APlaylistOverItsBoundIsRefused)
     EXPECT_EQ(m_reader.PlaylistText(), route.body);
 }
 
+TEST_F(NetworkStreamTest, APlaylistThatDoesNotComeWholeInTimeIsRefused)
+{
+    // The server stops after a few bytes and does not go on while the test runs: only the
+    // time allowed to the playlist can end it.
+    m_limits.nFirstByteMs = 300;
+    m_reader.SetLimits(m_limits);
+    STestRoute route;
+    route.contentType = "audio/x-scpls";
+    route.body = "[playlist]\nFile1=http://127.0.0.1:1/a\n";
+    route.nStallAt = 12;
+    route.nStallMs = 3600 * 1000;
+    m_server.SetRoute("/slow.pls", route);
+    ASSERT_TRUE(RunToEnd(QStringLiteral("/slow.pls")));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral(" - 174.")))
+        << m_reader.ErrorText().toStdString();
+    EXPECT_TRUE(m_waits.empty());
+}
+
 TEST_F(NetworkStreamTest, AnotherContentTypeIsToldAndRefusalsAreNotRetried)
 {
     STestRoute route;
