@@ -96,8 +96,10 @@ void CVirelmoView::OpenStreamIndex()
     m_pHeardFrames->Reset();
     m_heardTimer.stop();
     std::fill(std::begin(m_bBufferIdle), std::end(m_bBufferIdle), false);
-    // A new playback: nothing joined, and the file plays whole until its open says otherwise.
+    // A new playback: nothing joined, its end not offered yet, and the file plays whole until
+    // its open says otherwise.
     ForgetJoin();
+    m_bEndOffered = false;
     StartTrim(SGaplessTrim(), false, false);
     // A network stream has no length and no places to seek to.
     if (m_bStreamInput)

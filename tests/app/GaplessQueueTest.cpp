@@ -59,18 +59,25 @@ TEST_F(GaplessQueueTest, ThePartsOfAPieceFollowEachOtherOnOneDevice)
 {
     const std::vector<std::string> parts = {
         FixturePath("gapless-1.mp3"), FixturePath("gapless-2.mp3"), FixturePath("gapless-3.mp3")};
+    // Played twice over: a queue after another one joins its files as well.
+    ASSERT_TRUE(PlayToTheEnd(parts));
+    m_started.clear();
+    m_tracks.clear();
+    m_beeps.clear();
     ASSERT_TRUE(PlayToTheEnd(parts));
 
     const std::vector<SDeviceLog> devices = m_pRecorder->Devices();
-    ASSERT_EQ(devices.size(), 1u);
-    EXPECT_TRUE(devices[0].bytes == JoinedPcmWithTool(parts));
+    ASSERT_EQ(devices.size(), 2u);
+    const std::vector<uint8_t> joined = JoinedPcmWithTool(parts);
+    EXPECT_TRUE(devices[0].bytes == joined);
+    EXPECT_TRUE(devices[1].bytes == joined);
     // Each part is announced, in order; the closing signal sounds once, at the end.
     EXPECT_EQ(m_started, Paths(parts));
     EXPECT_EQ(m_tracks, Paths(parts));
     EXPECT_EQ(m_beeps, CLOSING_SIGNAL);
     EXPECT_EQ(Frame()->Player()->Queue().Current(), 2);
     EXPECT_EQ(View()->m_strPathName, QString::fromStdString(parts[2]));
-    EXPECT_EQ(Frame()->Player()->FilesPlayed(), 3);
+    EXPECT_EQ(Frame()->Player()->FilesPlayed(), 6);
     EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
 }
 
