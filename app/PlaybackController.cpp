@@ -135,6 +135,7 @@ bool CPlaybackController::MoveInQueue(int nIndex, int nStep, bool bWithinQueue)
     m_eMove = bWithinQueue ? EMove::WithinQueue : EMove::NewQueue;
     m_nJoinIndex = -1;
     m_bResumeAfterClose = false;
+    m_bJoinGainHeld = false;
     bool bPlaying = false;
     // Each file is tried once at most, also when the order goes round.
     int nTries = 0;
@@ -431,9 +432,12 @@ bool CPlaybackController::OnStreamEnding()
     for (; nIndex >= 0 && nTries < m_queue.Count(); nIndex = StepInOrder(nIndex, +1), ++nTries) {
         const QString strPath = m_queue.Files().at(nIndex);
         // Its level from its first frame on.
+        m_bJoinGainHeld = false;
+        m_bJoiningGain = true;
         ApplyGainAtStart(strPath);
         const SOpenResult result = m_pView->JoinFile(
             strPath, {.bQuiet = true, .bFreshStream = true, .bJoinsNext = IsFollowed(nIndex)});
+        m_bJoiningGain = false;
         if (result.IsPlaying()) {
             m_nJoinIndex = nIndex;
             return true;
@@ -444,6 +448,8 @@ bool CPlaybackController::OnStreamEnding()
             break;
         NoteSkippedFile(strPath, result.Reason(AfxGetAppTitle()));
     }
+    // What opens after the close tells its own gain.
+    m_bJoinGainHeld = false;
     m_bResumeAfterClose = true;
     m_nResumeIndex = nTries < m_queue.Count() ? nIndex : -1;
     return false;
@@ -461,7 +467,8 @@ void CPlaybackController::OnJoinedFileHeard(const QString& strPath)
         emit QueueChanged();
     }
     m_lastOpen = SOpenResult{EOpenOutcome::Playing, QString(), QString()};
-    // Its gain was given as it joined.
+    // Its gain was given as it joined, and is told now.
+    AnnounceJoinGain();
     AnnounceFile(strPath, true, false);
 }
 

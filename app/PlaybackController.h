@@ -255,4 +255,10 @@ private:
     QSet<QString> m_gainsAsked;          // the files whose gains are being read
     QString m_strGainFile;               // the file whose gain the view waits for
     bool m_bGainPending = false;
+    // The gain of a file joined is applied as it is decoded and told of (ReplayGainApplied)
+    // when it is heard.
+    bool m_bJoiningGain = false; // a file is being joined now
+    bool m_bJoinGainHeld = false;
+    double m_dJoinGainDb = 0.0;
+    void AnnounceJoinGain();
 };

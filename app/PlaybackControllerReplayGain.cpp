@@ -33,9 +33,11 @@ void CPlaybackController::SetReplayGainMode(EReplayGainMode eMode)
         return;
     }
     RequestGains(m_queue.Files());
-    // The file playing takes the new mode's gain from its next frame on.
+    // The file playing takes the new mode's gain from its next frame on: the file joined to it,
+    // while that is decoded and not yet heard.
     if (IsPlaying() && !IsStream()) {
-        m_strGainFile = CurrentFile();
+        m_strGainFile =
+            m_pView->JoinedPathName().isEmpty() ? CurrentFile() : m_pView->JoinedPathName();
         m_bGainPending = true;
         RequestGains({m_strGainFile});
         ApplyPendingGain();
@@ -120,5 +122,22 @@ void CPlaybackController::ApplyPendingGain()
     }
     m_bGainPending = false;
     m_pView->SetReplayGain(ReplayGainFactor(*it, eMode));
-    emit ReplayGainApplied(ReplayGainAppliedDb(*it, eMode));
+    // A file joined and not yet heard is told of when it is.
+    const double dGainDb = ReplayGainAppliedDb(*it, eMode);
+    const bool bNotHeardYet =
+        m_bJoiningGain || (!m_strGainFile.isEmpty() && m_strGainFile == m_pView->JoinedPathName());
+    if (bNotHeardYet) {
+        m_bJoinGainHeld = true;
+        m_dJoinGainDb = dGainDb;
+        return;
+    }
+    emit ReplayGainApplied(dGainDb);
+}
+
+void CPlaybackController::AnnounceJoinGain()
+{
+    if (!m_bJoinGainHeld)
+        return;
+    m_bJoinGainHeld = false;
+    emit ReplayGainApplied(m_dJoinGainDb);
 }

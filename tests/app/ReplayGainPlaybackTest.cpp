@@ -168,11 +168,21 @@ TEST_F(ReplayGainPlaybackTest, AlbumModeTakesTheAlbumGainOnlyWhenTheQueueSharesI
     ExpectScaled(played, 0, std::pow(10.0, -2.0 / 20.0));
     ExpectScaled(played, nFile, std::pow(10.0, -4.0 / 20.0));
 
-    // Track mode: each file at its own gain, album or not.
+    // Track mode: each file at its own gain, album or not. The second, joined to the first as
+    // its decoding ends, tells its gain once it is the file playing.
+    QStringList told;
+    const QMetaObject::Connection connection = QObject::connect(
+        Frame()->Player(), &CPlaybackController::ReplayGainApplied, Frame(),
+        [this, &told](double dGainDb) {
+            told << QStringLiteral("%1 %2").arg(dGainDb).arg(Frame()->Player()->CurrentFile());
+        });
     played = Play(ID_REPLAYGAIN_TRACK, {first.QPath(), second.QPath()});
+    QObject::disconnect(connection);
     ASSERT_EQ(played.size(), 2 * nFile);
     ExpectScaled(played, 0, std::pow(10.0, -2.0 / 20.0));
     ExpectScaled(played, nFile, std::pow(10.0, -8.0 / 20.0));
+    EXPECT_EQ(told, (QStringList{QStringLiteral("-2 ") + first.QPath(),
+                                 QStringLiteral("-8 ") + second.QPath()}));
 }
 
 TEST_F(ReplayGainPlaybackTest, TheGainJoinsTheVolumeInOneMultiplication)
