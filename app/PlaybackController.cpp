@@ -394,6 +394,10 @@ void CPlaybackController::OnVolumeChanged(double dVolume)
 
 bool CPlaybackController::OnDeviceClosed(bool bStreamEnded)
 {
+    // Where the end of the file offered for a join found the queue to go on; it holds for this
+    // close only.
+    const bool bResume = m_bResumeAfterClose;
+    m_bResumeAfterClose = false;
     switch (m_eMove) {
     case EMove::WithinQueue:
     case EMove::ClosedWithinQueue:
@@ -406,11 +410,8 @@ bool CPlaybackController::OnDeviceClosed(bool bStreamEnded)
     }
     if (!bStreamEnded || !IsQueuePlaying())
         return false;
-    // The end was offered for a join and the queue found where it goes on then.
-    if (m_bResumeAfterClose) {
-        m_bResumeAfterClose = false;
+    if (bResume)
         return m_nResumeIndex >= 0 && MoveInQueue(m_nResumeIndex, +1, true);
-    }
     // Opened from within the close notification: the device has gone, so the open finds
     // nothing to stop and opens the next file at once.
     if (m_eRepeat == ERepeat::File)
