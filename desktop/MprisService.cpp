@@ -4,6 +4,7 @@
 #include "app/AppResource.h"
 #include "app/MainFrm.h"
 #include "desktop/DBusProperties.h"
+#include "desktop/QuitFromOutside.h"
 #include "platform/Dialogs.h"
 #include "platform/StreamAddress.h"
 
@@ -12,7 +13,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -337,12 +337,8 @@ bool CMprisService::OpenUri(const QString& strUri, QDBusError::ErrorType* peErro
 
 void CMprisService::Quit()
 {
-    // After the answer has gone: the window's close ends the program.
-    if (m_pFrame)
-        QTimer::singleShot(0, m_pFrame, [pFrame = m_pFrame]() {
-            if (pFrame)
-                pFrame->close();
-        });
+    // After the answer has gone: the window's close ends the program, boxes open or not.
+    CloseDismissingBoxes(m_pFrame);
 }
 
 double CMprisService::Volume() const

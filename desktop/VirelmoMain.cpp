@@ -7,6 +7,7 @@
 #include "desktop/FilesToPlay.h"
 #include "desktop/InstanceService.h"
 #include "desktop/MprisService.h"
+#include "desktop/QuitFromOutside.h"
 #include "desktop/QuitOnSignals.h"
 #include "platform/FileNames.h"
 #include "platform/SdlTones.h"
@@ -156,7 +157,7 @@ int RunVirelmo(int argc, char** argv, const std::function<void(CVirelmoApp&)>& f
     if (options.bMayHandOver && HasSessionBus())
         instance.Register(QDBusConnection::sessionBus());
     // Ctrl+C or a logout ends the program as Exit does: outputs are finished, temporary files go.
-    CQuitOnSignals quitOnSignals([&theApp]() { theApp.OnAppExit(); });
+    CQuitOnSignals quitOnSignals([&theApp]() { CloseDismissingBoxes(theApp.GetMainWnd()); });
     run.Start(&theApp);
     const int nLoopResult = QApplication::exec();
     const int nStatus = run.Finish(nLoopResult);
