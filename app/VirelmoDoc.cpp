@@ -14,7 +14,7 @@ BOOL CVirelmoDoc::OnSaveDocument(const QString& strPathName)
 {
     if (FileHoldsSound(strPathName)) {
         AfxMessageBox(QString::fromUtf8("В файле %1 записан звук, он не будет заменён.\n\n"
-                                        "V - The file holds sound and is not replaced - 172.")
+                                        "V - The file holds sound and is not replaced - 183.")
                           .arg(QDir::toNativeSeparators(strPathName)),
                       MB_OK);
         return FALSE;

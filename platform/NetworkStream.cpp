@@ -430,21 +430,21 @@ QString CNetworkStream::ReplyErrorText(CHttpGet* pReply) const
                               pReply->ErrorString(), 176);
     case CHttpGet::EError::NOT_HTTP:
         return OpenFailedText(QString::fromUtf8("сервер ответил не по HTTP"), pReply->ErrorString(),
-                              171);
+                              182);
     case CHttpGet::EError::NONE:
         if (head.Status() >= 300)
             return OpenFailedText(QString::fromUtf8("сервер ответил %1").arg(head.Status()),
                                   QStringLiteral("The server replied %1 %2")
                                       .arg(head.Status())
                                       .arg(ServerText(head.Reason(), MAX_HEADER_CHARS)),
-                                  171);
+                                  182);
         break;
     case CHttpGet::EError::CONNECTION:
     case CHttpGet::EError::ENCODING:
     case CHttpGet::EError::CLOSED_EARLY:
         break;
     }
-    return OpenFailedText(QString::fromUtf8("соединение не удалось"), pReply->ErrorString(), 171);
+    return OpenFailedText(QString::fromUtf8("соединение не удалось"), pReply->ErrorString(), 182);
 }
 
 QString CNetworkStream::OpenFailedText(const QString& strWhy, const QString& strEnglish,

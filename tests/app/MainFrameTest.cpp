@@ -538,7 +538,7 @@ TEST_F(MainFrameTest, SaveProposesANewNameAndNeverReplacesASoundFile)
         ASSERT_EQ(texts.size(), nBoxesBefore + 1);
         EXPECT_EQ(texts.back(),
                   QString::fromUtf8("В файле %1 записан звук, он не будет заменён.\n\n"
-                                    "V - The file holds sound and is not replaced - 172.")
+                                    "V - The file holds sound and is not replaced - 183.")
                       .arg(QString::fromStdString(sound.Path())));
         EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("Untitled - Virelmo"));
     }

@@ -330,6 +330,9 @@ TEST_F(NetworkStreamTest, AnotherContentTypeIsToldAndRefusalsAreNotRetried)
     ASSERT_TRUE(RunToEnd(QStringLiteral("/missing")));
     EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
     EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral("404")));
+    // A number of its own: 171 is the box of a file that cannot be opened.
+    EXPECT_TRUE(m_reader.ErrorText().endsWith(QStringLiteral(" - 182.")))
+        << m_reader.ErrorText().toStdString();
     EXPECT_TRUE(m_waits.empty());
 }
 
