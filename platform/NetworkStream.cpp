@@ -71,12 +71,14 @@ CNetworkStream::CNetworkStream(CByteStream* pStore, QObject* pParent)
     : QObject(pParent), m_pStore(pStore)
 {
     m_metadata.reserve(MAX_METADATA_BYTES);
-    m_firstByteTimer.setSingleShot(true);
-    m_stallTimer.setSingleShot(true);
-    m_reconnectTimer.setSingleShot(true);
-    connect(&m_firstByteTimer, &QTimer::timeout, this, &CNetworkStream::OnFirstByteTimeout);
-    connect(&m_stallTimer, &QTimer::timeout, this, &CNetworkStream::OnStallTimeout);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, &CNetworkStream::OpenConnection);
+    SetWaitTimers(QtWaitTimers());
+}
+
+void CNetworkStream::SetWaitTimers(CWaitTimers& timers)
+{
+    m_pFirstByteTimer = timers.MakeTimer([this] { OnFirstByteTimeout(); });
+    m_pStallTimer = timers.MakeTimer([this] { OnStallTimeout(); });
+    m_pReconnectTimer = timers.MakeTimer([this] { OpenConnection(); });
 }
 
 CNetworkStream::~CNetworkStream()
@@ -107,9 +109,9 @@ void CNetworkStream::Start(const QUrl& url)
 
 void CNetworkStream::Stop()
 {
-    m_firstByteTimer.stop();
-    m_stallTimer.stop();
-    m_reconnectTimer.stop();
+    m_pFirstByteTimer->Stop();
+    m_pStallTimer->Stop();
+    m_pReconnectTimer->Stop();
     DropReply();
     if (m_eState != EState::IDLE && m_eState != EState::ENDED && m_eState != EState::FAILED &&
         m_eState != EState::PLAYLIST)
@@ -140,7 +142,7 @@ void CNetworkStream::OpenConnection()
     m_nRedirects = 0;
     Request(m_url);
     // Certificate errors are not passed over: the answer fails with them, and the user is told.
-    m_firstByteTimer.start(m_limits.nFirstByteMs);
+    m_pFirstByteTimer->Start(std::chrono::milliseconds(m_limits.nFirstByteMs));
 }
 
 void CNetworkStream::Request(const QUrl& url)
@@ -280,10 +282,10 @@ void CNetworkStream::Pump()
         // A playlist must come whole within the time allowed to the first byte of audio: a
         // server that sends it a byte at a time never ends it otherwise.
         if (!m_bPlaylist)
-            m_firstByteTimer.stop();
+            m_pFirstByteTimer->Stop();
         m_eState = EState::STREAMING;
     }
-    m_stallTimer.start(m_limits.nStallMs);
+    m_pStallTimer->Start(std::chrono::milliseconds(m_limits.nStallMs));
     // The answer's own end may have come while the store was full.
     if (pReply->IsFinished() && pReply->BytesAvailable() == 0)
         OnReplyFinished();
@@ -487,7 +489,7 @@ void CNetworkStream::OnStallTimeout()
         return;
     // A full store stops the reading on purpose; that is no stall of the server's.
     if (m_pStore->Room() == 0) {
-        m_stallTimer.start(m_limits.nStallMs);
+        m_pStallTimer->Start(std::chrono::milliseconds(m_limits.nStallMs));
         return;
     }
     ConnectionLost(QString::fromUtf8("сервер замолчал"));
@@ -496,8 +498,8 @@ void CNetworkStream::OnStallTimeout()
 void CNetworkStream::ConnectionLost(const QString& strWhy)
 {
     DropReply();
-    m_firstByteTimer.stop();
-    m_stallTimer.stop();
+    m_pFirstByteTimer->Stop();
+    m_pStallTimer->Stop();
     if (m_nReconnects >= m_limits.nMaxReconnects) {
         Fail(QString::fromUtf8("Поток %1 прерван: %2, попыток переподключения: %3.\n\n"
                                "V - The stream was lost - 175.")
@@ -510,15 +512,15 @@ void CNetworkStream::ConnectionLost(const QString& strWhy)
     const int nWait = m_limits.nReconnectWaitMs << std::min(m_nReconnects - 1, 10);
     m_eState = EState::RECONNECTING;
     emit Reconnecting(m_nReconnects, nWait);
-    m_reconnectTimer.start(nWait);
+    m_pReconnectTimer->Start(std::chrono::milliseconds(nWait));
 }
 
 void CNetworkStream::Fail(const QString& strText)
 {
     DropReply();
-    m_firstByteTimer.stop();
-    m_stallTimer.stop();
-    m_reconnectTimer.stop();
+    m_pFirstByteTimer->Stop();
+    m_pStallTimer->Stop();
+    m_pReconnectTimer->Stop();
     m_strError = strText;
     m_eState = EState::FAILED;
     m_pStore->MarkEnded();
@@ -529,8 +531,8 @@ void CNetworkStream::Fail(const QString& strText)
 void CNetworkStream::End(EState eEnd)
 {
     DropReply();
-    m_firstByteTimer.stop();
-    m_stallTimer.stop();
+    m_pFirstByteTimer->Stop();
+    m_pStallTimer->Stop();
     m_eState = eEnd;
     m_pStore->MarkEnded();
     emit BytesArrived();

@@ -14,16 +14,21 @@
 // The byte store passed in must remain live while this object exists. Reading stops while the
 // store is full and goes on when the caller has taken bytes and calls Pump. Stop (and the
 // destructor) returns at once whatever the network does; nothing is signalled after it.
+//
+// Its waits (for the first byte, between bytes, before a reconnection) run on Qt's timers
+// unless it is given others (SetWaitTimers), as a test gives it timers on a clock of its own.
 #pragma once
 
 #include "platform/StreamAddress.h"
+#include "platform/WaitTimer.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 class CByteStream;
 class CHttpGet;
@@ -68,6 +73,9 @@ public:
     CNetworkStream& operator=(const CNetworkStream&) = delete;
 
     void SetLimits(const SLimits& limits) { m_limits = limits; }
+    // The timers its waits run on from now (a wait under way is dropped, so call it before
+    // Start); timers must outlive this object.
+    void SetWaitTimers(CWaitTimers& timers);
     const SLimits& Limits() const { return m_limits; }
 
     // Starts reading url (http or https) into the store, which is reset first.
@@ -142,9 +150,9 @@ private:
     int m_nRedirects = 0;     // followed on this connection
     bool m_bPlaylist = false; // this answer is a playlist, gathered in m_playlistText
     QByteArray m_playlistText;
-    QTimer m_firstByteTimer;
-    QTimer m_stallTimer;
-    QTimer m_reconnectTimer;
+    std::unique_ptr<CWaitTimer> m_pFirstByteTimer;
+    std::unique_ptr<CWaitTimer> m_pStallTimer;
+    std::unique_ptr<CWaitTimer> m_pReconnectTimer;
     EState m_eState = EState::IDLE;
     QUrl m_url;
     QString m_strStationName;

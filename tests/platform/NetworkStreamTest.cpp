@@ -1,13 +1,17 @@
 // The network stream reader against a small HTTP server on 127.0.0.1: the body arrives whole and
 // in order, Icy metadata blocks are taken out of the audio and their titles told, redirects are
-// followed up to the limit, a pause of the server is waited out, a dropped connection is opened
-// again with growing waits, a server that never ends its headers is given up, a full store
-// holds the reading back, and Stop returns at once. SHOUTcast's "ICY 200 OK" answers play, an
-// answer's head is bounded, and playlists served in place of sound are gathered as text. Over
-// HTTPS (a server of the test's own with throwaway certificates) only a trusted certificate
-// for the address's own name is taken.
+// followed up to the limit, a pause of the server shorter than the stall limit is waited out and
+// one that reaches it is a drop, a dropped connection is opened again with growing waits, a
+// server that sends nothing is given up at the first-byte limit, one that never ends its
+// headers at the head's bound, a full store holds the reading back, and Stop returns at once.
+// The reader's waits and the server's pauses run on a fake clock that the tests move on, so
+// the player's own limits are tested to the millisecond without waiting for them. SHOUTcast's "ICY
+// 200 OK" answers play, an answer's head is bounded, and playlists served in place of sound are
+// gathered as text. Over HTTPS (a server of the test's own with throwaway certificates) only a
+// trusted certificate for the address's own name is taken.
 #include "platform/NetworkStream.h"
 #include "EventPump.h"
+#include "FakeWaitTimers.h"
 #include "TestCertificates.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
@@ -40,10 +44,8 @@ protected:
     {
         Application();
         ASSERT_TRUE(m_server.Listen());
-        m_limits.nReconnectWaitMs = 10;
-        m_limits.nMaxReconnects = 3;
-        m_limits.nFirstByteMs = 5000;
-        m_reader.SetLimits(m_limits);
+        m_server.SetWaitTimers(m_timers);
+        m_reader.SetWaitTimers(m_timers);
         QObject::connect(&m_reader, &CNetworkStream::BytesArrived, [this] { Drain(); });
         QObject::connect(&m_reader, &CNetworkStream::StreamTitleChanged,
                          [this](const QString& strTitle) { m_titles << strTitle; });
@@ -70,6 +72,10 @@ protected:
         return PumpEventsUntil([this] { return m_nFinished > 0; }, nLimitMs);
     }
 
+    void Advance(int nMs) { m_timers.Advance(std::chrono::milliseconds(nMs)); }
+
+    // The waits and the server's pauses end only as the test moves this clock on.
+    CFakeWaitTimers m_timers;
     CTestHttpServer m_server;
     CByteStream m_store{256 * 1024};
     CNetworkStream m_reader{&m_store};
@@ -142,18 +148,74 @@ TEST_F(NetworkStreamTest, RedirectsAreFollowedUpToTheLimitAndALoopFails)
     EXPECT_LE(m_server.Requests() - nBefore, m_limits.nMaxRedirects + 1);
 }
 
-TEST_F(NetworkStreamTest, APauseOfTheServerIsWaitedOut)
+TEST_F(NetworkStreamTest, APauseOfTheServerShorterThanTheStallLimitIsWaitedOut)
 {
+    const int nStallMs = m_reader.Limits().nStallMs;
+    for (const int nPauseMs : {3000, nStallMs - 1}) {
+        SCOPED_TRACE(nPauseMs);
+        STestRoute route;
+        route.body = FixtureBody("l3-44k-stereo-128.mp3");
+        route.bContentLength = true;
+        route.nStallAt = route.body.size() / 2;
+        route.nStallMs = nPauseMs;
+        m_server.SetRoute("/stall", route);
+        m_received.clear();
+        m_nFinished = 0;
+        m_reader.Start(QUrl(m_server.Url(QStringLiteral("/stall"))));
+        // The reader has all the server sent before its pause, which starts with the reader's
+        // wait for the next byte.
+        ASSERT_TRUE(PumpEventsUntil([this, &route] {
+            return m_server.PausedConnections() == 1 && m_received.size() == route.nStallAt;
+        }));
+        Advance(nPauseMs);
+        ASSERT_TRUE(PumpEventsUntil([this] { return m_nFinished > 0; }));
+        EXPECT_EQ(m_reader.State(), CNetworkStream::EState::ENDED);
+        EXPECT_EQ(m_received, route.body);
+        EXPECT_EQ(m_reader.Reconnects(), 0);
+        EXPECT_TRUE(m_waits.empty());
+    }
+}
+
+TEST_F(NetworkStreamTest, AServerSilentForTheStallLimitHasDroppedExactlyThen)
+{
+    // The pause lasts until the test ends it: only the stall limit can end this connection.
     STestRoute route;
     route.body = FixtureBody("l3-44k-stereo-128.mp3");
     route.bContentLength = true;
     route.nStallAt = route.body.size() / 2;
-    route.nStallMs = 3000;
-    m_server.SetRoute("/stall", route);
-    ASSERT_TRUE(RunToEnd(QStringLiteral("/stall")));
-    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::ENDED);
-    EXPECT_EQ(m_received, route.body);
-    EXPECT_EQ(m_reader.Reconnects(), 0);
+    route.nStallMs = -1;
+    m_server.SetRoute("/silent", route);
+    m_reader.Start(QUrl(m_server.Url(QStringLiteral("/silent"))));
+    ASSERT_TRUE(PumpEventsUntil([this, &route] {
+        return m_server.PausedConnections() == 1 && m_received.size() == route.nStallAt;
+    }));
+    const CNetworkStream::SLimits& limits = m_reader.Limits();
+    Advance(limits.nStallMs - 1);
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::STREAMING);
+    EXPECT_TRUE(m_waits.empty());
+    Advance(1);
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::RECONNECTING);
+    EXPECT_EQ(m_waits, std::vector<int>{limits.nReconnectWaitMs});
+}
+
+TEST_F(NetworkStreamTest, AServerThatSendsNothingIsRefusedAtTheFirstByteLimit)
+{
+    // A server that takes the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    m_reader.Start(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())));
+    ASSERT_TRUE(PumpEventsUntil([&silent] { return silent.hasPendingConnections(); }));
+    Advance(m_reader.Limits().nFirstByteMs - 1);
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::CONNECTING);
+    EXPECT_EQ(m_nFinished, 0);
+    Advance(1);
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_EQ(m_nFinished, 1);
+    EXPECT_TRUE(m_reader.ErrorText().contains(QString::fromUtf8("не прислал звука за 10 с")))
+        << m_reader.ErrorText().toStdString();
+    EXPECT_TRUE(m_reader.ErrorText().endsWith(QStringLiteral(" - 174.")));
+    EXPECT_TRUE(m_waits.empty());
+    EXPECT_FALSE(m_timers.NextWait().has_value());
 }
 
 TEST_F(NetworkStreamTest, ALiveStreamThatDropsIsOpenedAgainWithGrowingWaits)
@@ -162,12 +224,27 @@ TEST_F(NetworkStreamTest, ALiveStreamThatDropsIsOpenedAgainWithGrowingWaits)
     route.body = FixtureBody("l3-44k-stereo-128.mp3");
     route.nCloseAt = 5001; // in the middle of a frame
     m_server.SetRoute("/drops", route);
-    ASSERT_TRUE(RunToEnd(QStringLiteral("/drops")));
+    m_reader.Start(QUrl(m_server.Url(QStringLiteral("/drops"))));
+    // Each try opens the connection again exactly when its wait is over, not a moment sooner.
+    const std::vector<int> expected{1000, 2000, 4000, 8000, 16000};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(PumpEventsUntil(
+            [this] { return m_reader.State() == CNetworkStream::EState::RECONNECTING; }));
+        ASSERT_EQ(m_waits.size(), i + 1);
+        EXPECT_EQ(m_waits.back(), expected[i]);
+        EXPECT_EQ(m_server.Requests(), static_cast<int>(i) + 1);
+        Advance(m_waits.back() - 1);
+        EXPECT_EQ(m_reader.State(), CNetworkStream::EState::RECONNECTING);
+        Advance(1);
+        EXPECT_EQ(m_reader.State(), CNetworkStream::EState::CONNECTING);
+    }
+    ASSERT_TRUE(PumpEventsUntil([this] { return m_nFinished > 0; }));
     EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
-    EXPECT_EQ(m_waits, (std::vector<int>{10, 20, 40}));
-    EXPECT_EQ(m_server.Requests(), 4);
+    EXPECT_EQ(m_waits, expected);
+    EXPECT_EQ(m_server.Requests(), 6);
     EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral("175")));
-    EXPECT_EQ(m_received.size(), 4 * 5001);
+    EXPECT_EQ(m_received.size(), 6 * 5001);
 }
 
 TEST_F(NetworkStreamTest, AFileThatDropsGoesOnWhereItBrokeOff)
@@ -180,10 +257,12 @@ TEST_F(NetworkStreamTest, AFileThatDropsGoesOnWhereItBrokeOff)
     route.nCloseAt = 7777;
     m_server.SetRoute("/file", route);
     m_reader.Start(QUrl(m_server.Url(QStringLiteral("/file"))));
-    ASSERT_TRUE(
-        PumpEventsUntil([this] { return m_server.Requests() >= 1 && m_received.size() >= 7777; }));
+    ASSERT_TRUE(PumpEventsUntil(
+        [this] { return m_reader.State() == CNetworkStream::EState::RECONNECTING; }));
+    EXPECT_EQ(m_received.size(), 7777);
     route.nCloseAt = -1;
     m_server.SetRoute("/file", route);
+    Advance(m_waits.back());
     ASSERT_TRUE(PumpEventsUntil([this] { return m_nFinished > 0; }));
     EXPECT_EQ(m_reader.State(), CNetworkStream::EState::ENDED);
     EXPECT_EQ(m_received, route.body);
@@ -192,10 +271,8 @@ TEST_F(NetworkStreamTest, AFileThatDropsGoesOnWhereItBrokeOff)
 
 TEST_F(NetworkStreamTest, HeadersWithoutEndAreRefusedAtTheirBound)
 {
-    // Only the bound on the head can end this: the wait for the first byte is far longer than
-    // the test may run.
-    m_limits.nFirstByteMs = 3600 * 1000;
-    m_reader.SetLimits(m_limits);
+    // Only the bound on the head can end this: the clock of the wait for the first byte does
+    // not move.
     STestRoute route;
     route.bEndlessHeaders = true;
     m_server.SetRoute("/endless", route);
@@ -298,18 +375,26 @@ TEST_F(NetworkStreamTest, APlaylistOverItsBoundIsRefused)
 
 TEST_F(NetworkStreamTest, APlaylistThatDoesNotComeWholeInTimeIsRefused)
 {
-    // The server stops after a few bytes and does not go on while the test runs: only the
-    // time allowed to the playlist can end it.
-    m_limits.nFirstByteMs = 300;
-    m_reader.SetLimits(m_limits);
+    // The server stops after a few bytes and does not go on: only the time allowed to the
+    // playlist can end it, and it does so when that time is up.
     STestRoute route;
     route.contentType = "audio/x-scpls";
     route.body = "[playlist]\nFile1=http://127.0.0.1:1/a\n";
     route.nStallAt = 12;
-    route.nStallMs = 3600 * 1000;
+    route.nStallMs = -1;
     m_server.SetRoute("/slow.pls", route);
-    ASSERT_TRUE(RunToEnd(QStringLiteral("/slow.pls")));
+    m_reader.Start(QUrl(m_server.Url(QStringLiteral("/slow.pls"))));
+    ASSERT_TRUE(PumpEventsUntil([this] {
+        return m_server.PausedConnections() == 1 &&
+               m_reader.ContentType() == QStringLiteral("audio/x-scpls");
+    }));
+    Advance(m_reader.Limits().nFirstByteMs - 1);
+    EXPECT_EQ(m_nFinished, 0);
+    Advance(1);
+    EXPECT_EQ(m_nFinished, 1);
     EXPECT_EQ(m_reader.State(), CNetworkStream::EState::FAILED);
+    EXPECT_TRUE(m_reader.ErrorText().contains(QString::fromUtf8("целиком за 10 с")))
+        << m_reader.ErrorText().toStdString();
     EXPECT_TRUE(m_reader.ErrorText().contains(QStringLiteral(" - 174.")))
         << m_reader.ErrorText().toStdString();
     EXPECT_TRUE(m_waits.empty());

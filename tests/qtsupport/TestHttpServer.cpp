@@ -6,7 +6,6 @@
 #include <QHostAddress>
 #include <QSslServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -31,6 +30,7 @@ struct CTestHttpServer::SConnection
     int nStallMs = 0;
     qint64 nCloseAt = -1;
     bool bStalled = false;
+    std::unique_ptr<CWaitTimer> pPauseTimer; // ends the pause, where it has a length
     bool bEndless = false;
 };
 
@@ -100,6 +100,25 @@ QByteArray CTestHttpServer::IcyBody(const QByteArray& body, int nMetaInt, const 
         out += meta;
     }
     return out;
+}
+
+int CTestHttpServer::PausedConnections() const
+{
+    return static_cast<int>(
+        std::count_if(m_connections.begin(), m_connections.end(),
+                      [](const auto& connection) { return connection.second->bStalled; }));
+}
+
+void CTestHttpServer::EndPauses()
+{
+    for (auto& [pSocket, pConnection] : m_connections) {
+        if (!pConnection->bStalled)
+            continue;
+        pConnection->bStalled = false;
+        pConnection->pPauseTimer.reset();
+        QMetaObject::invokeMethod(
+            this, [this, pSocket] { SendMore(pSocket); }, Qt::QueuedConnection);
+    }
 }
 
 QByteArray CTestHttpServer::LastRequestHeader(const QByteArray& name) const
@@ -233,13 +252,18 @@ void CTestHttpServer::SendMore(QTcpSocket* pSocket)
         // The pause comes once, where it is asked for.
         pConnection->nStallAt = -1;
         pConnection->bStalled = true;
-        QTimer::singleShot(pConnection->nStallMs, this, [this, pSocket] {
+        if (pConnection->nStallMs < 0)
+            return;
+        pConnection->pPauseTimer = m_pTimers->MakeTimer([this, pSocket] {
             const auto found = m_connections.find(pSocket);
             if (found == m_connections.end())
                 return;
             found->second->bStalled = false;
-            SendMore(pSocket);
+            // From the event loop: the close that may follow takes the timer with it.
+            QMetaObject::invokeMethod(
+                this, [this, pSocket] { SendMore(pSocket); }, Qt::QueuedConnection);
         });
+        pConnection->pPauseTimer->Start(std::chrono::milliseconds(pConnection->nStallMs));
         return;
     }
     qint64 nPieceEnd = std::min(nEnd, pConnection->nSent + SEND_PIECE);

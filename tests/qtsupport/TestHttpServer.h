@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTcpServer>
 
+#include "platform/WaitTimer.h"
+
 #include <map>
 #include <memory>
 
@@ -32,8 +34,8 @@ struct STestRoute
     int nMetaInt = 0;
     QStringList titles;
     QByteArray stationName;
-    // The served bytes stop for nStallMs after nStallAt of them; the connection is closed after
-    // nCloseAt (-1: neither).
+    // The served bytes stop for nStallMs after nStallAt of them (a negative nStallMs: until the
+    // test lets them go on); the connection is closed after nCloseAt (-1: neither).
     qint64 nStallAt = -1;
     int nStallMs = 0;
     qint64 nCloseAt = -1;
@@ -58,6 +60,11 @@ public:
     // http://127.0.0.1:<port><strPath> (https:// when listening with TLS)
     QString Url(const QString& strPath) const;
     void SetRoute(const QByteArray& path, const STestRoute& route) { m_routes[path] = route; }
+    // The timers the routes' pauses run on (Qt's unless given); they must outlive the server.
+    void SetWaitTimers(CWaitTimers& timers) { m_pTimers = &timers; }
+    // Connections whose bytes stop now, and letting them all go on.
+    int PausedConnections() const;
+    void EndPauses();
 
     // The body as served with Icy metadata every nMetaInt bytes (titles in turn, padded to
     // 16-byte units); the body itself when nMetaInt is 0.
@@ -81,6 +88,7 @@ private:
     QTcpServer* m_pListening = &m_server;
     std::map<QByteArray, STestRoute> m_routes;
     std::map<QTcpSocket*, SConnection*> m_connections;
+    CWaitTimers* m_pTimers = &QtWaitTimers();
     int m_nRequests = 0;
     QList<QPair<QByteArray, QByteArray>> m_lastHeaders;
     qint64 m_nEndlessHeaderBytes = 0;
