@@ -409,8 +409,6 @@ void CNetworkStream::OnReplyFinished()
         m_bBodyStarted && !m_bPlaylist &&
         (eError == CHttpGet::EError::CONNECTION || eError == CHttpGet::EError::CLOSED_EARLY);
     if (bDrop) {
-        m_nBodyOffset += m_nBodyTaken;
-        m_nBodyTaken = 0;
         ConnectionLost(pReply->ErrorString());
         return;
     }
@@ -497,6 +495,10 @@ void CNetworkStream::OnStallTimeout()
 
 void CNetworkStream::ConnectionLost(const QString& strWhy)
 {
+    // What this connection brought is in the store, however it ended (a close, a stall): a
+    // file goes on after it, never from its start again.
+    m_nBodyOffset += m_nBodyTaken;
+    m_nBodyTaken = 0;
     DropReply();
     m_pFirstByteTimer->Stop();
     m_pStallTimer->Stop();

@@ -196,6 +196,17 @@ TEST_F(NetworkStreamTest, AServerSilentForTheStallLimitHasDroppedExactlyThen)
     Advance(1);
     EXPECT_EQ(m_reader.State(), CNetworkStream::EState::RECONNECTING);
     EXPECT_EQ(m_waits, std::vector<int>{limits.nReconnectWaitMs});
+
+    // The next connection goes on where the first broke off, and the store gets every byte once.
+    route.nStallAt = -1;
+    m_server.SetRoute("/silent", route);
+    Advance(limits.nReconnectWaitMs);
+    ASSERT_TRUE(PumpEventsUntil([this] { return m_nFinished > 0; }));
+    EXPECT_EQ(m_reader.State(), CNetworkStream::EState::ENDED);
+    EXPECT_EQ(m_received, route.body);
+    EXPECT_EQ(m_server.Requests(), 2);
+    EXPECT_EQ(m_server.LastRequestHeader("Range"),
+              "bytes=" + QByteArray::number(route.body.size() / 2) + "-");
 }
 
 TEST_F(NetworkStreamTest, AServerThatSendsNothingIsRefusedAtTheFirstByteLimit)
