@@ -196,21 +196,15 @@ uint32_t CMpegAudioDecoder::StreamKind(uint32_t nWord)
     return (nWord & FORMAT_MASK) | (((nWord >> 6) & 3) == 3 ? 1u : 0u);
 }
 
-int CMpegAudioDecoder::DecodeFrame()
+int CMpegAudioDecoder::FindFrame(uint32_t& nWord)
 {
-    if (InputIsWaiting())
-        return FRAME_NEED_INPUT;
-    // Align to the next byte. The search below counts no bits, so the count stays small however
-    // much input it passes over.
-    if (m_nBitsLeft != 0)
-        GetBits(m_nBitsLeft);
-    m_nFrameBits = 0;
-
     // A file of another kind of audio is refused before its bytes can be taken for frames.
     if (m_bStreamStart) {
         m_bStreamStart = false;
-        if (!EnterContainer())
-            return GiveUpStream();
+        if (!EnterContainer()) {
+            GiveUpStream();
+            return 0;
+        }
     }
 
     // Search a frame at byte positions: a sync word (eleven 1-bits and a version) and a valid
@@ -227,17 +221,18 @@ int CMpegAudioDecoder::DecodeFrame()
     int nSkipped = 0;
     int nFrameBytes = 0;
     int nFreeFormatBytes = 0;
-    uint32_t nWord = 0;
     for (;;) {
         if (EnsureLookAhead(HEADER_BYTES) < HEADER_BYTES) {
             // Too few bytes are left for a header: read them, which finds the end.
             while (!m_bInputEnd)
                 SkipInputBytes(1);
             m_nStreamEnd = m_bInputEnd;
-            return FRAME_INPUT_ENDED;
+            return 0;
         }
-        if (m_nSearchedBytes >= SEARCH_LIMIT_BYTES)
-            return GiveUpStream();
+        if (m_nSearchedBytes >= SEARCH_LIMIT_BYTES) {
+            GiveUpStream();
+            return 0;
+        }
         nWord = LookAheadWord(0);
         if (IsSyncWord(nWord)) {
             SetHeaderFields(nWord);
@@ -259,6 +254,38 @@ int CMpegAudioDecoder::DecodeFrame()
         m_nFreeFormatBytes = nFreeFormatBytes;
         m_nFreeFormatFormat = FrameFormat();
     }
+    return nFrameBytes;
+}
+
+long long CMpegAudioDecoder::NextFrameOffset()
+{
+    if (!m_pFile)
+        return -1;
+    if (m_nBitsLeft != 0)
+        GetBits(m_nBitsLeft);
+    m_nFrameBits = 0;
+    uint32_t nWord = 0;
+    if (FindFrame(nWord) == 0)
+        return -1;
+    // The bytes taken from the file so far, less those still unread in the buffer.
+    const long long nRead = std::ftell(m_pFile);
+    return nRead < 0 ? -1 : nRead - LookAheadBytes();
+}
+
+int CMpegAudioDecoder::DecodeFrame()
+{
+    if (InputIsWaiting())
+        return FRAME_NEED_INPUT;
+    // Align to the next byte. The search below counts no bits, so the count stays small however
+    // much input it passes over.
+    if (m_nBitsLeft != 0)
+        GetBits(m_nBitsLeft);
+    m_nFrameBits = 0;
+
+    uint32_t nWord = 0;
+    const int nFrameBytes = FindFrame(nWord);
+    if (nFrameBytes == 0)
+        return FRAME_INPUT_ENDED;
 
     // The header as looked at; the frame's bits are counted from its first bit.
     GetBits(32);

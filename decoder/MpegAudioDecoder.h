@@ -383,6 +383,16 @@ public:
     bool EnterContainer();
     // Ends the stream: the input counts as ended; returns FRAME_INPUT_ENDED.
     int GiveUpStream();
+    // The search of DecodeFrame, from the read position (on a byte boundary): finds the next
+    // frame to take, leaves the read position at its header with nWord, the header fields and
+    // the stream's kind and free-format length set, and returns its length in bytes; 0 when the
+    // input ends or the search gives the stream up first (m_nStreamEnd set).
+    int FindFrame(uint32_t& nWord);
+    // The byte offset in the file of the header of the frame the next DecodeFrame takes,
+    // searched as DecodeFrame searches (FindFrame), so that whoever places frames by their
+    // offsets starts where the decoder does; -1 when there is none or no file is open. After it,
+    // DecodeFrame decodes that frame.
+    long long NextFrameOffset();
 
     // ---- Seeking (FrameSeek.cpp) ----
     // Moves the input to byte nOffset of the file, whose audio ends at nAudioEnd (-1: at the

@@ -1,5 +1,5 @@
 // The stream index: the first frame, the length of a stream of one bitrate, and the walk over
-// the frame headers of a stream whose frames differ in length.
+// the frame headers that places every frame.
 #include "decoder/StreamIndex.h"
 
 #include "decoder/AudioBounds.h"
@@ -7,20 +7,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
 namespace {
 
 constexpr int HEADER_BYTES = MPEG_HEADER_BYTES;
 // Bytes read from the file at a time by the walk and the header search.
 constexpr size_t BLOCK_BYTES = 64 * 1024;
-// How far into the audio the first frame is looked for. Leading junk beyond it means that the
-// file is no stream the index can describe; the decoder still plays what it finds.
-constexpr long long FIRST_FRAME_SEARCH_BYTES = 1024 * 1024;
 // How far past damage or junk the next frame is looked for.
 constexpr long long RESYNC_SEARCH_BYTES = CMpegAudioDecoder::SEARCH_LIMIT_BYTES;
 // Frames compared at the start of a stream without an information frame to tell a stream of
 // one bitrate from one whose frames differ.
 constexpr int CONSTANT_CHECK_FRAMES = 64;
+
+// Where a decoder of the file at strPath takes its first frame, and, for free format, the frame
+// length without padding it measured there; -1 when it finds none.
+long long FirstFrameOfDecoder(const std::string& strPath, int& nFreeFormatBytes)
+{
+    nFreeFormatBytes = 0;
+    // Large: on the heap; it only searches, so its filter state is never touched.
+    const std::unique_ptr<CMpegAudioDecoder> pDecoder(new (std::nothrow) CMpegAudioDecoder);
+    if (!pDecoder || !pDecoder->Open(strPath))
+        return -1;
+    const long long nAt = pDecoder->NextFrameOffset();
+    if (nAt >= 0 && pDecoder->m_nBitrateIndex == 0)
+        nFreeFormatBytes = pDecoder->m_nFreeFormatBytes;
+    return nAt;
+}
 
 } // namespace
 
@@ -67,45 +81,23 @@ bool CMpegStreamIndex::Open(const std::string& strPath)
     m_nAudioEnd = bounds.nEnd;
     m_block.resize(BLOCK_BYTES);
 
-    // The first frame: a header that the next one confirms.
+    // The first frame: where the decoder's search takes it, so that the frames counted and
+    // placed here are the frames the decoder plays.
+    const long long nAt = FirstFrameOfDecoder(strPath, m_nFreeFormatBytes);
     uint32_t nWord = 0;
-    long long nAt = nStart;
-    for (; nAt < nStart + FIRST_FRAME_SEARCH_BYTES; ++nAt) {
-        if (!WordAt(nAt, nWord)) {
-            Close();
-            return false;
-        }
-        SMpegFrameShape shape;
-        if (!ReadFrameShape(nWord, shape))
-            continue;
-        m_first = shape;
-        m_nFirstWord = nWord;
-        if (shape.nFrameBytes == 0) {
-            // Free format: measured as the decoder measures it, padding added.
-            m_nFreeFormatBytes = FreeFormatBytes(nAt);
-            if (m_nFreeFormatBytes == 0)
-                continue;
-            m_first.nFrameBytes = MpegFreeFormatFrameBytes(nWord, m_nFreeFormatBytes);
-        }
-        uint32_t nNext = 0;
-        SMpegFrameShape next;
-        const long long nNextAt = nAt + m_first.nFrameBytes;
-        if (nNextAt + HEADER_BYTES > m_nAudioEnd ||
-            (WordAt(nNextAt, nNext) && ReadFrameShape(nNext, next) &&
-             next.nFormat == shape.nFormat))
-            break;
-    }
-    if (nAt >= nStart + FIRST_FRAME_SEARCH_BYTES) {
+    if (nAt < nStart || !WordAt(nAt, nWord) || !ReadFrameShape(nWord, m_first) ||
+        (m_first.nBitrate == 0 && m_nFreeFormatBytes == 0)) {
         Close();
         return false;
     }
+    m_nFirstWord = nWord;
+    if (m_first.nBitrate == 0)
+        m_first.nFrameBytes = MpegFreeFormatFrameBytes(nWord, m_nFreeFormatBytes);
     m_nFirstFrame = m_nFirstAudio = nAt;
 
     const bool bInformationFrame = ReadInformationFrame();
     ReadGapComment();
-    if (bInformationFrame)
-        return true;
-    if (m_first.nBitrate == 0 || LooksConstant()) {
+    if (!bInformationFrame && (m_first.nBitrate == 0 || LooksConstant())) {
         // One length for every frame: free format, or one bitrate throughout.
         if (m_first.nBitrate == 0) {
             m_dConstantFrameBytes = FreeFormatMeanFrameBytes();
@@ -118,16 +110,23 @@ bool CMpegStreamIndex::Open(const std::string& strPath)
         m_nFrames =
             std::llround(static_cast<double>(m_nAudioEnd - m_nFirstAudio) / m_dConstantFrameBytes);
         m_eSource = ESource::ConstantBitrate;
-        return true;
+    } else if (!bInformationFrame) {
+        m_eSource = ESource::HeaderWalk;
     }
-    m_eSource = ESource::HeaderWalk;
+    // Every stream is walked, whatever gives its length: the places that a table of contents
+    // or the bitrate give lie only near a frame's start, and a seek must land on the frame
+    // asked for. Room for the frames the length says, or where only the walk can tell, for
+    // those a file of this size holds at the lowest bitrate of its kind.
     m_bWalking = true;
     m_nWalkPos = m_nFirstAudio;
     m_frameOffsets.clear();
-    // Room for the frames a file of this size holds at the lowest bitrate of its kind.
     const double dMinFrameBytes = std::max(1, m_first.nFrameBytes / 4);
-    m_frameOffsets.reserve(
-        static_cast<size_t>(static_cast<double>(m_nAudioEnd - m_nFirstAudio) / dMinFrameBytes) + 1);
+    const long long nRoom =
+        m_eSource == ESource::HeaderWalk
+            ? static_cast<long long>(static_cast<double>(m_nAudioEnd - m_nFirstAudio) /
+                                     dMinFrameBytes)
+            : m_nFrames + m_nFrames / 16;
+    m_frameOffsets.reserve(static_cast<size_t>(std::max(0LL, nRoom)) + 16);
     return true;
 }
 
@@ -160,13 +159,12 @@ bool CMpegStreamIndex::Walk(long long nMaxBytes)
     const long long nStop = m_nWalkPos + std::max(1LL, nMaxBytes);
     while (m_nWalkPos < nStop) {
         uint32_t nWord = 0;
-        SMpegFrameShape shape;
         if (!WordAt(m_nWalkPos, nWord)) {
             m_bWalking = false;
             break;
         }
-        if (!ReadFrameShape(nWord, shape) || shape.nFormat != m_first.nFormat ||
-            shape.nFrameBytes == 0) {
+        const int nFrameBytes = StreamFrameBytes(nWord);
+        if (nFrameBytes == 0) {
             // Damage or junk between frames: on at the next confirmed header. Where there is
             // none, the walk ends where the last frame did, which is where the audio ends.
             const long long nNext = Resynchronise(m_nWalkPos + 1);
@@ -178,21 +176,28 @@ bool CMpegStreamIndex::Walk(long long nMaxBytes)
             continue;
         }
         // A frame cut short by the end of the file is not played.
-        if (m_nWalkPos + shape.nFrameBytes > m_nAudioEnd) {
+        if (m_nWalkPos + nFrameBytes > m_nAudioEnd) {
             m_bWalking = false;
             break;
         }
         m_frameOffsets.push_back(m_nWalkPos);
-        m_nWalkPos += shape.nFrameBytes;
+        m_nWalkPos += nFrameBytes;
     }
-    if (!m_bWalking)
+    // The frames walked are the length where no information frame gives it.
+    if (!m_bWalking && (m_eSource == ESource::HeaderWalk || m_eSource == ESource::ConstantBitrate))
         m_nFrames = static_cast<long long>(m_frameOffsets.size());
     return !m_bWalking;
 }
 
+void CMpegStreamIndex::WalkTo(long long nFrame)
+{
+    while (!IsComplete() && static_cast<long long>(m_frameOffsets.size()) <= nFrame)
+        Walk(static_cast<long long>(BLOCK_BYTES));
+}
+
 long long CMpegStreamIndex::FrameCount() const
 {
-    if (m_bWalking) {
+    if (m_bWalking && m_eSource == ESource::HeaderWalk) {
         const long long nWalked = m_nWalkPos - m_nFirstAudio;
         if (nWalked <= 0 || m_frameOffsets.empty())
             return 0;
@@ -221,12 +226,13 @@ long long CMpegStreamIndex::FrameOffset(long long nFrame) const
                         m_nFirstAudio +
                             static_cast<long long>(static_cast<double>(nFrame) * dFrameBytes));
     };
+    // Walked: exact. Past the last frame walked: where it ends.
+    if (nFrame < static_cast<long long>(m_frameOffsets.size()))
+        return m_frameOffsets[static_cast<size_t>(nFrame)];
+    if (!m_bWalking && m_eSource != ESource::None)
+        return m_nWalkPos;
     switch (m_eSource) {
     case ESource::HeaderWalk:
-        if (nFrame < static_cast<long long>(m_frameOffsets.size()))
-            return m_frameOffsets[static_cast<size_t>(nFrame)];
-        if (!m_bWalking)
-            return m_nWalkPos;
         return fnEven(nFrames > 0 ? dAudioBytes / static_cast<double>(nFrames) : 0.0);
     case ESource::Xing:
         if (m_toc.size() == 100 && nFrames > 0) {
@@ -302,31 +308,19 @@ long long CMpegStreamIndex::Resynchronise(long long nOffset)
     const long long nStop = std::min(m_nAudioEnd, nOffset + RESYNC_SEARCH_BYTES);
     for (long long nAt = nOffset; nAt + HEADER_BYTES <= nStop; ++nAt) {
         uint32_t nWord = 0;
-        SMpegFrameShape shape;
         if (!WordAt(nAt, nWord))
             return -1;
-        if (!ReadFrameShape(nWord, shape) || shape.nFormat != m_first.nFormat ||
-            shape.nFrameBytes == 0)
+        const int nFrameBytes = StreamFrameBytes(nWord);
+        if (nFrameBytes == 0)
             continue;
         uint32_t nNext = 0;
-        SMpegFrameShape next;
-        const long long nNextAt = nAt + shape.nFrameBytes;
+        const long long nNextAt = nAt + nFrameBytes;
         if (nNextAt + HEADER_BYTES > m_nAudioEnd)
             return nNextAt <= m_nAudioEnd ? nAt : -1;
-        if (WordAt(nNextAt, nNext) && ReadFrameShape(nNext, next) &&
-            next.nFormat == m_first.nFormat)
+        if (WordAt(nNextAt, nNext) && StreamFrameBytes(nNext) > 0)
             return nAt;
     }
     return -1;
-}
-
-int CMpegStreamIndex::FreeFormatBytes(long long nOffset)
-{
-    uint32_t nWord = 0;
-    if (!WordAt(nOffset, nWord))
-        return 0;
-    return MeasureFreeFormatBytes(
-        nWord, [&](int nAhead, uint32_t& nFound) { return WordAt(nOffset + nAhead, nFound); });
 }
 
 double CMpegStreamIndex::FreeFormatMeanFrameBytes()
@@ -347,4 +341,16 @@ double CMpegStreamIndex::FreeFormatMeanFrameBytes()
         ++nFrames;
     }
     return nFrames > 0 ? static_cast<double>(nBytes) / nFrames : m_nFreeFormatBytes;
+}
+
+int CMpegStreamIndex::StreamFrameBytes(uint32_t nWord) const
+{
+    SMpegFrameShape shape;
+    if (!ReadFrameShape(nWord, shape) || shape.nFormat != m_first.nFormat)
+        return 0;
+    if (shape.nBitrate != 0)
+        return shape.nFrameBytes;
+    return m_nFreeFormatBytes > 0 && IsFreeFormatSuccessor(m_nFirstWord, nWord)
+               ? MpegFreeFormatFrameBytes(nWord, m_nFreeFormatBytes)
+               : 0;
 }

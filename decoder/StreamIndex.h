@@ -2,11 +2,13 @@
 // decoding anything. The length comes from the Xing/Info or VBRI header that encoders put in the
 // first frame of a file where there is one; else, for a stream of one bitrate, from the size of
 // the audio and that bitrate; else from a walk over the frame headers, which reads each header
-// and steps over the rest of its frame. The walk runs in steps of a given number of bytes, so a
-// long file can be walked a little at a time beside the playback.
+// and steps over the rest of its frame. Every stream is walked, so that seeks land on the frame
+// asked for; the walk runs in steps of a given number of bytes, so a long file can be walked a
+// little at a time beside the playback.
 //
-// The index opens the file on its own; it shares nothing with a decoder. All calls come from one
-// thread.
+// The index opens the file on its own. Its first frame is the one a decoder's search takes (the
+// same confirmation of a header by the frames after it), so its frames are the decoder's. All
+// calls come from one thread.
 #pragma once
 
 #include "decoder/FrameShape.h"
@@ -76,22 +78,25 @@ public:
     CMpegStreamIndex& operator=(const CMpegStreamIndex&) = delete;
 
     // Opens the file at strPath (bytes, UTF-8), finds the audio between its tags and the first
-    // frame, and reads a Xing/Info or VBRI header there. Where the length needs a walk, one is
-    // started; Walk goes on with it. False, with Source() None, when the file cannot be read or
-    // no frame is found at the start of its audio.
+    // frame, where the decoder's search finds it, and reads a Xing/Info or VBRI header there.
+    // The walk is started; Walk goes on with it. False, with Source() None, when the file cannot
+    // be read or the decoder finds no frame in it.
     bool Open(const std::string& strPath);
     // Forgets the file and everything found in it.
     void Close();
     // Walks the frame headers over at most nMaxBytes more of the file. True once the index is
-    // complete: the walk has reached the end of the audio, or none was needed.
+    // complete: the walk has reached the end of the audio.
     bool Walk(long long nMaxBytes);
+    // Walks on until FrameOffset(nFrame) is exact or the walk is complete.
+    void WalkTo(long long nFrame);
     bool IsComplete() const { return m_file == nullptr || !m_bWalking; }
 
     ESource Source() const { return m_eSource; }
     // The first frame's shape; every frame of the stream has its layer, version and rate.
     const SMpegFrameShape& FirstFrame() const { return m_first; }
-    // Frames of audio (an information frame not counted); while a walk goes on, an estimate
-    // from the bytes walked so far.
+    // Frames of audio (an information frame not counted): as the information frame gives them,
+    // else as walked; while the walk goes on, the estimate from the bitrate or, where the
+    // bitrate varies, from the bytes walked so far.
     long long FrameCount() const;
     // The length in seconds (FrameCount frames of SamplesPerFrame at the sampling rate).
     double Seconds() const;
@@ -101,10 +106,11 @@ public:
     long long AudioEnd() const { return m_nAudioEnd; }
     // Where to look for frame nFrame (0 = the first frame of audio; clamped to 0..FrameCount):
     // its exact offset once walked, else one taken from the table of contents or the bitrate,
-    // which lies at or a little before or after the frame's start.
+    // which lies at or a little before or after the frame's start. Past the last frame of a
+    // complete walk: where that frame ends.
     long long FrameOffset(long long nFrame) const;
-    // True when FrameOffset gives every frame's exact start.
-    bool OffsetsAreExact() const { return m_eSource == ESource::HeaderWalk && !m_bWalking; }
+    // True when FrameOffset gives every frame's exact start: the walk is complete.
+    bool OffsetsAreExact() const { return m_eSource != ESource::None && !m_bWalking; }
     // True when the first frame is an information frame (Xing/Info or VBRI) rather than audio.
     bool HasInformationFrame() const { return m_nFirstAudio > m_nFirstFrame; }
     // The encoder's delay and padding from the LAME tag or, where there is none, from an
@@ -135,9 +141,9 @@ private:
     // confirms; -1 when none is found before the end of the audio or within the decoder's
     // search limit (CMpegAudioDecoder::SEARCH_LIMIT_BYTES).
     long long Resynchronise(long long nOffset);
-    // Free format: the frame length without padding of the stream whose first header is at
-    // nOffset, measured as the decoder measures it (MeasureFreeFormatBytes); 0 when it has none.
-    int FreeFormatBytes(long long nOffset);
+    // The length of the frame of header nWord where it continues the stream (its format; free
+    // format at the measured length); 0 where it cannot.
+    int StreamFrameBytes(uint32_t nWord) const;
     // Free format: the mean length of the first frames, padding included.
     double FreeFormatMeanFrameBytes();
 

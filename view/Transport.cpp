@@ -176,9 +176,11 @@ void CVirelmoView::SeekToSeconds(double dSeconds)
     const SMpegFrameShape& shape = m_pStreamIndex->FirstFrame();
     const double dFrame = std::max(0.0, dSeconds) * shape.nSamplingRate / shape.nSamplesPerFrame;
     // The first frame that starts at the place or after it, so that the time shown after a
-    // seek is the one asked for.
+    // seek, that frame's start, is the one asked for.
     const long long nFrame =
         std::min(static_cast<long long>(std::ceil(dFrame - 1e-6)), m_pStreamIndex->FrameCount());
+    // The frame's start is exact once walked: a seek beyond the walk so far walks on to it.
+    m_pStreamIndex->WalkTo(nFrame);
     if (!m_decoder.SeekFrame(*m_pStreamIndex, nFrame))
         return;
     m_nPositionSamples = nFrame * shape.nSamplesPerFrame;

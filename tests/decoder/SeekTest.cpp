@@ -86,7 +86,6 @@ void ExpectSeeksPlayTheStream(const std::string& strPath, long long nTolerance)
 struct SCase
 {
     const char* pszFile;
-    bool bExact; // the index gives every frame's exact start, so the seek lands on the target
 };
 
 class SeekTest : public testing::TestWithParam<SCase>
@@ -95,7 +94,8 @@ class SeekTest : public testing::TestWithParam<SCase>
 
 TEST_P(SeekTest, PlayingFromASeekEqualsPlayingTheWholeStreamFromThereOn)
 {
-    ExpectSeeksPlayTheStream(FixturePath(GetParam().pszFile), GetParam().bExact ? 0 : 2);
+    // Walked, the index places every frame: a seek lands on the frame asked for.
+    ExpectSeeksPlayTheStream(FixturePath(GetParam().pszFile), 0);
 }
 
 TEST(FreeFormatSeekTest, SeeksLandOnTheFramesTheDecoderPlays)
@@ -112,7 +112,7 @@ TEST(FreeFormatSeekTest, SeeksLandOnTheFramesTheDecoderPlays)
         SCOPED_TRACE(testing::Message() << s.nFrames << " frames, " << s.nPaddedInTen
                                         << " in ten padded, false header at " << s.nFalseHeaderAt);
         const CTempFile file(MakeFreeFormatStream(s));
-        ExpectSeeksPlayTheStream(file.Path(), 1);
+        ExpectSeeksPlayTheStream(file.Path(), 0);
     }
 }
 
@@ -127,23 +127,25 @@ TEST_P(SeekTest, ASeekToTheEndOrBeyondEndsTheStream)
     ASSERT_TRUE(decoder.Open(strPath));
     for (long long nTarget : {index.FrameCount(), index.FrameCount() + 100}) {
         ASSERT_TRUE(decoder.SeekFrame(index, nTarget));
-        EXPECT_LE(PlayToEnd(decoder).size(), GetParam().bExact ? 0u : 1u);
+        EXPECT_EQ(PlayToEnd(decoder).size(), 0u);
         EXPECT_NE(decoder.m_nStreamEnd, 0);
     }
 }
 
 const SCase s_cases[] = {
-    {"l3-48k-stereo-128.mp3", true},         // one frame length: offsets by arithmetic
-    {"l3-44k-stereo-128.mp3", false},        // padded frames: offsets near the start
-    {"l3-44k-joint-attacks-128.mp3", false}, // short blocks, a busy reservoir
-    {"l3-22k-joint-64.mp3", false},          // lower sampling frequencies: one granule a frame
-    {"l3-8k-mono-16.mp3", true},             // MPEG 2.5, mono, tiny frames
-    {"l3-44k-id3v2.mp3", false},             // audio after a tag
-    {"vbr-l3-44k-bands.mp3", true},          // variable bitrate, walked
-    {"vbr-l3-44k-xing.mp3", false},          // variable bitrate, Xing table of contents
-    {"l2-44k-stereo-128.mp2", false},        // Layer II
-    {"l2-48k-stereo-192.mp2", true},
-    {"ff-l3-44k-stereo-256.mp3", false}, // free format
+    {"l3-48k-stereo-128.mp3"},        // one frame length
+    {"l3-44k-stereo-128.mp3"},        // padded frames
+    {"l3-44k-joint-attacks-128.mp3"}, // short blocks, a busy reservoir
+    {"l3-22k-joint-64.mp3"},          // lower sampling frequencies: one granule a frame
+    {"l3-8k-mono-16.mp3"},            // MPEG 2.5, mono, tiny frames
+    {"l3-44k-id3v2.mp3"},             // audio after a tag
+    {"l3-44k-junk.mp3"},              // audio after junk
+    {"vbr-l3-44k-bands.mp3"},         // variable bitrate, no information frame
+    {"vbr-l3-44k-xing.mp3"},          // variable bitrate, Xing table of contents
+    {"gapless-1.mp3"},                // one bitrate, LAME's Info frame
+    {"l2-44k-stereo-128.mp2"},        // Layer II
+    {"l2-48k-stereo-192.mp2"},
+    {"ff-l3-44k-stereo-256.mp3"}, // free format
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SeekTest, testing::ValuesIn(s_cases),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -135,6 +136,80 @@ TEST(StreamIndexTest, TheXingTableOfContentsPlacesFramesNearTheirStart)
         SCOPED_TRACE(n);
         EXPECT_NEAR(static_cast<double>(xing.FrameOffset(n) - 417),
                     static_cast<double>(walked.FrameOffset(n)), 900.0);
+    }
+    // Walked, the places are exact; the length stays the header's.
+    while (!xing.Walk(1 << 20)) {
+    }
+    EXPECT_TRUE(xing.OffsetsAreExact());
+    EXPECT_EQ(xing.Source(), ESource::Xing);
+    ASSERT_EQ(xing.FrameCount(), walked.FrameCount());
+    for (long long n = 0; n < xing.FrameCount(); ++n)
+        ASSERT_EQ(xing.FrameOffset(n) - 417, walked.FrameOffset(n)) << n;
+}
+
+// Junk in front of a stream of audio that holds headers of the stream's own kind: a lone
+// header followed, one frame on, by a second (a header that the next one confirms, but no
+// run of three), among other bytes.
+std::vector<uint8_t> FalseHeaderPair(uint32_t nWord, int nFrameBytes, uint8_t nFill)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(2 * nFrameBytes + 37), nFill);
+    for (int nAt : {0, nFrameBytes}) {
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<size_t>(nAt + i)] = static_cast<uint8_t>(nWord >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+TEST(StreamIndexTest, TheFirstFrameIsTheOneTheDecoderTakesAfterJunk)
+{
+    const std::vector<uint8_t> audio = ReadWholeFile(FixturePath("l3-48k-stereo-128.mp3"));
+    const uint32_t nWord = WordAt(audio, 0);
+    SMpegFrameShape shape;
+    ASSERT_TRUE(ReadFrameShape(nWord, shape));
+    const long long nDecodedAlone = DecodedFrames(FixturePath("l3-48k-stereo-128.mp3"));
+
+    // Random bytes with the stream's header in them here and there, and one pair.
+    std::vector<uint8_t> random(3000);
+    uint32_t nSeed = 20270104;
+    for (uint8_t& b : random) {
+        nSeed = nSeed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(nSeed >> 24);
+    }
+    for (size_t nAt : {100u, 700u, 1500u}) {
+        for (int i = 0; i < 4; ++i)
+            random[nAt + static_cast<size_t>(i)] = static_cast<uint8_t>(nWord >> (24 - 8 * i));
+    }
+    const std::vector<uint8_t> pair = FalseHeaderPair(nWord, shape.nFrameBytes, 0);
+    std::copy(pair.begin(), pair.end(), random.begin() + 2000);
+    // An ID3v2 tag of 20 bytes of body.
+    std::vector<uint8_t> tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
+    tagged.resize(30, 0);
+    const std::vector<uint8_t> taggedPair = FalseHeaderPair(nWord, shape.nFrameBytes, 0x55);
+    tagged.insert(tagged.end(), taggedPair.begin(), taggedPair.end());
+
+    struct SCase
+    {
+        const char* pszName;
+        std::vector<uint8_t> junk;
+    };
+    const SCase cases[] = {
+        {"random bytes holding headers", random},
+        {"a header that one more confirms", FalseHeaderPair(nWord, shape.nFrameBytes, 0)},
+        {"an ID3v2 tag, then such a header", tagged},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<uint8_t> bytes = c.junk;
+        bytes.insert(bytes.end(), audio.begin(), audio.end());
+        const CTempFile file(bytes);
+        ASSERT_EQ(DecodedFrames(file.Path()), nDecodedAlone);
+        CMpegStreamIndex index;
+        ASSERT_TRUE(index.Open(file.Path()));
+        EXPECT_EQ(index.AudioStart(), static_cast<long long>(c.junk.size()));
+        while (!index.Walk(1 << 20)) {
+        }
+        EXPECT_EQ(index.FrameCount(), nDecodedAlone);
+        EXPECT_EQ(index.FrameOffset(10), static_cast<long long>(c.junk.size()) + 10 * 384);
     }
 }
 

@@ -218,13 +218,13 @@ TEST_F(GaplessJoinTest, ASeekBeforeTheFileJoinedIsHeardStaysInTheFileHeard)
     // Decoded whole, the file starts with its information frame.
     const size_t nFrom = (1 + SEEK_FRAME) * FRAME_BYTES;
     ASSERT_GT(m_taken.size(), nBeforeSeek + FRAME_BYTES);
-    // Where the index places frames by the bitrate, the seek may land a frame late.
+    // The frame heard is the one the time shows.
     const auto itSought =
         std::search(whole.begin() + static_cast<long>(nFrom), whole.end(),
                     m_taken.begin() + static_cast<long>(nBeforeSeek),
                     m_taken.begin() + static_cast<long>(nBeforeSeek + FRAME_BYTES));
     ASSERT_NE(itSought, whole.end());
-    EXPECT_LE(itSought - whole.begin(), static_cast<long>(nFrom + FRAME_BYTES));
+    EXPECT_EQ(itSought - whole.begin(), static_cast<long>(nFrom));
     EXPECT_EQ(m_pView->m_strPathName, m_strSecond);
 
     // Heard, the second part is the one a seek moves in.
@@ -238,7 +238,7 @@ TEST_F(GaplessJoinTest, ASeekBeforeTheFileJoinedIsHeardStaysInTheFileHeard)
         std::search(second.begin() + static_cast<long>(nFrom), second.end(),
                     m_taken.begin() + static_cast<long>(nInSecond), m_taken.end());
     ASSERT_NE(itInSecond, second.end());
-    EXPECT_LE(itInSecond - second.begin(), static_cast<long>(nFrom + FRAME_BYTES));
+    EXPECT_EQ(itInSecond - second.begin(), static_cast<long>(nFrom));
 }
 
 TEST_F(GaplessJoinTest, APauseBeforeTheFileJoinedIsHeardHoldsItUntilThePlaybackGoesOn)
