@@ -6,11 +6,16 @@
 // Its pieces live in the .cpp files named after their concern: ViewWindow.cpp (construction,
 // initial update, erase, size, small window, background colour, the Qt plumbing),
 // ViewCommands.cpp (the message map: command and update routing by id), Playback.cpp (opening a
-// file, the buffer cycle, stop), GaplessJoin.cpp (the next file of a queue joined without a
-// break), LevelTables.cpp (colour weights and levels), SpectrumAnalysis.cpp
-// (per-paint analysis, colours, sound events), DrawingModes.cpp (the paint handler and its
-// modes), ViewSelection.cpp (mode commands and selection by sound event), Volume.cpp (the gain on
-// the PCM and its commands).
+// file, the buffer cycle, stop), PlaybackFaults.cpp (lasting faults of the device),
+// FormatChange.cpp (a change of rate within a stream), GaplessJoin.cpp (the next file of a queue
+// joined without a break), StreamPlayback.cpp (network streams), Transport.cpp (pause, time and
+// seeking), PictureClock.cpp (which frame each paint draws), LevelTables.cpp (colour weights and
+// levels), SpectrumAnalysis.cpp (per-paint analysis, colours, sound events), DrawingModes.cpp
+// (the paint handler and its modes), ViewSelection.cpp (mode commands and selection by sound
+// event), Volume.cpp (the gain on the PCM and its commands).
+//
+// The class shows first what its callers use, then the command handlers, then the view's own
+// workings and state.
 #pragma once
 
 #include "decoder/ByteStream.h"
@@ -70,6 +75,14 @@ void ApplyPcmGain(short* pSamples, int nSamples, int nGain);
 class CVirelmoView : public CView, private CPictureOwner
 {
 public:
+    // ==================================================================================
+    // What the view's callers use
+    //
+    // The frame, the playback controller, the command-line run, MPRIS, the tools and the tests
+    // open files and streams through the view, follow and steer the playback, its volume and the
+    // picture's clock, read the picture it paints and hook into its paints and events. The
+    // framework hands it commands and window events.
+
     explicit CVirelmoView(QWidget* pParent = nullptr);
     ~CVirelmoView() override;
     CVirelmoView(const CVirelmoView&) = delete;
@@ -87,72 +100,15 @@ public:
     bool HandlesCommand(UINT nID) const override { return HasCommandHandler(nID); }
     // Handles the wave-out notifications, then passes everything on (returns the base result).
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnInitialUpdate() override;
     // Invalidates the whole view, erasing it to the background first when bErase is set.
     void InvalidateView(bool bErase);
-    // The persistent picture (PictureSize(), with the screen's device pixel ratio set, so that
-    // it shows at the view's size when it is not scaled). The view keeps its rows as a ring;
-    // reading it puts them in order first.
-    const QImage& Surface() const { return m_presentation.Picture(); }
-    // On X: the window shows steps that went to it straight from the surface since Qt last
-    // painted the whole view.
-    bool IsShowingStepsDirectly() const { return m_presentation.IsShowingStepsDirectly(); }
-    // On X: the picture lies in a block the X server reads the steps from.
-    bool IsSharingPictureWithWindow() const { return m_presentation.IsSharingPictureWithWindow(); }
-    // The client area in device pixels: on a scaled screen the picture is drawn in them, one
-    // spectral line per device pixel as on an unscaled one.
-    QSize DeviceClientSize() const;
-    // Full screen: the picture is drawn at a size at most MAX_DRAW_WIDTH wide with the window's
-    // aspect ratio and shown scaled up to cover the window (PictureScale.h). Off (the default),
-    // it is drawn at the client area's size and shown as it is. The frame sets it as it enters
-    // and leaves full screen.
-    void SetFullScreenPicture(bool bOn);
-    bool IsFullScreenPicture() const { return m_bFullScreenPicture; }
-    // The size the picture is drawn at and its scale to the client area: the client area in
-    // device pixels at factor 1, or in full screen the smaller picture.
-    SPictureScale PictureScale() const;
-    QSize PictureSize() const { return PictureScale().szPicture; }
-    // These hide QWidget's width() and height() (logical units) from the view's own code, so its
-    // window handling and painting see the picture's size in the pixels it is drawn in;
-    // QWidget::size() stays logical.
-    int width() const { return PictureSize().width(); }
-    int height() const { return PictureSize().height(); }
-    // True when the picture can be seen: the view is shown, its window is not minimised and
-    // the window system has it on screen. Paints stop while it is false.
-    bool IsPictureVisible() const override;
     // Sets the caption of the frame window the view sits in.
     void SetFrameCaption(const QString& strText);
     // Shows text in the first pane of the frame's status bar, when the frame has one.
     void SetStatusBarText(const QString& strText);
-    // Called once per paint after OnDraw (frame capture for --frames and similar); may be null.
-    void SetAfterPaintHook(std::function<void(const QImage&)> fnHook)
-    {
-        m_fnAfterPaint = std::move(fnHook);
-    }
-    // The listener that hears of the playback's events; may be null. It is not owned.
-    void SetPlaybackListener(CPlaybackListener* pListener) { m_pListener = pListener; }
-    // The end of playback: the closing signal, then the listener's OnPlaybackFinished. The close
-    // notification runs it unless the listener goes on; whoever went on and then found nothing
-    // to play runs it.
-    void FinishPlayback();
-    // Paints at once after each wave-out notification that asked for a paint, rather than when
-    // the event loop is next idle: for runs faster than real time (--fast), whose stream of
-    // notifications leaves no idle moment, so that every decoded frame is drawn.
-    void SetPaintAfterEachNotification(bool bOn) { m_bPaintAfterEachNotification = bOn; }
 
-    // ---- Window handling (ViewWindow.cpp) ----
-    void OnInitialUpdate() override;
-    BOOL OnEraseBkgnd(CDC* pDC);
-    void OnSize(UINT nType, int cx, int cy);
-    void OnSmallWindow();
-    void OnUpdateSmallWindow(CCmdUI* pCmdUI);
-    // The background colour command: the colour dialog, then SetBackgroundColour.
-    void OnBackgroundColour();
-    // The picture's background from now on; the whole view is erased to it.
-    void SetBackgroundColour(COLORREF crBackground);
-
-    // ---- Playback (Playback.cpp) ----
-    // Command 32773: pick a file, then open it as OpenFile does.
-    void OnOpenMp3File();
+    // ---- Opening and the playback's state (Playback.cpp) ----
     // The open command's steps for the file strPath, as if it had been chosen in the dialog: a
     // running playback stops first, the file is opened, its first frame found and the device
     // opened. Returns what became of it; the listener hears of it too.
@@ -161,16 +117,14 @@ public:
     // or runs.
     const QString& PathName() const { return m_strPathName; }
     bool IsPlaying() const { return m_bPlaying; }
-    // Command 32777 and its update handler (enabled while playing).
-    void OnStopPlayback();
-    void OnUpdateStopPlayback(CCmdUI* pCmdUI);
-    void OnWomOpen();
-    void OnWomDone(WAVEHDR* pHeader);
-    void OnWomClose();
     // True while the device is open (from a successful open until its close notification).
     bool IsDeviceOpen() const { return m_hWaveOut != nullptr; }
     // True when the last open found a frame that decoded (the file has sound to play).
     bool FoundFirstFrame() const { return m_bFirstFrameFound; }
+    // The end of playback: the closing signal, then the listener's OnPlaybackFinished. The close
+    // notification runs it unless the listener goes on; whoever went on and then found nothing
+    // to play runs it.
+    void FinishPlayback();
 
     // ---- Gapless joins (GaplessJoin.cpp) ----
     // Within a queue the next file follows the one playing without a break: once the file
@@ -190,6 +144,45 @@ public:
     // The file joined last, while its sound is on its way to be heard; empty otherwise.
     const QString& JoinedPathName() const { return m_join.strPath; }
 
+    // ---- Transport (Transport.cpp) ----
+    // Whether the pause command holds the device.
+    bool IsPaused() const { return m_bPaused; }
+    // Time: the place the device has played to and the stream's length, in seconds, and both as
+    // the status bar shows them ("m:ss / m:ss"; empty while no device is open).
+    double ElapsedSeconds() const;
+    double TotalSeconds() const;
+    QString PlayTimeText() const;
+    // Seeking: true while a playback runs whose stream the index can place frames in.
+    bool CanSeek() const;
+    // Moves the playback to dSeconds (clamped to the stream; the end ends it) or by dSeconds
+    // from the place played to. The buffers in flight are given back and refilled from there.
+    void SeekToSeconds(double dSeconds);
+    void SeekBySeconds(double dSeconds);
+    // Seeks made so far (MPRIS announces each).
+    int SeekCount() const { return m_nSeekCount; }
+
+    // ---- Volume (Volume.cpp) ----
+    // The gain on the PCM queued on the device, from 0 (silence) to 1 (full volume: the PCM
+    // as decoded, bit for bit). It applies from the next frame decoded on.
+    double Volume() const { return m_dVolume; }
+    // Sets the gain (clamped to 0 .. 1) and shows it in the status bar.
+    void SetVolume(double dVolume);
+    // "Громкость: -6 дБ", or "Громкость: без звука" at 0.
+    QString VolumeText() const;
+    // The ReplayGain factor of the file playing (1: none; at most MAX_REPLAYGAIN_FACTOR). It
+    // joins the volume in one gain, from the next frame decoded on; at full volume and 1 the PCM
+    // is queued as decoded. A start held for it (SetAwaitReplayGain) goes on at once.
+    void SetReplayGain(double dFactor);
+    double ReplayGain() const { return m_dReplayGain; }
+    static constexpr double MAX_REPLAYGAIN_FACTOR = 1000.0; // +60 dB
+    // On: the first frame of each file opened waits to be queued until SetReplayGain gives the
+    // file's factor, for at most REPLAYGAIN_WAIT_MS (then it plays with the factor it has), so
+    // that no file starts at the level of the one before.
+    void SetAwaitReplayGain(bool bOn) { m_bAwaitReplayGain = bOn; }
+    static constexpr int REPLAYGAIN_WAIT_MS = 500;
+    // True while a file's start waits for its factor.
+    bool IsStartAwaitingReplayGain() const { return m_bStartHeld; }
+
     // ---- The picture's clock (PictureClock.cpp) ----
     // Each paint draws the frame whose first sample is being heard, as the sound device
     // reports it, moved by the picture delay; runs faster than real time (paints after each
@@ -202,9 +195,6 @@ public:
     int PictureDelayMs() const { return m_nPictureDelayMs; }
     // "Сдвиг картинки: +40 мс".
     QString PictureDelayText() const;
-    // The keys [ and ]: the picture 10 ms earlier, later (shown in the status bar).
-    void OnPictureEarlier();
-    void OnPictureLater();
     // On: each paint draws the frame decoded last, as before the picture followed the sound
     // (for comparison).
     void SetPictureFromDecoder(bool bOn) { m_bPictureFromDecoder = bOn; }
@@ -250,12 +240,82 @@ public:
     QString StreamTitleLine() const;
     // The network reader's bounds, for tests that shorten its waits.
     void SetStreamLimits(const CNetworkStream::SLimits& limits);
+
+    // ---- The picture and its size ----
+    // The persistent picture (PictureSize(), with the screen's device pixel ratio set, so that
+    // it shows at the view's size when it is not scaled). The view keeps its rows as a ring;
+    // reading it puts them in order first.
+    const QImage& Surface() const { return m_presentation.Picture(); }
+    // On X: the window shows steps that went to it straight from the surface since Qt last
+    // painted the whole view.
+    bool IsShowingStepsDirectly() const { return m_presentation.IsShowingStepsDirectly(); }
+    // On X: the picture lies in a block the X server reads the steps from.
+    bool IsSharingPictureWithWindow() const { return m_presentation.IsSharingPictureWithWindow(); }
+    // The client area in device pixels: on a scaled screen the picture is drawn in them, one
+    // spectral line per device pixel as on an unscaled one.
+    QSize DeviceClientSize() const;
+    // Full screen: the picture is drawn at a size at most MAX_DRAW_WIDTH wide with the window's
+    // aspect ratio and shown scaled up to cover the window (PictureScale.h). Off (the default),
+    // it is drawn at the client area's size and shown as it is. The frame sets it as it enters
+    // and leaves full screen.
+    void SetFullScreenPicture(bool bOn);
+    bool IsFullScreenPicture() const { return m_bFullScreenPicture; }
+    // The size the picture is drawn at and its scale to the client area: the client area in
+    // device pixels at factor 1, or in full screen the smaller picture.
+    SPictureScale PictureScale() const;
+    QSize PictureSize() const { return PictureScale().szPicture; }
+    // These hide QWidget's width() and height() (logical units) from the view's own code, so its
+    // window handling and painting see the picture's size in the pixels it is drawn in;
+    // QWidget::size() stays logical.
+    int width() const { return PictureSize().width(); }
+    int height() const { return PictureSize().height(); }
+    // True when the picture can be seen: the view is shown, its window is not minimised and
+    // the window system has it on screen. Paints stop while it is false.
+    bool IsPictureVisible() const override;
+    // The picture's background from now on; the whole view is erased to it.
+    void SetBackgroundColour(COLORREF crBackground);
+    // The drawing mode (VIEW_SONOGRAM ..), and whether sound events choose it.
+    int ViewMode() const { return m_nViewMode; }
+    bool IsRandomView() const { return m_bRandomView != FALSE; }
+
+    // ---- Hooks ----
+    // Called once per paint after OnDraw (frame capture for --frames and similar); may be null.
+    void SetAfterPaintHook(std::function<void(const QImage&)> fnHook)
+    {
+        m_fnAfterPaint = std::move(fnHook);
+    }
+    // The listener that hears of the playback's events; may be null. It is not owned.
+    void SetPlaybackListener(CPlaybackListener* pListener) { m_pListener = pListener; }
     // Receives each line a stream shows in the status bar (buffering, reconnecting, its
     // title); may be null.
     void SetStreamLineHook(std::function<void(const QString&)> fnHook)
     {
         m_fnStreamLine = std::move(fnHook);
     }
+    // Paints at once after each wave-out notification that asked for a paint, rather than when
+    // the event loop is next idle: for runs faster than real time (--fast), whose stream of
+    // notifications leaves no idle moment, so that every decoded frame is drawn.
+    void SetPaintAfterEachNotification(bool bOn) { m_bPaintAfterEachNotification = bOn; }
+
+    // ==================================================================================
+    // The command handlers
+    //
+    // What the command table (ViewCommands.cpp) runs for each command id, and the update
+    // handlers that enable and check its menu items and buttons. The playback controller runs
+    // the pause and stop commands directly too.
+
+    // ---- Opening and stopping (Playback.cpp) ----
+    // Command 32773: pick a file, then open it as OpenFile does.
+    void OnOpenMp3File();
+    // Command 32777 and its update handler (enabled while playing).
+    void OnStopPlayback();
+    void OnUpdateStopPlayback(CCmdUI* pCmdUI);
+
+    // ---- Window (ViewWindow.cpp) ----
+    void OnSmallWindow();
+    void OnUpdateSmallWindow(CCmdUI* pCmdUI);
+    // The background colour command: the colour dialog, then SetBackgroundColour.
+    void OnBackgroundColour();
 
     // ---- Transport (Transport.cpp) ----
     // Command "Пауза": holds the device where it is, or lets it go on; the picture stands
@@ -263,20 +323,6 @@ public:
     // the playback is held.
     void OnPause();
     void OnUpdatePause(CCmdUI* pCmdUI);
-    bool IsPaused() const { return m_bPaused; }
-    // Time: the place the device has played to and the stream's length, in seconds, and both as
-    // the status bar shows them ("m:ss / m:ss"; empty while no device is open).
-    double ElapsedSeconds() const;
-    double TotalSeconds() const;
-    QString PlayTimeText() const;
-    // Seeking: true while a playback runs whose stream the index can place frames in.
-    bool CanSeek() const;
-    // Moves the playback to dSeconds (clamped to the stream; the end ends it) or by dSeconds
-    // from the place played to. The buffers in flight are given back and refilled from there.
-    void SeekToSeconds(double dSeconds);
-    void SeekBySeconds(double dSeconds);
-    // Seeks made so far (MPRIS announces each).
-    int SeekCount() const { return m_nSeekCount; }
     // The seek commands: 5 s back and forward, 60 s back and forward, to the start.
     void OnSeekBack();
     void OnSeekForward();
@@ -284,30 +330,16 @@ public:
     void OnSeekForwardMinute();
     void OnSeekStart();
     void OnUpdateSeek(CCmdUI* pCmdUI);
+
     // ---- Volume (Volume.cpp) ----
-    // The gain on the PCM queued on the device, from 0 (silence) to 1 (full volume: the PCM
-    // as decoded, bit for bit). It applies from the next frame decoded on.
-    double Volume() const { return m_dVolume; }
-    // Sets the gain (clamped to 0 .. 1) and shows it in the status bar.
-    void SetVolume(double dVolume);
-    // "Громкость: -6 дБ", or "Громкость: без звука" at 0.
-    QString VolumeText() const;
     // One step of 3 dB up or down, down to -60 dB and then silence.
     void OnVolumeUp();
     void OnVolumeDown();
-    // The ReplayGain factor of the file playing (1: none; at most MAX_REPLAYGAIN_FACTOR). It
-    // joins the volume in one gain, from the next frame decoded on; at full volume and 1 the PCM
-    // is queued as decoded. A start held for it (SetAwaitReplayGain) goes on at once.
-    void SetReplayGain(double dFactor);
-    double ReplayGain() const { return m_dReplayGain; }
-    static constexpr double MAX_REPLAYGAIN_FACTOR = 1000.0; // +60 dB
-    // On: the first frame of each file opened waits to be queued until SetReplayGain gives the
-    // file's factor, for at most REPLAYGAIN_WAIT_MS (then it plays with the factor it has), so
-    // that no file starts at the level of the one before.
-    void SetAwaitReplayGain(bool bOn) { m_bAwaitReplayGain = bOn; }
-    static constexpr int REPLAYGAIN_WAIT_MS = 500;
-    // True while a file's start waits for its factor.
-    bool IsStartAwaitingReplayGain() const { return m_bStartHeld; }
+
+    // ---- The picture's clock (PictureClock.cpp) ----
+    // The keys [ and ]: the picture 10 ms earlier, later (shown in the status bar).
+    void OnPictureEarlier();
+    void OnPictureLater();
 
     // ---- Levels and colour tables (LevelTables.cpp) ----
     void OnResetLevels();
@@ -316,17 +348,7 @@ public:
     void OnLowerLevelUp();
     void OnLowerLevelDown();
 
-    // ---- Per-paint analysis (SpectrumAnalysis.cpp) ----
-    void AnalyseSpectrum();
-    COLORREF ColourFromLevel(double dBrightness, int ch) const;
-    // The sound-event pattern of this paint (decays s_dEventThreshold; the paint handler sets
-    // it back to 1.0 after the view selection when the pattern is not 0).
-    uint32_t DetectSoundEvents();
-
-    // ---- Paint handler and modes (DrawingModes.cpp) ----
-    void OnDraw(CDC* pDC);
-
-    // ---- Mode commands and selection (ViewSelection.cpp) ----
+    // ---- Mode commands (ViewSelection.cpp) ----
     void OnViewSonogram();
     void OnViewBonfire();
     void OnViewBonfireSonogram();
@@ -345,15 +367,41 @@ public:
     void OnUpdateViewFences(CCmdUI* pCmdUI);
     void OnUpdateViewBetweenSonograms(CCmdUI* pCmdUI);
     void OnUpdateViewRandom(CCmdUI* pCmdUI);
-    // The drawing mode (VIEW_SONOGRAM ..), and whether sound events choose it.
-    int ViewMode() const { return m_nViewMode; }
-    bool IsRandomView() const { return m_bRandomView != FALSE; }
+
+    // ==================================================================================
+    // The view's own workings and state
+    //
+    // The window events, the wave-out notifications, the steps of each paint and the state
+    // they keep. Public so that the tests and the benchmarks can drive each step on its own and
+    // read what it left; callers outside the view, its tests and its benchmarks leave them alone.
+
+    // ---- Window events (ViewWindow.cpp) ----
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnSize(UINT nType, int cx, int cy);
+
+    // ---- Wave-out notifications (Playback.cpp) ----
+    // What WindowProc passes on: the device opened, a buffer played, the device closed.
+    void OnWomOpen();
+    void OnWomDone(WAVEHDR* pHeader);
+    void OnWomClose();
+
+    // ---- Per-paint analysis (SpectrumAnalysis.cpp) ----
+    void AnalyseSpectrum();
+    COLORREF ColourFromLevel(double dBrightness, int ch) const;
+    // The sound-event pattern of this paint (decays s_dEventThreshold; the paint handler sets
+    // it back to 1.0 after the view selection when the pattern is not 0).
+    uint32_t DetectSoundEvents();
+
+    // ---- Paint handler and modes (DrawingModes.cpp) ----
+    void OnDraw(CDC* pDC);
+
+    // ---- Selection by sound event (ViewSelection.cpp) ----
     // Switches m_nViewMode by the event pattern of this paint.
     void SelectViewByEvent(uint32_t nPattern);
 
-    // =====================================================================================
-    // Members, in the order of the view's outline.
-
+    // ---- The view's state, in the order of the view's outline ----
+    // The file and the decoder, the playback's texts and device, the PCM block, the level and
+    // colour tables, the analysis, the screen, the drawing modes' state and the window's.
     QString m_strPathName;
     int m_bFileChosen;
     CMpegAudioDecoder m_decoder;
@@ -398,6 +446,7 @@ public:
     static double s_dEventThreshold;
 
 protected:
+    // Qt's events, which the view turns into its window events, paints and steps.
     bool event(QEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -405,6 +454,9 @@ protected:
     void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
+    // The rest of the view's workings, by concern, each with the state it keeps; nothing outside
+    // the view reaches them.
+
     // ---- Pieces of the paint handler (DrawingModes.cpp) ----
     struct PaintArea; // the DC, the paint's pen and the drawing area of one paint
     void UpdateFrameCaption();
@@ -519,6 +571,7 @@ private:
     // Asks for a paint when the next frame is heard: at once when it is heard already and
     // bPaintNow is set, else by the timer.
     void ScheduleHeardPaint(bool bPaintNow);
+    // The gain (Volume.cpp).
     double m_dVolume = 1.0;     // the gain, linear
     double m_dReplayGain = 1.0; // the file's ReplayGain factor
     int m_nGain = 65536;        // both multiplied, in 16.16 fixed point
