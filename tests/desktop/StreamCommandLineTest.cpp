@@ -11,10 +11,13 @@
 #include "platform/StreamAddress.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -41,8 +44,10 @@ protected:
         ASSERT_TRUE(m_server.Listen());
     }
 
-    // Runs the player on strTarget while this test's event loop serves the stream.
-    SStreamRun Play(const QString& strTarget)
+    // Runs the player on strTarget while this test's event loop serves the stream; fnWhile,
+    // if given, is called with the recording's path as the loop waits.
+    SStreamRun Play(const QString& strTarget,
+                    const std::function<void(const QString&)>& fnWhile = nullptr)
     {
         const QString strOut = m_dir.filePath(QStringLiteral("out.wav"));
         QFile::remove(strOut);
@@ -54,8 +59,13 @@ protected:
         SStreamRun run;
         if (!player.waitForStarted(10000))
             return run;
-        EXPECT_TRUE(
-            PumpEventsUntil([&player] { return player.state() == QProcess::NotRunning; }, 120000));
+        EXPECT_TRUE(PumpEventsUntil(
+            [&] {
+                if (fnWhile)
+                    fnWhile(strOut);
+                return player.state() == QProcess::NotRunning;
+            },
+            120000));
         run.nExitCode = player.exitCode();
         run.strErr = QString::fromUtf8(player.readAllStandardError());
         QFile out(strOut);
@@ -175,16 +185,29 @@ TEST_F(StreamCommandLineTest, APlaylistAtAnAddressThatIsNoListOfStationsIsRefuse
 
 TEST_F(StreamCommandLineTest, AStreamThatPausesIsRecordedWhole)
 {
-    const char* pszFixture = "l3-44k-stereo-128.mp3";
+    const char* pszFixture = "bench-30s.mp3";
+    const QByteArray expected = DecodedWav(pszFixture);
     STestRoute route;
     route.body = FixtureBody(pszFixture);
     route.bContentLength = true;
     route.nStallAt = route.body.size() / 2;
-    route.nStallMs = 3000;
+    route.nStallMs = -1;
     m_server.SetRoute("/stall", route);
-    const SStreamRun run = Play(m_server.Url(QStringLiteral("/stall")));
+    // The server goes on once the recording holds the sound of the first third of the file:
+    // the player has then played most of what came before the pause, and runs dry while it
+    // lasts. No time is waited for; the player's own limits are far longer than this.
+    const qint64 nWavBeforeGoingOn = expected.size() / 3;
+    bool bWentOn = false;
+    const SStreamRun run = Play(m_server.Url(QStringLiteral("/stall")), [&](const QString& strOut) {
+        if (m_server.PausedConnections() > 0 && QFileInfo(strOut).size() >= nWavBeforeGoingOn) {
+            m_server.EndPauses();
+            bWentOn = true;
+        }
+    });
+    EXPECT_TRUE(bWentOn);
     EXPECT_EQ(run.nExitCode, 0) << run.strErr.toStdString();
-    EXPECT_TRUE(run.wav == DecodedWav(pszFixture));
+    EXPECT_TRUE(run.wav == expected)
+        << run.wav.size() << " bytes, " << expected.size() << " expected";
 }
 
 TEST_F(StreamCommandLineTest, WhatIsNotMpegAudioAndOtherSchemesAreRefused)
