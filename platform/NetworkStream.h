@@ -38,7 +38,7 @@ class CNetworkStream : public QObject
     Q_OBJECT
 
 public:
-    // What the reader allows a server; the defaults suit a real station, tests shorten them.
+    // What the reader allows a server; the defaults suit a real station.
     struct SLimits
     {
         int nMaxRedirects = 5;

@@ -99,10 +99,10 @@ QString CVirelmoView::StreamTitleLine() const
     return m_strGivenStreamTitle.isEmpty() ? StreamStation() : m_strGivenStreamTitle;
 }
 
-void CVirelmoView::SetStreamLimits(const CNetworkStream::SLimits& limits)
+void CVirelmoView::SetStreamTimers(CWaitTimers& timers)
 {
     MakeStreamReader();
-    m_pNetStream->SetLimits(limits);
+    m_pNetStream->SetWaitTimers(timers);
 }
 
 size_t CVirelmoView::StreamTargetBytes() const

@@ -238,8 +238,9 @@ public:
     void SetNextStreamTitle(const QString& strTitle) { m_strNextStreamTitle = strTitle; }
     // The line shown for the stream playing: its title, the one given for it, or its station.
     QString StreamTitleLine() const;
-    // The network reader's bounds, for tests that shorten its waits.
-    void SetStreamLimits(const CNetworkStream::SLimits& limits);
+    // The timers the network reader waits on (a test's, on a clock of its own); they must
+    // outlive the view. Before a stream is opened.
+    void SetStreamTimers(CWaitTimers& timers);
 
     // ---- The picture and its size ----
     // The persistent picture (PictureSize(), with the screen's device pixel ratio set, so that

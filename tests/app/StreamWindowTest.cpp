@@ -2,9 +2,11 @@
 // "Открыть адрес потока" asks for an address and plays it, with "Буферизация" lines and then
 // the station's title in the status bar; the time pane shows the time played only and seeking
 // does nothing; a link dropped on the window plays; a dropped connection is tried again and
-// said; Stop while the stream still buffers returns at once. A SHOUTcast station that answers
-// "ICY 200 OK" shows its titles as others do.
+// said, after the waits it names; a station that sends nothing is refused when its time is up;
+// Stop while the stream still buffers returns at once. A SHOUTcast station that answers "ICY
+// 200 OK" shows its titles as others do. The reader's waits run on a clock the tests move on.
 #include "AppTestSupport.h"
+#include "FakeWaitTimers.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
 #include "app/AppResource.h"
@@ -29,6 +31,8 @@ protected:
         // Real time: the stream keeps playing while the test looks.
         ASSERT_TRUE(StartPlayer(MakeNullSink(false)));
         ASSERT_TRUE(m_server.Listen());
+        // The reader's waits end only as the test moves this clock on.
+        View()->SetStreamTimers(m_timers);
         View()->SetStreamLineHook([this](const QString& strLine) { m_lines << strLine; });
         STestRoute route;
         route.body = FixtureBody("bench-30s.mp3");
@@ -43,6 +47,7 @@ protected:
         return PumpEventsUntil([this] { return View()->IsDeviceOpen(); }, 20000);
     }
 
+    CFakeWaitTimers m_timers;
     CTestHttpServer m_server;
     QStringList m_lines;
 };
@@ -119,25 +124,58 @@ TEST_F(StreamWindowTest, ALinkDroppedOnTheWindowPlaysAsAStream)
 TEST_F(StreamWindowTest, ADroppedConnectionIsTriedAgainAndSaidThenGivenUp)
 {
     WaveOutSetSink(MakeNullSink(true)); // the sound as fast as it comes
-    CNetworkStream::SLimits limits;
-    limits.nReconnectWaitMs = 20;
-    limits.nMaxReconnects = 2;
-    View()->SetStreamLimits(limits);
     STestRoute route;
     route.body = FixtureBody("bench-30s.mp3");
     route.nCloseAt = 100001; // more than the start needs, in the middle of a frame
     m_server.SetRoute("/drops", route);
     ASSERT_TRUE(Frame()->Player()->PlayFiles({m_server.Url(QStringLiteral("/drops"))}));
     ASSERT_TRUE(PumpUntilStreamPlays());
-    ASSERT_TRUE(PumpEventsUntil([this] { return !View()->IsDeviceOpen(); }, 60000));
-    bool bSaid = false;
-    for (const QString& strLine : m_lines)
-        bSaid = bSaid || strLine.startsWith(QString::fromUtf8("Соединение потеряно"));
-    EXPECT_TRUE(bSaid) << m_lines.join(QStringLiteral("|")).toStdString();
+    // Each drop is said with its wait (each line names its try), and the clock then passes
+    // that wait, the only one under way.
+    QStringList said;
+    ASSERT_TRUE(PumpEventsUntil(
+        [this, &said] {
+            for (const QString& strLine : m_lines) {
+                if (!strLine.startsWith(QString::fromUtf8("Соединение потеряно")) ||
+                    said.contains(strLine))
+                    continue;
+                said << strLine;
+                m_timers.Advance(m_timers.NextWait().value_or(CFakeWaitTimers::Duration(0)));
+            }
+            return !View()->IsDeviceOpen();
+        },
+        60000));
+    const int nTries = CNetworkStream::SLimits().nMaxReconnects;
+    QStringList expected;
+    for (int nTry = 1; nTry <= nTries; ++nTry)
+        expected << QString::fromUtf8("Соединение потеряно, повтор через %1 с (попытка %2 из %3)")
+                        .arg(1 << (nTry - 1))
+                        .arg(nTry)
+                        .arg(nTries);
+    EXPECT_EQ(said, expected) << m_lines.join(QStringLiteral("|")).toStdString();
     ASSERT_EQ(m_pScript->MessageBoxTexts().size(), 1);
     EXPECT_TRUE(m_pScript->MessageBoxTexts().front().contains(QString::fromUtf8("прерван")))
         << m_pScript->MessageBoxTexts().front().toStdString();
-    EXPECT_EQ(m_server.Requests(), 3);
+    EXPECT_EQ(m_server.Requests(), 1 + nTries);
+}
+
+TEST_F(StreamWindowTest, AStationThatSendsNothingIsRefusedWhenItsTimeIsUp)
+{
+    QTcpServer silent; // takes the connection and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(
+        {QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())}));
+    ASSERT_TRUE(PumpEventsUntil([&silent] { return silent.hasPendingConnections(); }));
+    const int nFirstByteMs = CNetworkStream::SLimits().nFirstByteMs;
+    m_timers.Advance(std::chrono::milliseconds(nFirstByteMs - 1));
+    EXPECT_TRUE(View()->IsStreamBuffering());
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+    m_timers.Advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(View()->IsPlaying());
+    EXPECT_FALSE(View()->IsDeviceOpen());
+    ASSERT_EQ(m_pScript->MessageBoxTexts().size(), 1);
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().front().endsWith(QStringLiteral(" - 174.")))
+        << m_pScript->MessageBoxTexts().front().toStdString();
 }
 
 TEST_F(StreamWindowTest, StopWhileTheStreamBuffersReturnsAtOnce)
