@@ -38,14 +38,8 @@ bool CPlaybackController::PlayFiles(const QStringList& files)
     // A new queue ends the one playing now: that stops as the stop command stops it.
     m_entryTitles.clear();
     m_fetchedEntries.clear();
-    QStringList notes;
-    QList<QPair<QString, QString>> skipped;
-    m_queue.SetFiles(ExpandPlaylists(files, &m_entryTitles, &notes, &skipped));
+    m_queue.SetFiles(ExpandGivenFiles(files));
     ReadQueueGains();
-    for (const auto& [strPath, strReason] : skipped)
-        NoteSkippedFile(strPath, strReason);
-    for (const QString& strNote : notes)
-        emit QueueNote(strNote);
     MakeOrder();
     emit QueueChanged();
     return MoveInQueue(StepInOrder(-1, +1), +1, false);
@@ -58,16 +52,7 @@ bool CPlaybackController::PlayQueueFile(int nIndex)
     return MoveInQueue(nIndex, +1, IsPlaying());
 }
 
-void CPlaybackController::AppendFiles(const QStringList& files)
-{
-    if (files.isEmpty())
-        return;
-    m_queue.Append(files);
-    MakeOrder();
-    emit QueueChanged();
-}
-
-void CPlaybackController::EnqueueFiles(const QStringList& files)
+QStringList CPlaybackController::ExpandGivenFiles(const QStringList& files)
 {
     QStringList notes;
     QList<QPair<QString, QString>> skipped;
@@ -76,11 +61,27 @@ void CPlaybackController::EnqueueFiles(const QStringList& files)
         NoteSkippedFile(strPath, strReason);
     for (const QString& strNote : notes)
         emit QueueNote(strNote);
+    return entries;
+}
+
+int CPlaybackController::AppendFiles(const QStringList& files)
+{
+    const QStringList entries = ExpandGivenFiles(files);
+    if (entries.isEmpty())
+        return -1;
     const int nFirst = m_queue.Count();
-    AppendFiles(entries);
+    m_queue.Append(entries);
     if (m_eReplayGainMode != EReplayGainMode::Off)
         RequestGains(entries);
-    if (!IsPlaying() && nFirst < m_queue.Count())
+    MakeOrder();
+    emit QueueChanged();
+    return nFirst;
+}
+
+void CPlaybackController::EnqueueFiles(const QStringList& files)
+{
+    const int nFirst = AppendFiles(files);
+    if (nFirst >= 0 && !IsPlaying())
         MoveInQueue(nFirst, +1, false);
 }
 

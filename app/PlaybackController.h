@@ -60,9 +60,13 @@ public:
     bool PlayQueueFile(int nIndex);
     // The title a playlist gave the queue's entry strPath; empty when it gave none.
     QString EntryTitle(const QString& strPath) const;
-    void AppendFiles(const QStringList& files);
-    // Adds files to the queue's end (a playlist gives its entries, as in PlayFiles) and, when
-    // nothing plays, plays from the first of them.
+    // Adds files to the queue's end, as every append does (the queue window's drops,
+    // EnqueueFiles): a playlist gives its entries with their titles, as in PlayFiles (one that
+    // cannot be read is skipped with FileSkipped), and the files' gains are read. A file that
+    // cannot be played is skipped when its turn comes, as in any queue. Returns the index of
+    // the first entry added, -1 when none was.
+    int AppendFiles(const QStringList& files);
+    // Appends files and, when nothing plays, plays from the first of them.
     void EnqueueFiles(const QStringList& files);
     void RemoveQueueFile(int nIndex);
     void MoveQueueFile(int nFrom, int nTo);
@@ -187,6 +191,9 @@ private:
     bool OnStreamEnding() override;
     void OnJoinedFileHeard(const QString& strPath) override;
 
+    // The entries files give, playlists expanded (their titles kept); a playlist that cannot
+    // be read is skipped with FileSkipped, broken lines are told with QueueNote.
+    QStringList ExpandGivenFiles(const QStringList& files);
     // Plays the first file that can be played from nIndex on, going by nStep (+1 or -1).
     // False when none could. bWithinQueue: the playback it stops belongs to the same queue,
     // which goes on (no closing signal); otherwise that playback ends as after a stop.

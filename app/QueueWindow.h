@@ -2,7 +2,8 @@
 // playing entry marked. Each entry is titled as its playlist or its tags name it, else by its
 // file name, with its length when the tags tell it. A double click plays an entry, Delete takes
 // the selected one out, a drag moves it, and files dropped on the list are appended to the
-// queue (folders with their MPEG audio files).
+// queue as every append takes them (folders with their MPEG audio files, playlists with their
+// entries).
 //
 // The controller must outlive the window.
 #pragma once

@@ -70,12 +70,16 @@ protected:
     }
 
     // Plays the files as a queue in the mode the command nModeCommand sets; the samples queued.
-    std::vector<int16_t> Play(unsigned nModeCommand, const QStringList& files)
+    // The files appended (as the queue window's drops append them) follow them.
+    std::vector<int16_t> Play(unsigned nModeCommand, const QStringList& files,
+                              const QStringList& appended = {})
     {
         Frame()->SendCommand(nModeCommand);
         const std::string strWav = TempPath(".wav");
         WaveOutSetSink(MakeWavSink(QString::fromStdString(strWav), true));
         EXPECT_TRUE(Frame()->Player()->PlayFiles(files));
+        if (!appended.isEmpty())
+            Frame()->Player()->AppendFiles(appended);
         // The start holds its first frame until the gain is known, and the status bar names it.
         m_strStatusAtStart.clear();
         EXPECT_TRUE(PumpEventsUntil([this] {
@@ -183,6 +187,39 @@ TEST_F(ReplayGainPlaybackTest, AlbumModeTakesTheAlbumGainOnlyWhenTheQueueSharesI
     ExpectScaled(played, nFile, std::pow(10.0, -8.0 / 20.0));
     EXPECT_EQ(told, (QStringList{QStringLiteral("-2 ") + first.QPath(),
                                  QStringLiteral("-8 ") + second.QPath()}));
+}
+
+TEST_F(ReplayGainPlaybackTest, AppendedFilesPlayAtTheirGainFromTheirFirstSample)
+{
+    CTaggedCopy first;
+    CTaggedCopy sameAlbum;
+    CTaggedCopy otherAlbum;
+    WriteGains(first, "-2.00 dB", "0.5", "-5.00 dB");
+    WriteGains(sameAlbum, "-8.00 dB", "0.5", "-5.00 dB");
+    WriteGains(otherAlbum, "-4.00 dB", "0.5", "-9.00 dB");
+    const size_t nFile = m_decoded.size();
+    struct SCase
+    {
+        const char* pszWhat;
+        unsigned nMode;
+        const CTaggedCopy* pAppended;
+        double dAppendedGainDb;
+    };
+    const SCase cases[] = {
+        {"track mode", ID_REPLAYGAIN_TRACK, &sameAlbum, -8.0},
+        {"album mode, the same album", ID_REPLAYGAIN_ALBUM, &sameAlbum, -5.0},
+        // The queue holds two albums now: the file appended takes its own gain.
+        {"album mode, another album", ID_REPLAYGAIN_ALBUM, &otherAlbum, -4.0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        const std::vector<int16_t> played = Play(c.nMode, {first.QPath()}, {c.pAppended->QPath()});
+        ASSERT_EQ(played.size(), 2 * nFile);
+        const std::vector<int16_t> appended(played.begin() + static_cast<long>(nFile),
+                                            played.end());
+        EXPECT_NEAR(LevelChangeDb(appended, m_decoded, 0, nFile), c.dAppendedGainDb, 0.1);
+        ExpectScaled(played, nFile, std::pow(10.0, c.dAppendedGainDb / 20.0));
+    }
 }
 
 TEST_F(ReplayGainPlaybackTest, TheGainJoinsTheVolumeInOneMultiplication)
