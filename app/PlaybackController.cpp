@@ -74,6 +74,11 @@ int CPlaybackController::AppendFiles(const QStringList& files)
     if (m_eReplayGainMode != EReplayGainMode::Off)
         RequestGains(entries);
     MakeOrder();
+    // The end of the last file has gone to the device with nothing to follow it: the queue
+    // goes on with the new files once the device has closed.
+    if (m_bResumeAfterClose && m_nResumeIndex < 0)
+        m_nResumeIndex = nFirst;
+    FollowDecodedFile();
     emit QueueChanged();
     return nFirst;
 }
@@ -98,6 +103,7 @@ void CPlaybackController::MoveQueueFile(int nFrom, int nTo)
 {
     m_queue.Move(nFrom, nTo);
     MakeOrder();
+    FollowDecodedFile();
     emit QueueChanged();
 }
 
@@ -157,6 +163,7 @@ void CPlaybackController::SetShuffled(bool bOn)
         return;
     m_bShuffled = bOn;
     MakeOrder();
+    FollowDecodedFile();
     emit ModesChanged();
 }
 
@@ -165,6 +172,7 @@ void CPlaybackController::SetRepeat(ERepeat eRepeat)
     if (eRepeat == m_eRepeat)
         return;
     m_eRepeat = eRepeat;
+    FollowDecodedFile();
     emit ModesChanged();
 }
 
@@ -224,6 +232,28 @@ bool CPlaybackController::OpenQueueFile(int nIndex)
 bool CPlaybackController::IsFollowed(int nIndex) const
 {
     return m_eRepeat == ERepeat::File || StepInOrder(nIndex, +1) >= 0;
+}
+
+int CPlaybackController::DecodedIndex() const
+{
+    if (!m_pView || !IsPlaying() || IsStream())
+        return -1;
+    // The file joined and not yet heard is the one decoded; the queue may have been edited
+    // since the join, so it is looked for again where it is not at its index any more.
+    const QString& strJoined = m_pView->JoinedPathName();
+    if (strJoined.isEmpty())
+        return IsQueuePlaying() ? m_queue.Current() : -1;
+    if (m_nJoinIndex >= 0 && m_nJoinIndex < m_queue.Count() &&
+        m_queue.Files().at(m_nJoinIndex) == strJoined)
+        return m_nJoinIndex;
+    return static_cast<int>(m_queue.Files().indexOf(strJoined));
+}
+
+void CPlaybackController::FollowDecodedFile()
+{
+    const int nIndex = DecodedIndex();
+    if (nIndex >= 0 && IsFollowed(nIndex))
+        m_pView->HoldEndForJoin();
 }
 
 void CPlaybackController::NoteSkippedFile(const QString& strPath, const QString& strReason)

@@ -63,8 +63,10 @@ public:
     // Adds files to the queue's end, as every append does (the queue window's drops,
     // EnqueueFiles): a playlist gives its entries with their titles, as in PlayFiles (one that
     // cannot be read is skipped with FileSkipped), and the files' gains are read. A file that
-    // cannot be played is skipped when its turn comes, as in any queue. Returns the index of
-    // the first entry added, -1 when none was.
+    // cannot be played is skipped when its turn comes, as in any queue. The file playing, the
+    // last one until now, is joined to the first of them without a break where its end has
+    // not been decoded yet; where it has, the queue goes on with them once it has played out.
+    // Returns the index of the first entry added, -1 when none was.
     int AppendFiles(const QStringList& files);
     // Appends files and, when nothing plays, plays from the first of them.
     void EnqueueFiles(const QStringList& files);
@@ -208,6 +210,12 @@ private:
     bool OpenQueueFile(int nIndex);
     // True when another file plays after file nIndex, so that it can join it.
     bool IsFollowed(int nIndex) const;
+    // The queue's index of the file the view decodes now (the file joined, until it is heard;
+    // else the file playing), -1 when no file of the queue is decoded.
+    int DecodedIndex() const;
+    // After a change of the queue or of its order: when the file decoded has a file to follow
+    // it now, its end is held back for the join.
+    void FollowDecodedFile();
     // The file last opened is strPath: TrackChanged when it is another one; and when bStarted,
     // the tally, its gain (bApplyGain) and Started.
     void AnnounceFile(const QString& strPath, bool bStarted, bool bApplyGain);

@@ -17,6 +17,15 @@ void CGaplessTrimmer::Reset(const SGaplessTrim& trim)
     m_held.reserve(2 * (m_nHoldPairs + MAX_FRAME_PAIRS));
 }
 
+void CGaplessTrimmer::HoldEnd(long long nPairs)
+{
+    // What the last Add handed out has been taken: it goes before the room is made.
+    m_held.erase(m_held.begin(), m_held.begin() + static_cast<long>(2 * m_nReadyPairs));
+    m_nReadyPairs = 0;
+    m_nHoldPairs = std::max(m_nHoldPairs, static_cast<size_t>(std::max(0LL, nPairs)));
+    m_held.reserve(2 * (m_nHoldPairs + MAX_FRAME_PAIRS));
+}
+
 std::span<const int16_t> CGaplessTrimmer::Add(const int16_t* pPairs, int nPairs)
 {
     // What was handed out last time goes; what was held back moves to the front.

@@ -32,6 +32,11 @@ public:
     // Starts again with trim, as a new trimmer would (after a seek); allocates only when trim
     // holds back more than any trim before.
     void Reset(const SGaplessTrim& trim);
+    // Holds back the stream's last nPairs from now on (a stream that was to play to its end
+    // gets something to follow it): the pairs handed out already stay handed out, so when fewer
+    // than nPairs come after this call, only those are dropped. Never holds back less than
+    // before; may allocate, and the span of the last call is no longer valid.
+    void HoldEnd(long long nPairs);
 
     // Pairs still to be skipped at the start, and pairs held back now (not handed out yet).
     long long SkipLeft() const { return m_nSkipLeft; }

@@ -67,6 +67,26 @@ DWORD CVirelmoView::CopyHeldEnd(int k)
     return nBytes;
 }
 
+bool CVirelmoView::HoldEndForJoin()
+{
+    if (!m_bPlaying || !m_hWaveOut || m_bDeviceClosing || m_bStreamInput)
+        return false;
+    if (m_bFileJoinsNext)
+        return true;
+    // Once the end has been decoded, its padding is on its way to the device.
+    if (m_decoder.m_nStreamEnd || m_bEndOffered)
+        return false;
+    m_bFileJoinsNext = true;
+    if (m_fileTrim.nDropEnd <= 0)
+        return true;
+    // A file played whole so far has no trim yet: one that skips nothing more.
+    if (m_pTrimmer)
+        m_pTrimmer->HoldEnd(m_fileTrim.nDropEnd);
+    else
+        m_pTrimmer = std::make_unique<CGaplessTrimmer>(SGaplessTrim{0, m_fileTrim.nDropEnd});
+    return true;
+}
+
 bool CVirelmoView::OfferJoin()
 {
     // Once per end, and only once the file joined before is the file playing.

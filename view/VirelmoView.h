@@ -143,6 +143,11 @@ public:
     SOpenResult JoinFile(const QString& strPath, SOpenOptions options);
     // The file joined last, while its sound is on its way to be heard; empty otherwise.
     const QString& JoinedPathName() const { return m_join.strPath; }
+    // Another file is to follow the file being decoded, which was opened (or joined) as the
+    // last: its end is held back from now on, as bJoinsNext would have done, so that a join
+    // leaves its padding out. False when that can no longer be (its end has been decoded and
+    // has gone to the device, or a stream plays); a join then keeps that padding.
+    bool HoldEndForJoin();
 
     // ---- Transport (Transport.cpp) ----
     // Whether the pause command holds the device.

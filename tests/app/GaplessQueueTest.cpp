@@ -49,7 +49,35 @@ protected:
         return list;
     }
 
+    // From now on the device takes sound when the test says (TakeFrame), heard by the test's
+    // clock.
+    void UseManualSink()
+    {
+        m_pManual = std::make_shared<CManualSink>();
+        WaveOutSetSink(m_pManual);
+        m_tNow = std::chrono::steady_clock::now();
+        View()->SetPictureClock([this] { return m_tNow; });
+    }
+    // The device takes a frame's bytes (kept in m_taken), which are heard one frame's time
+    // later, and the notifications that follow are delivered.
+    void TakeFrame()
+    {
+        const std::vector<uint8_t> bytes = m_pManual->TakeUpTo(4608, m_tNow);
+        m_taken.insert(m_taken.end(), bytes.begin(), bytes.end());
+        m_tNow += std::chrono::microseconds(26123);
+        while (WaveOutDeliverNotifications() > 0) {
+        }
+    }
+    // Takes frames until the playback has ended.
+    void TakeToTheEnd()
+    {
+        for (int n = 0; n < 5000 && (View()->IsDeviceOpen() || View()->m_bPlaying); ++n)
+            TakeFrame();
+    }
+
     std::shared_ptr<CRecordingSink> m_pRecorder;
+    std::shared_ptr<CManualSink> m_pManual;
+    std::vector<uint8_t> m_taken; // what the manual sink's devices took
     QStringList m_started;
     QStringList m_tracks;
     std::chrono::steady_clock::time_point m_tNow; // the clock of a test that sets it
@@ -81,6 +109,65 @@ TEST_F(GaplessQueueTest, ThePartsOfAPieceFollowEachOtherOnOneDevice)
     EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
 }
 
+TEST_F(GaplessQueueTest, FilesAppendedWhileTheLastOnePlaysJoinItWithoutABreak)
+{
+    const std::vector<std::string> parts = {
+        FixturePath("gapless-1.mp3"), FixturePath("gapless-2.mp3"), FixturePath("gapless-3.mp3")};
+    // Appended to a file playing alone: its padding is left out as in any join, on the one
+    // device.
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(Paths({parts[0]})));
+    EXPECT_EQ(Frame()->Player()->AppendFiles(Paths({parts[1], parts[2]})), 1);
+    ASSERT_TRUE(PumpUntil([this] { return !View()->IsDeviceOpen() && !View()->m_bPlaying; }));
+    const std::vector<SDeviceLog> devices = m_pRecorder->Devices();
+    ASSERT_EQ(devices.size(), 1u);
+    const std::vector<uint8_t> joined = JoinedPcmWithTool(parts);
+    EXPECT_TRUE(devices[0].bytes == joined);
+    EXPECT_EQ(m_started, Paths(parts));
+    EXPECT_EQ(m_beeps, CLOSING_SIGNAL);
+
+    // Appended once the last file has been joined, before it is heard: the file joined is the
+    // one whose end is held back.
+    m_started.clear();
+    m_beeps.clear();
+    UseManualSink();
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(Paths({parts[0], parts[1]})));
+    for (int n = 0; n < 1000 && View()->JoinedPathName().isEmpty(); ++n)
+        TakeFrame();
+    ASSERT_EQ(View()->JoinedPathName(), Paths(parts)[1]);
+    EXPECT_EQ(Frame()->Player()->AppendFiles(Paths({parts[2]})), 2);
+    TakeToTheEnd();
+    EXPECT_TRUE(m_taken == joined) << m_taken.size() << " bytes, " << joined.size() << " expected";
+    EXPECT_EQ(m_started, Paths(parts));
+    EXPECT_EQ(m_beeps, CLOSING_SIGNAL);
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+}
+
+TEST_F(GaplessQueueTest, AFileAppendedAfterTheLastEndHasGoneToTheDevicePlaysAfterIt)
+{
+    // The device takes sound when the test says, so that the append comes between the end's
+    // decoding and the device's close.
+    UseManualSink();
+    const std::vector<std::string> files = {FixturePath("gapless-1.mp3"),
+                                            FixturePath("gapless-2.mp3")};
+    ASSERT_TRUE(Frame()->Player()->PlayFiles(Paths({files[0]})));
+    for (int n = 0; n < 1000 && !View()->m_decoder.m_nStreamEnd; ++n)
+        TakeFrame();
+    ASSERT_TRUE(View()->m_decoder.m_nStreamEnd);
+    ASSERT_TRUE(View()->IsDeviceOpen());
+    Frame()->Player()->AppendFiles(Paths({files[1]}));
+    TakeToTheEnd();
+
+    // Each whole, as played alone, one after the other; the closing signal once, at the end.
+    std::vector<uint8_t> expected = DecodedPcmWithTool(files[0]);
+    const std::vector<uint8_t> second = DecodedPcmWithTool(files[1]);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_TRUE(m_taken == expected)
+        << m_taken.size() << " bytes, " << expected.size() << " expected";
+    EXPECT_EQ(m_started, Paths(files));
+    EXPECT_EQ(m_beeps, CLOSING_SIGNAL);
+    EXPECT_TRUE(m_pScript->MessageBoxTexts().isEmpty());
+}
+
 TEST_F(GaplessQueueTest, AFileAtAnotherRateGetsADeviceOfItsOwnAndBothPlayWhole)
 {
     const std::vector<std::string> files = {FixturePath("gapless-1.mp3"),
@@ -102,22 +189,12 @@ TEST_F(GaplessQueueTest, AFileAtAnotherRateGetsADeviceOfItsOwnAndBothPlayWhole)
 
 TEST_F(GaplessQueueTest, NextBeforeTheFileJoinedIsHeardPlaysItFromItsStart)
 {
-    // The device takes sound when the test says, heard by the test's clock.
-    auto pManual = std::make_shared<CManualSink>();
-    WaveOutSetSink(pManual);
-    m_tNow = std::chrono::steady_clock::now();
-    View()->SetPictureClock([this] { return m_tNow; });
+    UseManualSink();
     const std::vector<std::string> parts = {
         FixturePath("gapless-1.mp3"), FixturePath("gapless-2.mp3"), FixturePath("gapless-3.mp3")};
     ASSERT_TRUE(Frame()->Player()->PlayFiles(Paths(parts)));
-    const auto fnTake = [&] {
-        pManual->TakeUpTo(4608, m_tNow);
-        m_tNow += std::chrono::microseconds(26123);
-        while (WaveOutDeliverNotifications() > 0) {
-        }
-    };
     for (int n = 0; n < 400 && View()->JoinedPathName().isEmpty(); ++n)
-        fnTake();
+        TakeFrame();
     ASSERT_EQ(View()->JoinedPathName(), Paths(parts)[1]);
     EXPECT_EQ(Frame()->Player()->Queue().Current(), 0); // the first is still heard
 
@@ -130,7 +207,7 @@ TEST_F(GaplessQueueTest, NextBeforeTheFileJoinedIsHeardPlaysItFromItsStart)
     EXPECT_EQ(m_started, Paths({parts[0], parts[1]}));
     std::vector<uint8_t> taken;
     for (int n = 0; n < 3; ++n) {
-        const std::vector<uint8_t> bytes = pManual->TakeUpTo(4608, m_tNow);
+        const std::vector<uint8_t> bytes = m_pManual->TakeUpTo(4608, m_tNow);
         taken.insert(taken.end(), bytes.begin(), bytes.end());
         while (WaveOutDeliverNotifications() > 0) {
         }
