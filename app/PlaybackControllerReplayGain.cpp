@@ -3,6 +3,7 @@
 #include "app/PlaybackController.h"
 
 #include "app/ReplayGainReader.h"
+#include "app/ReplayGainTags.h"
 #include "view/VirelmoView.h"
 
 #include <cmath>
@@ -93,6 +94,10 @@ void CPlaybackController::ApplyGainAtStart(const QString& strPath)
     }
     m_strGainFile = strPath;
     m_bGainPending = true;
+    // A joined file's first frames are decoded at once, behind the sound still queued, and
+    // cannot wait for the reader, which may still be on other files: its tags are read now.
+    if (m_bJoiningGain && !m_gains.contains(strPath))
+        m_gains.insert(strPath, ReadReplayGain(strPath));
     RequestGains({strPath});
     ApplyPendingGain();
 }
