@@ -17,9 +17,9 @@
 // MainFrmReplayGain.cpp (the ReplayGain mode).
 #pragma once
 
+#include "app/FileReadThread.h"
 #include "app/PlaybackController.h"
 #include "app/QueueWindow.h"
-#include "app/TagReader.h"
 #include "app/TrackTags.h"
 #include "app/TransportBar.h"
 #include "framework/FrameWnd.h"
@@ -182,7 +182,7 @@ private:
 
     std::unique_ptr<CPlaybackController> m_pPlayer;
 
-    std::unique_ptr<CTagReader> m_pTagReader;
+    std::unique_ptr<CFileReadThread<STrackTags>> m_pTagReader;
     QString m_strTagsPath; // the file m_tags are (being) read from
     STrackTags m_tags;
     std::unique_ptr<QTemporaryFile> m_pArtFile;

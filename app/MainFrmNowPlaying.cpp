@@ -95,14 +95,15 @@ void CMainFrame::ReadNowPlaying(const QString& strPath)
     m_pArtFile.reset();
     if (strPath.isEmpty())
         return;
-    if (!m_pTagReader) {
-        m_pTagReader = std::make_unique<CTagReader>();
-        QObject::connect(m_pTagReader.get(), &CTagReader::TagsRead, this,
-                         [this](const QString& strRead, const STrackTags& tags) {
-                             OnNowPlayingRead(strRead, tags);
-                         });
-    }
-    m_pTagReader->Request(strPath);
+    // Only the latest file's tags matter: one asked for before and not yet read is not read.
+    if (!m_pTagReader)
+        m_pTagReader = std::make_unique<CFileReadThread<STrackTags>>(
+            ReadTrackTags,
+            [this](const QString& strRead, const STrackTags& tags) {
+                OnNowPlayingRead(strRead, tags);
+            },
+            CFileReadThread<STrackTags>::EWaiting::LatestOnly);
+    m_pTagReader->Request({strPath});
 }
 
 void CMainFrame::OnNowPlayingRead(const QString& strPath, const STrackTags& tags)

@@ -2,8 +2,8 @@
 // turned into signals.
 #include "app/PlaybackController.h"
 
+#include "app/FileReadThread.h"
 #include "app/PlaylistFile.h"
-#include "app/ReplayGainReader.h"
 #include "platform/Dialogs.h"
 #include "view/VirelmoView.h"
 

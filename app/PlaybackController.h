@@ -28,7 +28,7 @@
 #include <random>
 #include <vector>
 
-class CReplayGainReader;
+template <typename Result> class CFileReadThread;
 class CVirelmoView;
 
 class CPlaybackController : public QObject, private CPlaybackListener
@@ -265,7 +265,7 @@ private:
     // the whole queue are).
     void ApplyPendingGain();
     EReplayGainMode m_eReplayGainMode = EReplayGainMode::Off;
-    std::unique_ptr<CReplayGainReader> m_pGainReader;
+    std::unique_ptr<CFileReadThread<SReplayGain>> m_pGainReader;
     QHash<QString, SReplayGain> m_gains; // the gains read
     QSet<QString> m_gainsAsked;          // the files whose gains are being read
     QString m_strGainFile;               // the file whose gain the view waits for

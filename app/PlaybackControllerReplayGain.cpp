@@ -2,7 +2,7 @@
 // factor of the mode chosen given to the view as each file starts.
 #include "app/PlaybackController.h"
 
-#include "app/ReplayGainReader.h"
+#include "app/FileReadThread.h"
 #include "app/ReplayGainTags.h"
 #include "view/VirelmoView.h"
 
@@ -66,12 +66,11 @@ void CPlaybackController::RequestGains(const QStringList& files)
     }
     if (wanted.isEmpty())
         return;
-    if (!m_pGainReader) {
-        m_pGainReader = std::make_unique<CReplayGainReader>();
-        QObject::connect(
-            m_pGainReader.get(), &CReplayGainReader::GainRead, this,
-            [this](const QString& strPath, const SReplayGain& gain) { OnGainRead(strPath, gain); });
-    }
+    if (!m_pGainReader)
+        m_pGainReader = std::make_unique<CFileReadThread<SReplayGain>>(
+            ReadReplayGain,
+            [this](const QString& strPath, const SReplayGain& gain) { OnGainRead(strPath, gain); },
+            CFileReadThread<SReplayGain>::EWaiting::All);
     m_pGainReader->Request(wanted);
 }
 
